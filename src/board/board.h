@@ -1,0 +1,114 @@
+// The position record: bitboards with rotated occupancy, attack counts per
+// square and colour kept move by move, pieces in hand, and a fixed undo stack.
+// A Board is one flat record with nothing on the heap, so copying gameBoard
+// into searchBoard is a single block copy.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+struct HistoryEntry {
+    std::int16_t savedAttackCount[2][64];
+    int captured;              // piece on the to-square before the move (after the ep shift)
+    std::uint8_t savedCastling[2][2];
+    int savedEpSquare;         // the null move writes only this field
+    std::uint64_t savedKey;
+    std::uint8_t capturedPromoted;  // crazyhouse: the captured piece had been promoted
+};
+
+struct Board;
+using MakeHook = int (*)(Board&, Move);
+using UnmakeHook = void (*)(Board&);
+
+struct Board {
+    int squares[64];
+    Bitboard byColour[2];
+    Bitboard newAttacks[kMaxPly];
+    Bitboard occupiedR90;
+    Bitboard occupiedA1H8;
+    Bitboard occupiedH1A8;
+    Bitboard byType[7];
+    int kingSquare[2];
+    std::int16_t attackCount[2][64];
+    Holdings holdings;
+    int clockMs[2];
+    double clockStamp;
+    int engineColour;
+    int sideToMove;
+    std::uint8_t castling[2][2];  // [colour][0 queen side, 1 king side]
+    int epSquare;
+    Bitboard promoted;
+    Move moves[kMaxPly];
+    HistoryEntry history[kMaxPly];
+    int inCheck[kMaxPly];
+    int bestCaptureGain[kMaxPly];
+    int ply;
+    std::uint64_t hashKey;
+    MakeHook makeHook;
+    UnmakeHook unmakeHook;
+    int material;
+    int pieceSquare;
+
+    // Position set-up and copy.
+    void resetBoard();
+    void copyBoard(Board& destination) const;
+
+    // Moves.
+    void makeNullMove();
+    void unmakeNullMove();
+    int makeMove(Move m) { return makeHook(*this, m); }
+    void unmakeMove() { unmakeHook(*this); }
+
+    // Accessors.
+    int getPly() const { return ply; }
+    Colour getSideToMove() const { return sideToMove; }
+    Colour getOtherSide() const { return 1 - sideToMove; }
+    void setSideToMove(Colour c) { sideToMove = c; epSquare = kNoEpSquare; }
+    Colour getEngineColour() const { return engineColour; }
+    void setEngineColour(Colour c) { engineColour = c; }
+    int getClock(Colour c) const { return clockMs[c]; }
+    void setClock(Colour c, int ms) { clockMs[c] = ms; }
+    void stampClock();
+    PieceType pieceAt(Square s) const { return squares[s]; }
+    int getHolding(Colour c, PieceType p) const { return holdings[c][p]; }
+    void setInCheck(int value) { inCheck[ply] = value; }
+    Bitboard occupied() const { return byColour[0] | byColour[1]; }
+
+    // Holdings.
+    void addHolding(Colour c, PieceType p, bool updateKey);
+    void setHolding(Colour c, PieceType p, int count);
+
+    // Piece operations, used by the make and unmake routines only.
+    Bitboard addPiece(Colour c, PieceType t, Square s, bool updateKey, bool updateAttacks);
+    Bitboard removePiece(Colour c, PieceType t, Square s, bool updateKey, bool updateAttacks);
+    Bitboard replacePiece(Colour oc, PieceType ot, Colour nc, PieceType nt, Square s, bool updateKey,
+                          bool updateAttacks);
+    void movePiece(Colour c, PieceType t, Square from, Square to, bool updateKey, bool updateAttacks);
+    void setPieceBits(Colour c, PieceType t, Square s);
+    void togglePieceBits(Colour c, PieceType t, Square s);
+    Bitboard addAttacks(Colour c, PieceType t, Square s);
+    Bitboard removeAttacks(Colour c, PieceType t, Square s);
+
+    // Hash-key steps.
+    void togglePieceKey(Colour c, PieceType t, Square s);
+    void toggleHoldingKeyUp(Colour c, PieceType p);
+    void toggleHoldingKeyDown(Colour c, PieceType p);
+    void toggleCastleKey(Colour c, int side);
+    void toggleEpKey(Square s);
+};
+
+extern Board gameBoard;
+extern Board searchBoard;
+
+// The variant is chosen by the make/unmake pair installed in a Board.
+int makeCrazyhouse(Board& b, Move m);
+void unmakeCrazyhouse(Board& b);
+int makeBughouse(Board& b, Move m);
+void unmakeBughouse(Board& b);
+void useCrazyhouseRules(Board& b);
+void useBughouseRules(Board& b);
+
+// resetBoard calls this to put the search's history tables and totals back to
+// their start state; the search installs it. Null until then.
+extern void (*boardResetHook)();

@@ -1,0 +1,127 @@
+#include "shell/settings.h"
+
+#include <cstring>
+
+#include "shell/console.h"
+
+int xboardMode = 0;
+int gameInProgress = 0;
+int forceMode = 0;
+int analyzeMode = 0;
+int ponderAllowed = 1;
+int crazyhouse = 1;
+int gameEndSent = 0;
+int learning = 0;
+int ratingDiff = 0;
+int hasPartner = 0;
+char partnerName[kNameSize] = "";
+char personalityNames[kMaxPersonalities][kNameSize] = {};
+int personalityCount = 0;
+
+int sd = 0;
+int capext = 2;
+int checkext = 3;
+int forceext = 2;
+int nullreduct = 2;
+int selectiveDepth = 3;
+int bcfactor = 5;
+int nkfactor = 5;
+int defactor = 3;
+int pieceValue[7] = {0, 100, 200, 192, 195, 390, 0};
+
+int stopSearch = 0;
+int searchAgain = 0;
+int moveNow = 0;
+int pondering = 0;
+double allottedTime = 0.0;
+int learnHorizon = 0;
+
+int partnerSitting = 0;
+int sitRequested = 0;
+int engineSitting = 0;
+int sittingAnnounced = 0;
+int partnerSaidGo = 0;
+Move partnerMove = kNoMove;
+
+int ttAge = 0;
+void (*tableAgingHook)() = nullptr;
+
+void interruptSearch() {
+    // A sitting engine keeps pondering until its partner sends what it waits for.
+    if (engineSitting && pondering) return;
+    stopSearch = 1;
+}
+
+void restartThinking() {
+    stopSearch = 1;
+    searchAgain = 1;
+    if (tableAgingHook) tableAgingHook();
+}
+
+void partnerSaysSit() {
+    engineSitting = 1;
+    output("tellics ptell sitting\n");
+}
+
+void clearSitting() {
+    engineSitting = 0;
+    sittingAnnounced = 0;
+}
+
+void takePartnerMove(Move m) {
+    partnerMove = m;
+    moveNow = 1;
+    engineSitting = 0;
+    sittingAnnounced = 0;
+    stopSearch = 1;
+}
+
+void requestMoveNow() { moveNow = 1; }
+
+void resetSearchFlags() {
+    engineSitting = 0;
+    sittingAnnounced = 0;
+    stopSearch = 1;
+    moveNow = 1;
+    searchAgain = 0;
+}
+
+void resetParameters() {
+    capext = 2;
+    forceext = 2;
+    nullreduct = 2;
+    selectiveDepth = 3;
+    sd = 0;
+    checkext = 3;
+    nkfactor = 5;
+    bcfactor = 5;
+    defactor = 3;
+    pieceValue[kPawn] = 100;
+    pieceValue[kRook] = 200;
+    pieceValue[kKnight] = 192;
+    pieceValue[kBishop] = 195;
+    pieceValue[kQueen] = 390;
+}
+
+void resetAllSettings() {
+    xboardMode = 0;
+    gameInProgress = 0;
+    forceMode = 0;
+    analyzeMode = 0;
+    ponderAllowed = 1;
+    crazyhouse = 1;
+    gameEndSent = 0;
+    learning = 0;
+    ratingDiff = 0;
+    hasPartner = 0;
+    partnerName[0] = '\0';
+    std::memset(personalityNames, 0, sizeof personalityNames);
+    personalityCount = 0;
+    resetParameters();
+    stopSearch = searchAgain = moveNow = pondering = 0;
+    allottedTime = 0.0;
+    learnHorizon = 0;
+    partnerSitting = sitRequested = engineSitting = sittingAnnounced = partnerSaidGo = 0;
+    partnerMove = kNoMove;
+    ttAge = 0;
+}

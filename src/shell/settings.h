@@ -1,0 +1,75 @@
+// Process-wide modes, engine parameters and the flags by which commands steer
+// a running search. Plain variables of the main thread: commands run inside the
+// search's input polls, so the search sees a change at its next test and no
+// lock is needed.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+// Modes and game state.
+extern int xboardMode;
+extern int gameInProgress;
+extern int forceMode;
+extern int analyzeMode;
+extern int ponderAllowed;
+extern int crazyhouse;       // rules in force: 1 crazyhouse, 0 bughouse
+extern int gameEndSent;
+extern int learning;
+extern int ratingDiff;
+extern int hasPartner;
+constexpr int kNameSize = 512;
+extern char partnerName[kNameSize];
+constexpr int kMaxPersonalities = 10;
+extern char personalityNames[kMaxPersonalities][kNameSize];
+extern int personalityCount;
+
+// Engine parameters, named by the commands that set them.
+extern int sd;
+extern int capext;
+extern int checkext;
+extern int forceext;
+extern int nullreduct;
+extern int selectiveDepth;
+extern int bcfactor;
+extern int nkfactor;
+extern int defactor;
+extern int pieceValue[7];
+
+// Search control.
+extern int stopSearch;
+extern int searchAgain;
+extern int moveNow;
+extern int pondering;
+extern double allottedTime;  // ms the current search may use, from gameBoard's clockStamp
+extern int learnHorizon;
+
+// Bughouse partner state.
+extern int partnerSitting;
+extern int sitRequested;
+extern int engineSitting;
+extern int sittingAnnounced;
+extern int partnerSaidGo;
+extern Move partnerMove;
+
+// Age 0..7 of transposition-table entries. The table owns its meaning; it lives
+// down here because the board's reset and the game-level move advance it.
+extern int ttAge;
+
+// The aging pass over the transposition tables, installed by the table unit
+// when it allocates; restartThinking runs it. Null until then.
+extern void (*tableAgingHook)();
+
+// Setters.
+void interruptSearch();
+void restartThinking();
+void partnerSaysSit();
+void clearSitting();
+void takePartnerMove(Move m);
+void requestMoveNow();
+void resetSearchFlags();
+void resetParameters();
+
+// Every setting and flag back to its value before start-up (for tests).
+void resetAllSettings();
