@@ -1,0 +1,44 @@
+// How long the engine thinks, and the two entries the main loop calls:
+// chooseMove when the engine is to move (with the bughouse team play: the
+// pieces it assumes its partner will pass, and the sit and go tells), and
+// ponder when the opponent is to move in crazyhouse.
+#pragma once
+
+#include "board/board.h"
+#include "board/types.h"
+
+// allottedTime (settings.h) takes this value for a search without a clock.
+constexpr double kNoTimeLimit = 100000000.0;
+
+// Black's clock while the game stood at ply 1 or 2: the game's starting time.
+extern int startingClock;
+// Move decisions in a row during which the partner sat without being asked.
+extern int watchTimeCount;
+// Node counts of every search and pondering of the game; a search's counts
+// are added when the next move search begins.
+extern int totalSearches;
+extern int totalQuiesces;
+
+// Installs timeIsUpHook (the input polls stop a search whose time has run out)
+// and adds the reset of this file's per-game totals to boardResetHook, keeping
+// whatever hook was installed before. Start-up calls it once, after the other
+// search hooks are in place.
+void initTimeControl();
+// The per-game state that resetBoard clears: watchTimeCount and both totals.
+void resetTimeControl();
+
+// True when the time allotted to the current search is used up, measured from
+// the board's clock stamp (the last move or turn change of the game), not from
+// the start of the search. Always asked about gameBoard.
+bool timeIsUp(const Board& b);
+
+// Sets allottedTime for the search that starts; rootSearch calls it.
+void allocateTime();
+
+// The engine's move decision for gameBoard's side to move; fills out with the
+// move to play (the caller plays it only if it is a real move).
+void chooseMove(Move& out);
+
+// Thinks on the opponent's time (crazyhouse) until a command stops it, filling
+// the transposition table for the next root search. Never plays a move.
+void ponder();
