@@ -1,0 +1,21 @@
+// The command interpreter: one input line (GUI, server interface, command
+// files, command line) at a time, carried out on the main thread. A line that
+// is no known command is taken as the opponent's move.
+#pragma once
+
+// Carries out one line (at most 511 characters, NUL-terminated; a trailing
+// newline or carriage return is white space). Installed as the console's line
+// handler at start-up: setLineHandler(interpretCommand).
+void interpretCommand(char* line);
+
+// Reads bughouse holdings "[White's pieces][Black's pieces]" (piece letters
+// P R N B Q in either case; the bracket pair decides the colour) and sets both
+// hands of gameBoard. A malformed text changes nothing.
+void parseHolding(const char* text);
+
+// Runs a command file through the interpreter (the shell's runCommandFile,
+// which finds the file on the search path). The shell sits above this layer,
+// so it installs itself here at start-up; while null, "personality" files
+// chosen by a new game are not run.
+using CommandFileRunner = void (*)(const char* fileName);
+extern CommandFileRunner commandFileRunner;
