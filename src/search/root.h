@@ -1,0 +1,30 @@
+// The root of the search: iterative deepening over the legal moves of
+// searchBoard, the thinking lines, the analysis status line and the summary.
+#pragma once
+
+#include "board/types.h"
+#include "search/search.h"
+
+// Iterations 1..kLastIteration have a depth (4 x (n - 1) quarter plies);
+// nothing deeper is ever searched, even by a sitting bughouse engine.
+constexpr int kLastIteration = 31;
+
+extern int iterationDepth;   // current iteration, in plies (read by the node search)
+extern int rootMoveIndex;    // index in moveBuffer[0] of the root move being searched
+extern int rootScores[kMoveListSize];
+extern int rootMoveCount;    // number of legal root moves of the last root search
+
+extern int searchStartTime;
+extern int lastThinkTime;
+extern int lastStatusTime;
+extern int searchEndTime;
+extern int totalSearchTime;  // sum over searches that printed a summary
+
+// Depth in quarter plies handed to the root move searches of iteration n.
+constexpr int iterationDepthQuarterPlies(int n) { return n <= 1 ? 0 : 4 * (n - 1); }
+
+void rootSearch(int maxIterations, Move& bestMove, int& rootScore);
+int searchFirstRootMove(Move m, int depth, int previousScore);
+int searchRootMove(Move m, int depth, int previousScore);
+void thinkingOutput(int rootScore);
+void statusLine();

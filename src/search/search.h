@@ -1,0 +1,66 @@
+// The node search below the root and the capture quiescence search at its
+// leaves, with the per-ply move lists, the principal variation, the history
+// heuristic and the node counters they share with the root search.
+//
+// Depths are quarter plies (4 = one ply); scores are centipawns for the side
+// to move at the node. 32000 means the move into the node was illegal, mate
+// scores lie beyond +-20000 and shrink by 10 per ply on the way up.
+//
+// Start-up (and every test that searches) calls initSearch() once: it
+// installs the board reset hook (history tables and search totals back to
+// their start state) and the analysis status-line hook of the console polls.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+// Plies the search may descend from the root: one move list, one principal
+// variation row and one length per ply. A node at the last ply is a leaf.
+constexpr int kSearchPlies = 48;
+// Room per ply. Generators write a list plus one end-mark word; the node in
+// check puts the hash move in front of its evasions. Crazyhouse positions
+// with full hands can have more than 512 pseudo-legal moves, so the lists are
+// larger than a minimal bound.
+constexpr int kMoveListSize = 1024;
+
+// Fixed scores.
+constexpr int kIllegalScore = 32000;    // the side not to move is in check
+constexpr int kNoScore = -32000;        // start value of best: no move played yet
+constexpr int kMatedScore = -30000;     // mated here (plus material missing in hand)
+constexpr int kMateBound = 20000;       // |score| >= this is a mate score
+constexpr int kBughouseStuck = -18000;  // bughouse: no move, but a drop may come
+constexpr int kNoStandPat = -10000;     // selective node that may not stand pat
+constexpr int kMateStep = 10;           // a mate one ply further is 10 closer to 0
+
+extern Move moveBuffer[kSearchPlies][kMoveListSize];
+extern int pvLength[kSearchPlies];
+extern Move pvTable[kSearchPlies][kSearchPlies];
+
+// History heuristic counters: [to-square][piece type][colour][0 move, 1 drop].
+extern std::uint64_t historyCounters[64][7][2][2];
+
+// Node counters, reset before each search by the move routine.
+extern long long searchCount;   // calls of alphaBeta
+extern long long quiesceCount;  // quiescence nodes with at least one capture
+extern long long ttHitCount;    // table probes that found the position
+
+enum class PhaseKind { AllCaptures, GoodCaptures, QuietChecks };
+
+// Searches searchBoard, on which the move into the node has been made.
+int alphaBeta(int alpha, int beta, int depth, int searchPly, int nullChild);
+// One group of moves of a node; updates the node's window and best in place.
+bool searchPhase(int& alpha, int& beta, int& best, Move& bestMove, PhaseKind kind, int depth,
+                 int searchPly, Move hashMove);
+// Good captures only, fail-soft; stands pat on eval.
+int quiesce(int alpha, int beta, int searchPly);
+
+void historyAdd(Move m, int bonus);
+void historyReset();
+void historyAge();
+
+// What resetBoard runs through boardResetHook: historyReset and the search
+// totals (total search time, total nodes) back to 0.
+void searchResetOnBoardReset();
+// Installs boardResetHook and analysisStatusHook. Call once at start-up.
+void initSearch();
