@@ -1,0 +1,82 @@
+// The transposition table: one directly indexed array of 16-byte entries per
+// side to move (the position key leaves the side to move out), probed and
+// stored once per node. No buckets and no second probe: an entry is found by
+// masking the key's low bits and verified by its bits 16..63. A 3-bit age lets
+// results of earlier game moves be overwritten first.
+//
+// The allocator also makes the two learn tables (learn.h); together these are
+// the engine's only heap blocks.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+
+// Bound types of an entry.
+enum : int { kBoundExact = 0, kBoundLower = 1, kBoundUpper = 2 };
+
+// Depth written with a mate score stored as exact: deeper than any search, so
+// the score is used at every depth.
+constexpr int kMateDepth = 128;
+// Scores at or beyond this are mate scores.
+constexpr int kMateBound = 20000;
+
+// Default and smallest size of the tables in bytes (16 MiB).
+constexpr std::uint64_t kDefaultTableBytes = 16777216;
+
+// 16 bytes, byte-exact: byte 0 bound (low nibble) and age (high nibble),
+// byte 1 depth, bytes 2..3 score, bytes 4..9 key bits 16..63, 10..11 spare,
+// 12..15 move.
+struct TTEntry {
+    std::uint8_t boundAge;
+    std::uint8_t depth;     // quarter plies; kMateDepth for stored mate scores
+    std::int16_t score;     // for the side to move of the position
+    std::uint32_t keyLow;   // hashKey bits 16..47
+    std::uint16_t keyHigh;  // hashKey bits 48..63
+    std::uint16_t spare;    // never read; stores keep it
+    Move move;              // best move; invalidMoveBit set means none
+
+    int bound() const { return boundAge & 0x0F; }
+    int age() const { return boundAge >> 4; }
+};
+static_assert(sizeof(TTEntry) == 16, "TTEntry must be 16 bytes");
+
+// ttTables[side to move][hashKey & ttMask]; null while no table exists.
+extern TTEntry* ttTables[2];
+extern std::uint64_t ttEntries;  // per table, a power of two (0 while absent)
+extern std::uint64_t ttMask;     // ttEntries - 1 (0 while absent)
+// Stores into entries of another age since the last reset (the search resets
+// it to 0 before each search).
+extern std::uint64_t ttNewSlotCount;
+
+// Releases all four tables, then makes transposition tables that together
+// take at most `bytes` bytes, and the learn tables. 0 on success; -1 (with a
+// message, and no tables left) when the size is below 16 MiB or the memory
+// cannot be had. A size larger than the machine's physical memory counts as
+// memory that cannot be had. Installs tableAgingHook = ttClear.
+int ttAllocate(std::uint64_t bytes);
+
+// What the "hash" command does with its number: ttAllocate(mebibytes x
+// 1048576) computed without overflow (negative counts as too small), and when
+// that fails ttAllocate(16 MiB). Returns the final ttAllocate result, so 0
+// unless even 16 MiB could not be had.
+int ttAllocateMebibytes(long long mebibytes);
+
+// The position's entry (its age made current), or nullptr if the slot holds
+// another position or no table exists.
+TTEntry* ttProbe(const Board& board);
+
+// Stores the result of a node entered with window (alpha0, beta0), following
+// the replacement rules; a move without a real move word keeps the slot's old
+// move marked with invalidMoveBit.
+void ttStore(const Board& board, int depth, Move move, int score, int alpha0, int beta0);
+
+// The aging pass: every entry loses its key and becomes one age older than the
+// current age, so nothing is found and every slot is free for the next stores.
+void ttClear();
+
+// ttNewSlotCount x 100 / ttEntries, the filling in percent (0 without tables).
+int ttFillPercent();
+
+// Releases all tables (tests and process end).
+void ttRelease();
