@@ -41,7 +41,21 @@ void setLineHandler(LineHandler handler);
 extern bool (*timeIsUpHook)();
 extern void (*analysisStatusHook)();
 
+// The queue is a ring of kQueueSize bytes holding complete lines (newline
+// stored as NUL) and at most one line still being received. Choices of ours:
+// - the reader never overwrites unread bytes: when the ring is full it waits
+//   until takeLine frees room, so a burst of any size loses nothing;
+// - the ring is read and written modulo its size, so a line that crosses the
+//   end of the ring stays whole;
+// - a line longer than kLineSize - 1 bytes keeps its first kLineSize - 1 bytes,
+//   the rest up to its newline is dropped; it is still one line, so the lines
+//   after it stay in step;
+// - at end of input (or a read error) the reader completes a last line that
+//   lacks its newline and ends; once the queue is drained the polls hand the
+//   interpreter one "quit" line, so the engine ends as on "quit".
 void startReader();
+// Copies the oldest complete line into buffer (kLineSize bytes), logs it and
+// removes it; returns its length, or -1 (empty buffer) if no line is queued.
 int takeLine(char* buffer);
 int pollInput();
 void waitForInput();
@@ -52,10 +66,17 @@ int queuedLineCount();
 
 // Stores bytes into the queue exactly as the reader thread would (tests feed
 // whole dialogues this way without a thread).
-void feedInput(const char* bytes, std::size_t length);
-void feedInput(const char* text);
-// Puts the queue back to its initial state without a reader thread (tests).
+// Returns the number of bytes stored: it stops early when the ring is full
+// (there is no reader thread to wait for).
+std::size_t feedInput(const char* bytes, std::size_t length);
+std::size_t feedInput(const char* text);
+// Behaves as the reader thread does at end of input (tests).
+void feedEndOfInput();
+// Puts the queue back to its initial state without a reader thread (tests);
+// the polls then never start a thread.
 void resetQueueForTests();
+// True once the reader has seen the end of input.
+bool inputEnded();
 
 // Process exit -----------------------------------------------------------
 // Ends the process; tests replace the hook to observe "quit" without dying.
