@@ -1,0 +1,184 @@
+// Pseudo-legal generators. Order matters to the search (the lists are not
+// sorted afterwards): pieces by kind, each kind by ascending from-square, each
+// piece's targets by ascending to-square.
+#include "movegen/movegen.h"
+
+#include "board/attacks.h"
+
+Bitboard HistoryTargets[2][7][2];
+
+void resetHistoryTargets() {
+    for (Colour c = kWhite; c <= kBlack; ++c)
+        for (PieceType p = kEmpty; p <= kKing; ++p) {
+            HistoryTargets[c][p][kHistoryMoveKind] = p == kEmpty ? 0 : kCentreTargets;
+            HistoryTargets[c][p][kHistoryDropKind] = 0;
+        }
+}
+
+// The engine starts with the table in its initial state even before the first
+// board reset runs the search's history reset.
+[[maybe_unused]] static const bool historyTargetsReady = (resetHistoryTargets(), true);
+
+static inline void markEnd(Move* out) { *out |= invalidMoveBit; }
+
+void addPieceMoves(Move*& out, Square from, PieceType piece, Bitboard targets) {
+    while (targets) {
+        Square to = popLowest(targets);
+        *out++ = makeMoveWord(from, to, piece);
+    }
+}
+
+// Pawn moves by a shift of the whole pawn set: `delta` is to - from.
+static inline void addShiftedPawnMoves(Move*& out, Bitboard tos, int delta, PieceType promotion) {
+    while (tos) {
+        Square to = popLowest(tos);
+        *out++ = makeMoveWord(to - delta, to, kPawn, promotion);
+    }
+}
+
+void addWhitePawnMoves(const Board& b, Move*& out, Bitboard targets, PieceType promotion) {
+    const Bitboard pawns = b.byType[kPawn] & b.byColour[kWhite];
+    const Bitboard empty = ~b.occupied();
+    const Bitboard single = (pawns << 1) & empty;
+    addShiftedPawnMoves(out, single & targets, 1, promotion);
+    addShiftedPawnMoves(out, ((single & targets) << 1) & empty & targets & kRank4, 2, promotion);
+    addShiftedPawnMoves(out, ((pawns & ~kFileA) >> 7) & b.byColour[kBlack] & targets, -7, promotion);
+    addShiftedPawnMoves(out, ((pawns & ~kFileH) << 9) & b.byColour[kBlack] & targets, 9, promotion);
+}
+
+void addBlackPawnMoves(const Board& b, Move*& out, Bitboard targets, PieceType promotion) {
+    const Bitboard pawns = b.byType[kPawn] & b.byColour[kBlack];
+    const Bitboard empty = ~b.occupied();
+    const Bitboard single = (pawns >> 1) & empty;
+    addShiftedPawnMoves(out, single & targets, -1, promotion);
+    addShiftedPawnMoves(out, ((single & targets) >> 1) & empty & targets & kRank5, -2, promotion);
+    addShiftedPawnMoves(out, ((pawns & ~kFileA) >> 9) & b.byColour[kWhite] & targets, -9, promotion);
+    addShiftedPawnMoves(out, ((pawns & ~kFileH) << 7) & b.byColour[kWhite] & targets, 7, promotion);
+}
+
+void addWhitePawnCaptures(const Board& b, Move*& out, Bitboard targets) {
+    const Bitboard pawns = b.byType[kPawn] & b.byColour[kWhite];
+    addShiftedPawnMoves(out, ((pawns & ~kFileA) >> 7) & targets, -7, 0);
+    addShiftedPawnMoves(out, ((pawns & ~kFileH) << 9) & targets, 9, 0);
+}
+
+void addBlackPawnCaptures(const Board& b, Move*& out, Bitboard targets) {
+    const Bitboard pawns = b.byType[kPawn] & b.byColour[kBlack];
+    addShiftedPawnMoves(out, ((pawns & ~kFileA) >> 9) & targets, -9, 0);
+    addShiftedPawnMoves(out, ((pawns & ~kFileH) << 7) & targets, 7, 0);
+}
+
+// Moves of every piece of one kind onto `targets` intersected with its attacks.
+static inline void addKindMoves(const Board& b, Move*& out, Colour side, PieceType kind, Bitboard targets) {
+    Bitboard pieces = b.byType[kind] & b.byColour[side];
+    while (pieces) {
+        Square from = popLowest(pieces);
+        Bitboard attacks = kind == kKnight ? knightSteps[from] : pieceAttacks(b, kind, from);
+        addPieceMoves(out, from, kind, attacks & targets);
+    }
+}
+
+int generateCaptures(const Board& b, MoveList list) {
+    Move* out = list;
+    const Colour side = b.sideToMove;
+    const Bitboard enemy = b.byColour[opposite(side)];
+    addKindMoves(b, out, side, kBishop, enemy);
+    addKindMoves(b, out, side, kRook, enemy);
+    addKindMoves(b, out, side, kQueen, enemy);
+    addKindMoves(b, out, side, kKnight, enemy);
+    const Bitboard ep = b.epSquare != kNoEpSquare ? bitOf[b.epSquare] : 0;
+    if (side == kWhite) {
+        addWhitePawnMoves(b, out, kRank8, kQueen);
+        addWhitePawnCaptures(b, out, (enemy | ep) & ~kRank8);
+        addWhitePawnMoves(b, out, kRank8, kKnight);
+    } else {
+        addBlackPawnMoves(b, out, kRank1, kQueen);
+        addBlackPawnCaptures(b, out, (enemy | ep) & ~kRank1);
+        addBlackPawnMoves(b, out, kRank1, kKnight);
+    }
+    const Square king = b.kingSquare[side];
+    addPieceMoves(out, king, kKing, kingSteps[king] & enemy);
+    markEnd(out);
+    return int(out - list);
+}
+
+// One pass of the non-capture generator: targets inside (pass 0) or outside
+// (pass 1) the preferred sets.
+static inline void addQuietPass(const Board& b, Move*& out, int pass) {
+    const Colour side = b.sideToMove;
+    const Bitboard empty = ~b.occupied();
+    auto allowed = [&](PieceType p, int kind) {
+        Bitboard set = HistoryTargets[side][p][kind];
+        return pass == 0 ? set : ~set;
+    };
+    addKindMoves(b, out, side, kBishop, empty & allowed(kBishop, kHistoryMoveKind));
+    addKindMoves(b, out, side, kRook, empty & allowed(kRook, kHistoryMoveKind));
+    addKindMoves(b, out, side, kQueen, empty & allowed(kQueen, kHistoryMoveKind));
+    addKindMoves(b, out, side, kKnight, empty & allowed(kKnight, kHistoryMoveKind));
+
+    const Bitboard pawns = b.byType[kPawn] & b.byColour[side];
+    const Bitboard pawnSet = allowed(kPawn, kHistoryMoveKind);
+    if (side == kWhite) {
+        const Bitboard single = (pawns << 1) & empty;
+        addShiftedPawnMoves(out, single & ~kRank8 & pawnSet, 1, 0);
+        addShiftedPawnMoves(out, ((single & (kRank2 << 1)) << 1) & empty & pawnSet, 2, 0);
+    } else {
+        const Bitboard single = (pawns >> 1) & empty;
+        addShiftedPawnMoves(out, single & ~kRank1 & pawnSet, -1, 0);
+        addShiftedPawnMoves(out, ((single & (kRank7 >> 1)) >> 1) & empty & pawnSet, -2, 0);
+    }
+
+    if (b.holdings[side][kPawn])
+        addPieceMoves(out, kDropFrom, kPawn, empty & kPawnDropSquares & allowed(kPawn, kHistoryDropKind));
+    for (PieceType p = kRook; p <= kQueen; ++p)
+        if (b.holdings[side][p]) addPieceMoves(out, kDropFrom, p, empty & allowed(p, kHistoryDropKind));
+}
+
+// Castling squares, named for readability.
+enum : Square { kB1 = 8, kC1 = 16, kD1 = 24, kE1 = 32, kF1 = 40, kG1 = 48,
+                kB8 = 15, kC8 = 23, kD8 = 31, kE8 = 39, kF8 = 47, kG8 = 55 };
+
+int generateNonCaptures(const Board& b, MoveList list) {
+    Move* out = list;
+    addQuietPass(b, out, 0);
+    addQuietPass(b, out, 1);
+
+    const Colour side = b.sideToMove;
+    const Colour them = opposite(side);
+    const Bitboard occupied = b.occupied();
+    const Square king = b.kingSquare[side];
+    addPieceMoves(out, king, kKing, kingSteps[king] & ~occupied);
+
+    // Castling relies on the rights alone; making moves keeps them true.
+    const auto* seen = b.attackCount[them];
+    if (seen[king] == 0) {
+        if (side == kWhite) {
+            if (b.castling[kWhite][1] && !(occupied & (bitOf[kF1] | bitOf[kG1])) && !seen[kF1] && !seen[kG1])
+                *out++ = makeMoveWord(kE1, kG1, kKing);
+            if (b.castling[kWhite][0] && !(occupied & (bitOf[kD1] | bitOf[kC1] | bitOf[kB1])) && !seen[kD1] &&
+                !seen[kC1])
+                *out++ = makeMoveWord(kE1, kC1, kKing);
+        } else {
+            if (b.castling[kBlack][1] && !(occupied & (bitOf[kF8] | bitOf[kG8])) && !seen[kF8] && !seen[kG8])
+                *out++ = makeMoveWord(kE8, kG8, kKing);
+            if (b.castling[kBlack][0] && !(occupied & (bitOf[kD8] | bitOf[kC8] | bitOf[kB8])) && !seen[kD8] &&
+                !seen[kC8])
+                *out++ = makeMoveWord(kE8, kC8, kKing);
+        }
+    }
+    markEnd(out);
+    return int(out - list);
+}
+
+int generateUnderpromotions(const Board& b, MoveList list) {
+    Move* out = list;
+    if (b.sideToMove == kWhite) {
+        addWhitePawnMoves(b, out, kRank8, kRook);
+        addWhitePawnMoves(b, out, kRank8, kBishop);
+    } else {
+        addBlackPawnMoves(b, out, kRank1, kRook);
+        addBlackPawnMoves(b, out, kRank1, kBishop);
+    }
+    markEnd(out);
+    return int(out - list);
+}
