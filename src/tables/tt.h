@@ -56,6 +56,10 @@ extern std::uint64_t ttNewSlotCount;
 // memory that cannot be had. Installs tableAgingHook = ttClear.
 int ttAllocate(std::uint64_t bytes);
 
+// mebibytes x 1048576 as a 64-bit byte count, saturating at UINT64_MAX;
+// 0 for counts below 1.
+std::uint64_t mebibytesToBytes(long long mebibytes);
+
 // What the "hash" command does with its number: ttAllocate(mebibytes x
 // 1048576) computed without overflow (negative counts as too small), and when
 // that fails ttAllocate(16 MiB). Returns the final ttAllocate result, so 0
