@@ -137,9 +137,12 @@ InputQueue queue;
 std::mutex queueLock;
 std::condition_variable spaceFreed;
 
-std::thread readerHandle;
+// The reader is detached as soon as it starts: it may sit in a wait on
+// standard input when the process ends, and no thread object must be left to
+// join. readerRunning/readerDone stand in for the thread handle.
 bool readerPresent = false;        // a reader exists or is not wanted (tests)
-std::atomic<bool> readerDone{false};
+bool readerRunning = false;
+std::atomic<bool> readerDone{true};
 std::atomic<bool> endOfInput{false};
 bool quitDelivered = false;
 int throttleCount = 0;
@@ -261,7 +264,7 @@ int pollingPass() {
 void setLineHandler(LineHandler handler) { lineHandler = handler; }
 
 void startReader() {
-    if (readerPresent) return;
+    if (readerRunning && !readerDone.load()) return;
     {
         std::lock_guard<std::mutex> lock(queueLock);
         resetQueueLocked();
@@ -270,7 +273,8 @@ void startReader() {
     endOfInput.store(false);
     quitDelivered = false;
     readerPresent = true;
-    readerHandle = std::thread(readerThread);
+    readerRunning = true;
+    std::thread(readerThread).detach();
 }
 
 int takeLine(char* buffer) {
@@ -322,13 +326,11 @@ void resetThrottle() { throttleCount = 0; }
 void stopReader() {
     queue.lineCount.store(-1);
     spaceFreed.notify_all();
-    if (!readerHandle.joinable()) return;
-    // The reader sees the stop within its 100 ms wait; give it at most 1 s.
-    for (int waited = 0; waited < 1000 && !readerDone.load(); waited += 5) sleepMs(5);
-    if (readerDone.load())
-        readerHandle.join();
-    else
-        readerHandle.detach();
+    if (!readerRunning) return;
+    // The reader sees the stop within its 100 ms wait; give it at most 1 s
+    // and otherwise leave it to the end of the process.
+    for (int waited = 0; waited < 1000 && !readerDone.load(); waited += 2) sleepMs(2);
+    readerRunning = false;
 }
 
 int queuedLineCount() { return queue.lineCount.load(); }
@@ -354,7 +356,7 @@ void feedEndOfInput() {
 }
 
 void resetQueueForTests() {
-    if (readerHandle.joinable()) stopReader();
+    if (readerRunning) stopReader();
     std::lock_guard<std::mutex> lock(queueLock);
     resetQueueLocked();
     readerPresent = true;

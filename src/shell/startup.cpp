@@ -1,0 +1,148 @@
+#include "shell/startup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/hashkeys.h"
+#include "eval/eval.h"
+#include "notation/game.h"
+#include "protocol/interpreter.h"
+#include "search/search.h"
+#include "search/timecontrol.h"
+#include "shell/console.h"
+#include "shell/platform.h"
+#include "shell/settings.h"
+#include "tables/tt.h"
+#include "testing/testmodes.h"
+
+namespace {
+
+void writeBanner() {
+    output("\n");
+    output("\n");
+    output("   ___       _ _ _\n");
+    output("  / _ \\ _  _(_) | |_ __  ___  ___ _ _\n");
+    output(" | (_) | || | | | | '  \\/ _ \\/ _ \\ '_|\n");
+    output("  \\__\\_\\\\_,_|_|_|_|_|_|_\\___/\\___/_|\n");
+    output("\n");
+    output(" Quillmoor 6c.Turbo2xaR3 \n");
+    output(" a crazyhouse and bughouse engine by the Quillmoor developers\n");
+    output(" see https://quillmoor.example.org for news and updates\n");
+    output("\n");
+}
+
+// The upward calls of the lower layers, wired once before anything can use them.
+void installHooks() {
+    setLineHandler(interpretCommand);
+    commandFileRunner = runCommandFile;
+    initSearch();       // boardResetHook, analysisStatusHook
+    initTimeControl();  // timeIsUpHook; chains onto boardResetHook
+}
+
+void reportRejectedOption(const char* firstWord) {
+    outputf("Command line option too long, ignored: -%.40s\n", firstWord);
+}
+
+}  // namespace
+
+void runCommandFile(const char* name) {
+    FILE* file = openInSearchPath(name, "r");
+    if (!file) return;
+    readCommandFile(file, interpretCommand);
+    std::fclose(file);
+}
+
+void initialiseEngine() {
+    installHooks();
+    openLog(kLogFileName);  // without it the engine runs unlogged
+    writeBanner();
+    ignoreInterruptSignal();
+    ignoreBrokenPipeSignal();
+    seedRandom(std::uint32_t(std::time(nullptr)) + 2);
+    resetParameters();
+    initAttackTables();
+    buildKingZones();  // made from the attack tables' king steps
+    buildPieceSquareTables();
+    forceMode = 1;
+    gameInProgress = 0;
+    hasPartner = 0;
+    ponderAllowed = 1;
+    gameBoard.resetBoard();
+    useCrazyhouseRules(gameBoard);
+    crazyhouse = 1;
+    if (ttAllocate(kDefaultTableBytes) != 0) {
+        std::fputs("Not enough memory!\n", stderr);
+        endProcess(1);
+        return;
+    }
+    runCommandFile(kInitFileName);
+}
+
+void sendGameEnd() {
+    if (hasPartner || analyzeMode || gameEndSent) return;
+    gameEndSent = 1;
+    output("tellics gameend1\n");
+    output("tellics gameend2\n");
+    output("tellics gameend3\n");
+    output("tellics gameend4\n");
+}
+
+namespace {
+
+void moveOrWait() {
+    if (xboardMode && !gameInProgress) {
+        sendGameEnd();
+        return;
+    }
+    if (!gameInProgress || forceMode) return;
+    if (gameBoard.getSideToMove() == gameBoard.getEngineColour()) {
+        Move m = kNoMove;
+        chooseMove(m);
+        if (isRealMove(m) && gameInProgress && !forceMode && !analyzeMode) playMove(m, 1);
+        return;
+    }
+    if (!crazyhouse) {
+        // Bughouse: after 10 s of the opponent's thinking, ask the partner to sit.
+        allottedTime = 10000.0;
+        if (timeIsUp(gameBoard) && !sitRequested && !partnerSitting) {
+            sitRequested = 1;
+            output("tellics ptell sit (my opponent is waiting for something)\n");
+        }
+        allottedTime = kNoTimeLimit;
+        return;
+    }
+    if (gameBoard.getPly() != 1 && ponderAllowed && !analyzeMode) ponder();
+}
+
+}  // namespace
+
+void mainLoopIteration() {
+    moveOrWait();
+    sleepMs(10);
+    pollInput();
+}
+
+void mainLoop() {
+    for (;;) mainLoopIteration();
+}
+
+int processEntry(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "test") == 0) {
+        initialiseEngine();
+        runTestSuite(argc, argv);
+        endProcess(0);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "speedtest") == 0) {
+        initialiseEngine();
+        runSpeedTest(argc, argv);
+        endProcess(0);
+        return 0;
+    }
+    initialiseEngine();
+    commandLineToCommands(argc, argv, interpretCommand, reportRejectedOption);
+    mainLoop();
+}

@@ -1,0 +1,29 @@
+// The process itself: start-up, the command files, the command line and the
+// main loop that lets the engine move, ponder or watch the clock every 10 ms
+// and otherwise drains the input queue.
+#pragma once
+
+#include "shell/launch.h"
+
+// The start-up sequence: log, banner, signals, random seed, parameters,
+// attack/king-zone/piece-square tables, flags, the initial position with the
+// crazyhouse rules, the hash tables (status 1 and "Not enough memory!" on
+// standard error if they cannot be had) and finally the initialisation file.
+// Also installs the hooks through which the lower layers call upward.
+void initialiseEngine();
+
+// Every line of the command file `name`, found on the search path, goes to
+// interpretCommand; nothing happens if no candidate opens.
+void runCommandFile(const char* name);
+
+// The four game-end lines, once per finished game while no partner is known
+// and no analysis runs.
+void sendGameEnd();
+
+// One iteration of the main loop, its 10 ms pause and input poll included.
+void mainLoopIteration();
+[[noreturn]] void mainLoop();
+
+// The process entry: "test"/"speedtest" modes, or the engine (start-up, the
+// command-line commands, then the main loop, which never returns).
+int processEntry(int argc, char** argv);

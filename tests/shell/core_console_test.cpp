@@ -1,0 +1,440 @@
+// The console channel: output and its sink, the dialogue log, the result
+// lines, the input ring and its polls, the reader thread over a real pipe.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/clock.h"
+#include "shell/console.h"
+#include "shell/settings.h"
+
+namespace {
+
+std::string captured;
+void captureSink(const char* text, std::size_t length) { captured.append(text, length); }
+
+std::vector<std::string> lines;
+void collectLine(char* line) { lines.emplace_back(line); }
+
+std::vector<int> exits;
+void recordExit(int status) { exits.push_back(status); }
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        captured.clear();
+        lines.clear();
+        exits.clear();
+        setOutputSink(captureSink);
+        setExitHook(recordExit);
+        setLineHandler(collectLine);
+        resetQueueForTests();
+        resetAllSettings();
+        timeIsUpHook = nullptr;
+        analysisStatusHook = nullptr;
+        closeLog();
+    }
+    void TearDown() override {
+        closeLog();
+        resetQueueForTests();
+        setOutputSink(nullptr);
+        setExitHook(nullptr);
+        setLineHandler(nullptr);
+        timeIsUpHook = nullptr;
+        analysisStatusHook = nullptr;
+        if (!logPath.empty()) std::remove(logPath.c_str());
+    }
+    std::string openTempLog() {
+        char name[] = "/tmp/qm-console-log-XXXXXX";
+        int fd = mkstemp(name);
+        close(fd);
+        logPath = name;
+        EXPECT_TRUE(openLog(name));
+        return logPath;
+    }
+    std::string logText() {
+        std::fflush(logFile);
+        std::ifstream in(logPath);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string logPath;
+};
+
+TEST_F(ConsoleTest, OutputGoesToTheSinkWhole) {
+    output("move e2e4\n");
+    outputf("%d %s\n", 42, "nodes");
+    EXPECT_EQ(captured, "move e2e4\n42 nodes\n");
+}
+
+TEST_F(ConsoleTest, AnnounceResultTexts) {
+    const std::pair<unsigned, const char*> cases[] = {
+        {0, "1-0 {White Mates}\n"},
+        {1, "0-1 {Black Mates}\n"},
+        {2, "0-1 {White Resigns}\n"},
+        {3, "1-0 {Black Resigns}\n"},
+        {4, "0-1 {White forfeits on time}\n"},
+        {5, "1-0 {Black forteits on time}\n"},
+        {6, "1/2-1/2 {Draw because both players ran out of time}\n"},
+        {7, "The game ended mysteriously\n"},
+        {4000000000u, "The game ended mysteriously\n"},
+    };
+    for (const auto& [code, text] : cases) {
+        captured.clear();
+        announceResult(code);
+        EXPECT_EQ(captured, text) << "code " << code;
+    }
+}
+
+TEST_F(ConsoleTest, LogRecordsOutputAndInput) {
+    openTempLog();
+    output("feature done=1\n");
+    output("It is not your move");
+    output(" yet\n");
+    output("two\nlines");  // a newline anywhere ends the log line
+    output("next\n");
+    feedInput("usermove e2e4\r\nquit\n");
+    pollInput();
+    EXPECT_EQ(logText(),
+              "> feature done=1\n"
+              "> It is not your move yet\n"
+              "> two\nlines> next\n"
+              "< usermove e2e4\r\n"
+              "< quit\n");
+    EXPECT_EQ(logAtLineStart, 1);
+}
+
+TEST_F(ConsoleTest, NoLogStillWorks) {
+    ASSERT_EQ(logFile, nullptr);
+    output("hello\n");
+    feedInput("a\n");
+    EXPECT_EQ(pollInput(), 1);
+    EXPECT_EQ(captured, "hello\n");
+    EXPECT_EQ(lines, std::vector<std::string>{"a"});
+}
+
+TEST_F(ConsoleTest, OpenLogTruncatesAndFailsSoftly) {
+    std::string path = openTempLog();
+    output("first run\n");
+    closeLog();
+    ASSERT_TRUE(openLog(path.c_str()));
+    output("second\n");
+    EXPECT_EQ(logText(), "> second\n");
+    closeLog();
+    EXPECT_FALSE(openLog("/nonexistent-dir-qm/log.txt"));
+    EXPECT_EQ(logFile, nullptr);
+}
+
+TEST_F(ConsoleTest, BurstIsInterpretedInOnePassInOrder) {
+    feedInput("new\nvariant crazyhouse\r\ngo\n");
+    EXPECT_EQ(queuedLineCount(), 3);
+    EXPECT_EQ(pollInput(), 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"new", "variant crazyhouse\r", "go"}));
+    EXPECT_EQ(queuedLineCount(), 0);
+    EXPECT_EQ(pollInput(), 0);
+}
+
+TEST_F(ConsoleTest, LineWithoutNewlineWaits) {
+    feedInput("usermo");
+    EXPECT_EQ(pollInput(), 0);
+    EXPECT_TRUE(lines.empty());
+    feedInput("ve e2e4");
+    EXPECT_EQ(pollInput(), 0);
+    feedInput("\n");
+    EXPECT_EQ(pollInput(), 1);
+    EXPECT_EQ(lines, std::vector<std::string>{"usermove e2e4"});
+}
+
+TEST_F(ConsoleTest, EmptyLinesAreLines) {
+    feedInput("\n\nx\n");
+    pollInput();
+    EXPECT_EQ(lines, (std::vector<std::string>{"", "", "x"}));
+}
+
+TEST_F(ConsoleTest, LineCrossingTheEndOfTheRingStaysWhole) {
+    const std::string a(300, 'a'), b(150, 'b'), c(200, 'c');
+    feedInput((a + "\n" + b + "\n").c_str());
+    char buffer[kLineSize];
+    ASSERT_EQ(takeLine(buffer), 300);
+    EXPECT_EQ(buffer, a);
+    // 151 bytes of b are unread at 301..451; c runs past byte 511.
+    ASSERT_EQ(feedInput((c + "\n").c_str()), c.size() + 1);
+    ASSERT_EQ(takeLine(buffer), 150);
+    EXPECT_EQ(buffer, b);
+    ASSERT_EQ(takeLine(buffer), 200);
+    EXPECT_EQ(buffer, c);
+    EXPECT_EQ(queuedLineCount(), 0);
+}
+
+TEST_F(ConsoleTest, FullRingRefusesBytesAndKeepsUnreadLines) {
+    // Without a reader thread there is nobody to wait: the feeder stops.
+    std::string burst;
+    for (int i = 0; i < 100; ++i) burst += "line " + std::to_string(i) + "\n";
+    std::size_t stored = feedInput(burst.c_str());
+    EXPECT_EQ(stored, std::size_t(kQueueSize));
+    pollInput();
+    ASSERT_FALSE(lines.empty());
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], "line " + std::to_string(i));
+    // The rest still arrives whole and in order once there is room.
+    std::size_t offset = stored;
+    while (offset < burst.size()) {
+        std::size_t n = feedInput(burst.c_str() + offset, burst.size() - offset);
+        ASSERT_GT(n, 0u);
+        offset += n;
+        pollInput();
+    }
+    ASSERT_EQ(lines.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(lines[i], "line " + std::to_string(i));
+}
+
+TEST_F(ConsoleTest, OverlongLinesAreCutAndLaterLinesStayInStep) {
+    struct Case {
+        std::size_t length;
+        std::size_t kept;
+    };
+    const Case cases[] = {{510, 510}, {511, 511}, {512, 511}, {700, 511}, {5000, 511}};
+    for (const Case& c : cases) {
+        lines.clear();
+        resetQueueForTests();
+        std::string longLine;
+        for (std::size_t i = 0; i < c.length; ++i) longLine += char('a' + i % 26);
+        std::string all = longLine + "\nnext\n";
+        std::size_t offset = 0;
+        while (offset < all.size()) {
+            std::size_t n = feedInput(all.c_str() + offset, all.size() - offset);
+            offset += n;
+            if (n == 0) pollInput();
+        }
+        pollInput();
+        ASSERT_EQ(lines.size(), 2u) << "length " << c.length;
+        EXPECT_EQ(lines[0], longLine.substr(0, c.kept)) << "length " << c.length;
+        EXPECT_EQ(lines[1], "next") << "length " << c.length;
+    }
+}
+
+TEST_F(ConsoleTest, ThrottledPollRunsOnThe20002ndCall) {
+    feedInput("ping 1\n");
+    for (int i = 0; i < 20001; ++i) pollInputThrottled();
+    EXPECT_TRUE(lines.empty());
+    pollInputThrottled();
+    EXPECT_EQ(lines, std::vector<std::string>{"ping 1"});
+    // The counter starts over after the pass.
+    feedInput("ping 2\n");
+    for (int i = 0; i < 20001; ++i) pollInputThrottled();
+    EXPECT_EQ(lines.size(), 1u);
+    pollInputThrottled();
+    EXPECT_EQ(lines.size(), 2u);
+    // resetThrottle starts the count again.
+    feedInput("ping 3\n");
+    for (int i = 0; i < 100; ++i) pollInputThrottled();
+    resetThrottle();
+    for (int i = 0; i < 20001; ++i) pollInputThrottled();
+    EXPECT_EQ(lines.size(), 2u);
+    pollInputThrottled();
+    EXPECT_EQ(lines.size(), 3u);
+}
+
+bool timeUp = false;
+bool reportTimeUp() { return timeUp; }
+int statusLines = 0;
+void countStatus() { ++statusLines; }
+
+TEST_F(ConsoleTest, PassStopsASearchWhoseTimeIsUp) {
+    timeIsUpHook = reportTimeUp;
+    timeUp = false;
+    pollInput();
+    EXPECT_EQ(stopSearch, 0);
+    timeUp = true;
+    pollInput();
+    EXPECT_EQ(stopSearch, 1);
+    // A sitting engine's ponder search is left alone.
+    stopSearch = 0;
+    engineSitting = 1;
+    pondering = 1;
+    pollInput();
+    EXPECT_EQ(stopSearch, 0);
+}
+
+TEST_F(ConsoleTest, AnalysisStatusOnlyWhileAnalysingAGame) {
+    analysisStatusHook = countStatus;
+    const struct {
+        int analyze, inGame, calls;
+    } cases[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
+    for (const auto& c : cases) {
+        statusLines = 0;
+        analyzeMode = c.analyze;
+        gameInProgress = c.inGame;
+        pollInput();
+        EXPECT_EQ(statusLines, c.calls) << c.analyze << c.inGame;
+    }
+}
+
+// A handler that itself polls, as a search started by a command does.
+void pollingHandler(char* line) {
+    lines.emplace_back(line);
+    if (std::string(line) == "go") pollInput();
+}
+
+TEST_F(ConsoleTest, NestedPollsKeepTheOrder) {
+    setLineHandler(pollingHandler);
+    feedInput("go\nmove1\nmove2\n");
+    pollInput();
+    EXPECT_EQ(lines, (std::vector<std::string>{"go", "move1", "move2"}));
+}
+
+TEST_F(ConsoleTest, WaitForInputReturnsAfterALine) {
+    feedInput("a\nb\n");
+    waitForInput();
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(ConsoleTest, EndOfInputCompletesTheLastLineThenQuitsOnce) {
+    feedInput("sd 3\nlearn");
+    EXPECT_EQ(pollInput(), 1);
+    EXPECT_EQ(lines, std::vector<std::string>{"sd 3"});
+    feedEndOfInput();
+    EXPECT_TRUE(inputEnded());
+    EXPECT_EQ(pollInput(), 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"sd 3", "learn", "quit"}));
+    EXPECT_EQ(pollInput(), 0);
+    EXPECT_EQ(lines.size(), 3u);
+}
+
+TEST_F(ConsoleTest, EndOfInputWithoutInterpreterEndsTheProcess) {
+    setLineHandler(nullptr);
+    feedEndOfInput();
+    pollInput();
+    EXPECT_EQ(exits, std::vector<int>{0});
+}
+
+TEST_F(ConsoleTest, EndProcessGoesThroughTheHook) {
+    endProcess(0);
+    endProcess(1);
+    EXPECT_EQ(exits, (std::vector<int>{0, 1}));
+}
+
+TEST_F(ConsoleTest, StoppedQueueHandsOutNothing) {
+    feedInput("a\n");
+    stopReader();
+    EXPECT_EQ(queuedLineCount(), -1);
+    EXPECT_EQ(pollInput(), 0);
+    waitForInput();  // must not hang once stopped
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(ConsoleTest, WriteFailureReportsAndEndsWithStatusOne) {
+    std::signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);  // nobody reads: writes fail with a broken pipe
+    int savedOut = dup(1);
+    int savedErr = dup(2);
+    int errPipe[2];
+    ASSERT_EQ(pipe(errPipe), 0);
+    dup2(fds[1], 1);
+    dup2(errPipe[1], 2);
+    setOutputSink(nullptr);
+    output("lost\n");
+    setOutputSink(captureSink);
+    dup2(savedOut, 1);
+    dup2(savedErr, 2);
+    close(savedOut);
+    close(savedErr);
+    close(fds[1]);
+    close(errPipe[1]);
+    char err[256] = {};
+    ssize_t n = read(errPipe[0], err, sizeof err - 1);
+    close(errPipe[0]);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(err).rfind("output(): ", 0), 0u) << err;
+    EXPECT_NE(std::string(err).find('\n'), std::string::npos);
+    EXPECT_EQ(exits, std::vector<int>{1});
+}
+
+// The reader thread over a real pipe in place of standard input.
+class ReaderTest : public ConsoleTest {
+protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        ASSERT_EQ(pipe(fds), 0);
+        savedIn = dup(0);
+        dup2(fds[0], 0);
+        close(fds[0]);
+    }
+    void TearDown() override {
+        stopReader();
+        if (fds[1] >= 0) close(fds[1]);
+        dup2(savedIn, 0);
+        close(savedIn);
+        ConsoleTest::TearDown();
+    }
+    void send(const std::string& s) {
+        std::size_t off = 0;
+        while (off < s.size()) {
+            ssize_t n = write(fds[1], s.data() + off, s.size() - off);
+            ASSERT_GT(n, 0);
+            off += std::size_t(n);
+        }
+    }
+    void closeWriter() {
+        close(fds[1]);
+        fds[1] = -1;
+    }
+    // Polls until `count` lines arrived or 5 s passed.
+    void pollFor(std::size_t count) {
+        auto start = std::chrono::steady_clock::now();
+        while (lines.size() < count && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+            pollInput();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    int fds[2] = {-1, -1};
+    int savedIn = -1;
+};
+
+TEST_F(ReaderTest, LargeBurstLosesNothing) {
+    startReader();
+    std::string burst;
+    const int count = 3000;  // far more than the ring holds
+    for (int i = 0; i < count; ++i) burst += "usermove line-" + std::to_string(i) + "\n";
+    std::thread writer([&] { send(burst); });
+    pollFor(count);
+    writer.join();
+    ASSERT_EQ(lines.size(), std::size_t(count));
+    for (int i = 0; i < count; ++i) ASSERT_EQ(lines[i], "usermove line-" + std::to_string(i));
+}
+
+TEST_F(ReaderTest, EndOfInputEndsTheReaderAndQuits) {
+    startReader();
+    send("xboard\nprotover 2");
+    closeWriter();
+    pollFor(3);
+    EXPECT_EQ(lines, (std::vector<std::string>{"xboard", "protover 2", "quit"}));
+    EXPECT_TRUE(inputEnded());
+}
+
+TEST_F(ReaderTest, StopDoesNotHangOnABlockedRead) {
+    startReader();
+    send("a\n");
+    pollFor(1);
+    auto start = std::chrono::steady_clock::now();
+    stopReader();
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    send("late\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(pollInput(), 0);
+    EXPECT_EQ(lines, std::vector<std::string>{"a"});
+}
+
+}  // namespace
