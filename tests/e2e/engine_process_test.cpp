@@ -1,0 +1,302 @@
+// The real engine binary over pipes, each run in a fresh scratch directory
+// with its own HOME: banner, shutdown, end of input, the log, the init file
+// search path, the command line and the ignored interrupt signal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+namespace {
+
+const char* const kBannerLine = " Quillmoor 6c.Turbo2xaR3 \n";
+
+class EngineProcess {
+public:
+    // Environment entries with an empty optional are removed.
+    EngineProcess(const fs::path& dir, std::vector<std::string> args,
+                  std::map<std::string, std::optional<std::string>> env) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) std::abort();
+        pid = fork();
+        if (pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[0]);
+            close(in[1]);
+            close(out[0]);
+            close(out[1]);
+            if (chdir(dir.c_str()) != 0) _exit(127);
+            for (auto& [name, value] : env) {
+                if (value)
+                    setenv(name.c_str(), value->c_str(), 1);
+                else
+                    unsetenv(name.c_str());
+            }
+            std::vector<char*> argv;
+            std::string binary = QM_BINARY;
+            argv.push_back(binary.data());
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(binary.c_str(), argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        toEngine = in[1];
+        fromEngine = out[0];
+        collector = std::thread([this] { collect(); });
+    }
+    ~EngineProcess() {
+        if (!exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        closeInput();
+        collector.join();
+        close(fromEngine);
+    }
+    void send(const std::string& text) {
+        std::size_t off = 0;
+        while (off < text.size()) {
+            ssize_t n = write(toEngine, text.data() + off, text.size() - off);
+            if (n <= 0) return;
+            off += std::size_t(n);
+        }
+    }
+    void closeInput() {
+        if (toEngine >= 0) close(toEngine);
+        toEngine = -1;
+    }
+    std::string output() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return collected;
+    }
+    bool waitForOutput(const std::string& text, milliseconds limit = milliseconds(10000)) {
+        auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            if (output().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        return false;
+    }
+    // Exit status, or -1 if the process is still running after `limit`
+    // (or ended by a signal).
+    int waitExit(milliseconds limit) {
+        auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            int status = 0;
+            pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid) {
+                exited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(milliseconds(2));
+        }
+        return -1;
+    }
+    bool running() {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) == 0;
+    }
+    pid_t pid = -1;
+
+private:
+    void collect() {
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = read(fromEngine, buffer, sizeof buffer);
+            if (n <= 0) return;
+            std::lock_guard<std::mutex> lock(mutex);
+            collected.append(buffer, std::size_t(n));
+        }
+    }
+    int toEngine = -1, fromEngine = -1;
+    bool exited = false;
+    std::thread collector;
+    std::mutex mutex;
+    std::string collected;
+};
+
+class EngineE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/qm-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+        fs::create_directories(dir / "home");
+        fs::create_directories(dir / "run");
+        env = {{"HOME", (dir / "home").string()}, {"DB_DIRECTORY", std::nullopt}};
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::unique_ptr<EngineProcess> start(std::vector<std::string> args = {}) {
+        return std::make_unique<EngineProcess>(dir / "run", std::move(args), env);
+    }
+    void writeFile(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    std::string readFile(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Runs the engine until "quit" and returns what it wrote.
+    std::string runUntilQuit(std::vector<std::string> args = {}) {
+        auto engine = start(std::move(args));
+        EXPECT_TRUE(engine->waitForOutput(kBannerLine));
+        engine->send("quit\n");
+        EXPECT_EQ(engine->waitExit(milliseconds(3000)), 0);
+        return engine->output();
+    }
+    fs::path dir;
+    std::map<std::string, std::optional<std::string>> env;
+};
+
+TEST_F(EngineE2E, BannerThenQuitEndsWithStatusZeroQuickly) {
+    for (const char* word : {"quit\n", "exit\n"}) {
+        auto engine = start();
+        ASSERT_TRUE(engine->waitForOutput(kBannerLine)) << engine->output();
+        auto sent = Clock::now();
+        engine->send(word);  // standard input stays open: the reader is blocked
+        EXPECT_EQ(engine->waitExit(milliseconds(1500)), 0) << word;
+        auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - sent);
+        EXPECT_LT(took.count(), 1200) << word;
+        std::string out = engine->output();
+        EXPECT_EQ(out.rfind("\n\n", 0), 0u) << "banner opens with two empty lines";
+    }
+}
+
+TEST_F(EngineE2E, EndOfInputEndsTheProcessLikeQuit) {
+    auto engine = start();
+    ASSERT_TRUE(engine->waitForOutput(kBannerLine));
+    engine->closeInput();
+    EXPECT_EQ(engine->waitExit(milliseconds(1500)), 0);
+}
+
+TEST_F(EngineE2E, EndOfInputRightAwayStillStartsAndEnds) {
+    auto engine = start();
+    engine->closeInput();
+    EXPECT_EQ(engine->waitExit(milliseconds(5000)), 0);
+    EXPECT_NE(engine->output().find(kBannerLine), std::string::npos);
+}
+
+TEST_F(EngineE2E, LogRecordsOutputAndInput) {
+    runUntilQuit();
+    std::string log = readFile(dir / "run" / "qm-6c.Turbo2xaR3.txt");
+    EXPECT_EQ(log.rfind("> \n> \n", 0), 0u) << log;
+    EXPECT_NE(log.find(std::string("> ") + kBannerLine), std::string::npos) << log;
+    ASSERT_GE(log.size(), 7u);
+    EXPECT_EQ(log.substr(log.size() - 7), "< quit\n") << log;
+}
+
+TEST_F(EngineE2E, LogIsTruncatedOnEachStart) {
+    writeFile(dir / "run" / "qm-6c.Turbo2xaR3.txt", "old content that must go\n");
+    runUntilQuit();
+    std::string log = readFile(dir / "run" / "qm-6c.Turbo2xaR3.txt");
+    EXPECT_EQ(log.find("old content"), std::string::npos);
+}
+
+TEST_F(EngineE2E, InitFileFoundAlongTheSearchPath) {
+    const std::string ini = "qm-6c.Turbo2xaR3.ini";
+    fs::create_directories(dir / "db");
+    env["DB_DIRECTORY"] = (dir / "db").string();
+
+    // Only HOME has it.
+    writeFile(dir / "home" / ini, "tellics from-home\n");
+    std::string out = runUntilQuit();
+    EXPECT_NE(out.find("tellics from-home"), std::string::npos) << out;
+
+    // DB_DIRECTORY set without the file: the current directory's wins over HOME.
+    writeFile(dir / "run" / ini, "tellics from-cwd\n");
+    out = runUntilQuit();
+    EXPECT_NE(out.find("tellics from-cwd"), std::string::npos) << out;
+    EXPECT_EQ(out.find("tellics from-home"), std::string::npos) << out;
+
+    // DB_DIRECTORY has it: only that one is read.
+    writeFile(dir / "db" / ini, "tellics from-db\n");
+    out = runUntilQuit();
+    EXPECT_NE(out.find("tellics from-db"), std::string::npos) << out;
+    EXPECT_EQ(out.find("tellics from-cwd"), std::string::npos) << out;
+}
+
+TEST_F(EngineE2E, InitFileLastLineWithoutNewlineIsInterpreted) {
+    writeFile(dir / "run" / "qm-6c.Turbo2xaR3.ini", "tellics first-line\ntellics last-line");
+    std::string out = runUntilQuit();
+    std::size_t first = out.find("tellics first-line");
+    std::size_t last = out.find("tellics last-line");
+    ASSERT_NE(first, std::string::npos) << out;
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_LT(first, last);
+}
+
+TEST_F(EngineE2E, InitFileQuitEndsDuringStartUp) {
+    writeFile(dir / "run" / "qm-6c.Turbo2xaR3.ini", "quit\n");
+    auto engine = start();  // standard input stays open and silent
+    EXPECT_EQ(engine->waitExit(milliseconds(5000)), 0);
+}
+
+TEST_F(EngineE2E, CommandLineCommandsRunAfterTheInitFile) {
+    writeFile(dir / "run" / "qm-6c.Turbo2xaR3.ini", "tellics from-ini\n");
+    std::string out = runUntilQuit({"stray", "-tellics", "from-args", "-tellics", "second"});
+    std::size_t ini = out.find("tellics from-ini");
+    std::size_t args = out.find("tellics from-args");
+    std::size_t second = out.find("tellics second");
+    ASSERT_NE(ini, std::string::npos) << out;
+    ASSERT_NE(args, std::string::npos) << out;
+    ASSERT_NE(second, std::string::npos) << out;
+    EXPECT_LT(ini, args);
+    EXPECT_LT(args, second);
+    EXPECT_EQ(out.find("stray"), std::string::npos) << out;
+}
+
+TEST_F(EngineE2E, InterruptSignalIsIgnored) {
+    auto engine = start();
+    ASSERT_TRUE(engine->waitForOutput(kBannerLine));
+    kill(engine->pid, SIGINT);
+    std::this_thread::sleep_for(milliseconds(200));
+    EXPECT_TRUE(engine->running());
+    engine->send("tellics still-here\nquit\n");
+    EXPECT_EQ(engine->waitExit(milliseconds(3000)), 0);
+    EXPECT_NE(engine->output().find("tellics still-here"), std::string::npos);
+}
+
+TEST_F(EngineE2E, LargeBurstOfLinesLosesNothing) {
+    auto engine = start();
+    ASSERT_TRUE(engine->waitForOutput(kBannerLine));
+    std::string burst;
+    const int count = 2000;
+    for (int i = 0; i < count; ++i) burst += "tellics n" + std::to_string(i) + "\n";
+    // An over-long line in the middle must not throw the later lines out of step.
+    burst += "tellics " + std::string(2000, 'x') + "\n";
+    burst += "tellics after-long\nquit\n";
+    engine->send(burst);
+    EXPECT_EQ(engine->waitExit(milliseconds(20000)), 0);
+    std::string out = engine->output();
+    std::size_t pos = 0;
+    for (int i = 0; i < count; ++i) {
+        std::size_t at = out.find("tellics n" + std::to_string(i) + "\n", pos);
+        ASSERT_NE(at, std::string::npos) << "line " << i;
+        pos = at;
+    }
+    EXPECT_NE(out.find("tellics after-long\n", pos), std::string::npos);
+}
+
+}  // namespace
