@@ -18,7 +18,8 @@ int takeBack();
 #include "shell/console.h"
 #include "shell/settings.h"
 
-const char* const kLearnFileName = "qm-6c.Turbo2xaR3.bin";
+const char* const kLearnFile = "qm-6c.Turbo2xaR3.bin";
+void (*learnSaveMidpointHook)() = nullptr;
 
 namespace {
 
@@ -93,7 +94,7 @@ void onSigterm(int) {
 }
 
 void reportSaveFailure(const char* what, int error) {
-    outputf("Could not save the learn file %s (%s: %s)\n", kLearnFileName, what, std::strerror(error));
+    outputf("Could not save the learn file %s (%s: %s)\n", kLearnFile, what, std::strerror(error));
 }
 
 // Writes every record pair to the temporary file and makes it durable.
@@ -109,6 +110,7 @@ int writeTemporaryFile() {
         encodeRecord(learnTables[0][i], pair);
         encodeRecord(learnTables[1][i], pair + 16);
         if (std::fwrite(pair, 1, sizeof pair, f) != sizeof pair) error = errno ? errno : EIO;
+        if (i == kLearnEntries / 2 && learnSaveMidpointHook) learnSaveMidpointHook();
     }
     if (error == 0 && std::fflush(f) != 0) error = errno ? errno : EIO;
     if (error == 0 && fsync(fileno(f)) != 0) error = errno;
@@ -172,7 +174,7 @@ int saveLearnFile() {
     if (!saveState.compare_exchange_strong(state, kSaving)) return -1;
 
     int result = writeTemporaryFile();
-    if (result == 0 && std::rename(kTemporaryName, kLearnFileName) != 0) {
+    if (result == 0 && std::rename(kTemporaryName, kLearnFile) != 0) {
         reportSaveFailure("cannot replace the file", errno);
         std::remove(kTemporaryName);
         result = -1;
@@ -184,17 +186,17 @@ int saveLearnFile() {
 
 void loadLearnFile() {
     if (!learnTables[0]) return;
-    std::FILE* f = std::fopen(kLearnFileName, "rb");
+    std::FILE* f = std::fopen(kLearnFile, "rb");
     if (!f) {
         // Only a file that is not there is created; one that exists but cannot
         // be read is left alone rather than replaced by the current tables.
         if (errno != ENOENT) {
-            outputf("Could not read the learn file %s (%s)\n", kLearnFileName, std::strerror(errno));
+            outputf("Could not read the learn file %s (%s)\n", kLearnFile, std::strerror(errno));
             return;
         }
         if (saveLearnFile() != 0) return;
         output("Created empty learn file.\n\n");
-        f = std::fopen(kLearnFileName, "rb");
+        f = std::fopen(kLearnFile, "rb");
         if (!f) return;
     }
     // Whole records only, at most the table's size: a short file fills the

@@ -14,7 +14,7 @@
 constexpr int kLearnEntries = 131072;
 constexpr std::uint64_t kLearnMask = 131071;
 constexpr std::uint64_t kLearnFileBytes = 4194304;
-extern const char* const kLearnFileName;  // "qm-6c.Turbo2xaR3.bin"
+extern const char* const kLearnFile;  // "qm-6c.Turbo2xaR3.bin"
 
 // 16 bytes laid out like a transposition entry of which only the value and
 // the key bits are used; the reserved bytes are kept as they are.
@@ -58,3 +58,7 @@ void loadLearnFile();
 // saved waits until the save is complete, then ends the process as SIGTERM
 // does; at any other time it ends the process at once.
 void installLearnSaveGuard();
+
+// Called once while the temporary file is half written; null in the program.
+// Tests deliver a SIGTERM there.
+extern void (*learnSaveMidpointHook)();
