@@ -63,6 +63,7 @@ void decodeRecord(const unsigned char* in, LearnEntry& e) {
 // the state so that no save can start while the process dies.
 enum : int { kIdle, kSaving, kSavingTermPending, kTerminating };
 std::atomic<int> saveState{kIdle};
+bool guardInstalled = false;
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
 void endBySigterm() {
@@ -169,6 +170,8 @@ void learnFromResult(int a) {
 
 int saveLearnFile() {
     if (!learnTables[0]) return -1;
+    // Guard every save even if start-up did not install the handler.
+    if (!guardInstalled) installLearnSaveGuard();
     int state = kIdle;
     // A SIGTERM already claimed the process: it is ending, do not start.
     if (!saveState.compare_exchange_strong(state, kSaving)) return -1;
@@ -216,6 +219,7 @@ void loadLearnFile() {
 }
 
 void installLearnSaveGuard() {
+    guardInstalled = true;
     struct sigaction action {};
     action.sa_handler = onSigterm;
     sigemptyset(&action.sa_mask);

@@ -56,7 +56,8 @@ void loadLearnFile();
 
 // Installed by start-up: a SIGTERM that arrives while the learn file is being
 // saved waits until the save is complete, then ends the process as SIGTERM
-// does; at any other time it ends the process at once.
+// does; at any other time it ends the process at once. The first save
+// installs it too, if start-up has not.
 void installLearnSaveGuard();
 
 // Called once while the temporary file is half written; null in the program.
