@@ -19,3 +19,7 @@ std::uint64_t random64();
 // Draws the key tables from their fixed seed and sets b.hashKey from scratch
 // for the initial position; leaves the generator seeded from the time.
 void computeHashKey(Board& b);
+
+// holdingKey entry for the n-th piece of type p in colour c's hand, read from
+// the flat table (see holdingKey); safe for any count.
+std::uint64_t holdingKeyEntry(Colour c, PieceType p, int n);

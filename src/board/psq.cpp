@@ -1,0 +1,3 @@
+#include "board/psq.h"
+
+int pieceSquareTable[2][7][64];
