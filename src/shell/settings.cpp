@@ -118,6 +118,9 @@ void resetAllSettings() {
     std::memset(personalityNames, 0, sizeof personalityNames);
     personalityCount = 0;
     resetParameters();
+    // No command sets these two, so resetParameters leaves them alone.
+    pieceValue[kEmpty] = 0;
+    pieceValue[kKing] = 0;
     stopSearch = searchAgain = moveNow = pondering = 0;
     allottedTime = 0.0;
     learnHorizon = 0;

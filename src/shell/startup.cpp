@@ -15,6 +15,7 @@
 #include "shell/console.h"
 #include "shell/platform.h"
 #include "shell/settings.h"
+#include "tables/learn.h"
 #include "tables/tt.h"
 #include "testing/testmodes.h"
 
@@ -61,6 +62,7 @@ void initialiseEngine() {
     writeBanner();
     ignoreInterruptSignal();
     ignoreBrokenPipeSignal();
+    installLearnSaveGuard();  // a SIGTERM never leaves the learn file half-written
     seedRandom(std::uint32_t(std::time(nullptr)) + 2);
     resetParameters();
     initAttackTables();

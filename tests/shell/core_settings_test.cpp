@@ -1,0 +1,116 @@
+// Defaults of the engine parameters and the setters that change several
+// search flags together.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/console.h"
+#include "shell/settings.h"
+
+namespace {
+
+std::string captured;
+void captureSink(const char* text, std::size_t length) { captured.append(text, length); }
+int agingPasses = 0;
+void countAging() { ++agingPasses; }
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetAllSettings();
+        captured.clear();
+        setOutputSink(captureSink);
+    }
+    void TearDown() override {
+        setOutputSink(nullptr);
+        tableAgingHook = nullptr;
+        resetAllSettings();
+    }
+};
+
+TEST_F(Settings, ResetParametersRestoresEveryDefault) {
+    sd = 9;
+    capext = checkext = forceext = nullreduct = selectiveDepth = 0;
+    bcfactor = nkfactor = defactor = 77;
+    for (int& v : pieceValue) v = 1234;
+    resetParameters();
+    EXPECT_EQ(sd, 0);
+    EXPECT_EQ(capext, 2);
+    EXPECT_EQ(checkext, 3);
+    EXPECT_EQ(forceext, 2);
+    EXPECT_EQ(nullreduct, 2);
+    EXPECT_EQ(selectiveDepth, 3);
+    EXPECT_EQ(bcfactor, 5);
+    EXPECT_EQ(nkfactor, 5);
+    EXPECT_EQ(defactor, 3);
+    const int expected[7] = {1234, 100, 200, 192, 195, 390, 1234};  // empty and king have no command
+    for (int p = 0; p < 7; ++p) EXPECT_EQ(pieceValue[p], expected[p]) << "piece " << p;
+}
+
+TEST_F(Settings, StartValuesOfModes) {
+    EXPECT_EQ(xboardMode, 0);
+    EXPECT_EQ(ponderAllowed, 1);
+    EXPECT_EQ(crazyhouse, 1);
+    EXPECT_EQ(learning, 0);
+    EXPECT_EQ(pieceValue[0], 0);
+    EXPECT_EQ(pieceValue[6], 0);
+    EXPECT_EQ(partnerMove, kNoMove);
+    EXPECT_EQ(allottedTime, 0.0);
+}
+
+TEST_F(Settings, InterruptSearchSparesASittingPonderSearch) {
+    const struct {
+        int sitting, ponder, stop;
+    } cases[] = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 0}};
+    for (const auto& c : cases) {
+        stopSearch = 0;
+        engineSitting = c.sitting;
+        pondering = c.ponder;
+        interruptSearch();
+        EXPECT_EQ(stopSearch, c.stop) << c.sitting << c.ponder;
+    }
+}
+
+TEST_F(Settings, RestartThinkingStopsRestartsAndAgesTheTable) {
+    agingPasses = 0;
+    restartThinking();  // no table yet: no hook to run
+    EXPECT_EQ(stopSearch, 1);
+    EXPECT_EQ(searchAgain, 1);
+    tableAgingHook = countAging;
+    restartThinking();
+    EXPECT_EQ(agingPasses, 1);
+}
+
+TEST_F(Settings, PartnerSettersChangeTheirFlagsTogether) {
+    partnerSaysSit();
+    EXPECT_EQ(engineSitting, 1);
+    EXPECT_EQ(captured, "tellics ptell sitting\n");
+
+    sittingAnnounced = 1;
+    clearSitting();
+    EXPECT_EQ(engineSitting, 0);
+    EXPECT_EQ(sittingAnnounced, 0);
+
+    engineSitting = sittingAnnounced = 1;
+    takePartnerMove(0x1234);
+    EXPECT_EQ(partnerMove, Move(0x1234));
+    EXPECT_EQ(moveNow, 1);
+    EXPECT_EQ(engineSitting, 0);
+    EXPECT_EQ(sittingAnnounced, 0);
+    EXPECT_EQ(stopSearch, 1);
+
+    moveNow = 0;
+    requestMoveNow();
+    EXPECT_EQ(moveNow, 1);
+
+    engineSitting = sittingAnnounced = searchAgain = 1;
+    stopSearch = moveNow = 0;
+    resetSearchFlags();
+    EXPECT_EQ(engineSitting, 0);
+    EXPECT_EQ(sittingAnnounced, 0);
+    EXPECT_EQ(stopSearch, 1);
+    EXPECT_EQ(moveNow, 1);
+    EXPECT_EQ(searchAgain, 0);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// Start-up, command files and the main loop, in-process with the real units
+// below: output captured through the sink, the process exit observed through
+// its hook, the clock frozen where time matters.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "board/board.h"
+#include "protocol/interpreter.h"
+#include "search/timecontrol.h"
+#include "shell/clock.h"
+#include "shell/console.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+#include "tables/tt.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string captured;
+void captureSink(const char* text, std::size_t length) { captured.append(text, length); }
+std::vector<int> exits;
+void recordExit(int status) { exits.push_back(status); }
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Every test runs in its own scratch directory (start-up writes its log into
+// the current directory) with no search-path variables pointing elsewhere.
+class Shell : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setOutputSink(captureSink);
+        setExitHook(recordExit);
+        oldCwd = fs::current_path();
+        root = fs::temp_directory_path() / ("qm-shell-" + std::to_string(getpid()));
+        fs::create_directories(root);
+        fs::current_path(root);
+        unsetenv("DB_DIRECTORY");
+        setenv("HOME", root.c_str(), 1);
+        resetQueueForTests();
+        initialiseEngine();
+    }
+    static void TearDownTestSuite() {
+        closeLog();
+        fs::current_path(oldCwd);
+        fs::remove_all(root);
+        setOutputSink(nullptr);
+        setExitHook(nullptr);
+        unfreezeClock();
+    }
+    void SetUp() override {
+        captured.clear();
+        exits.clear();
+        resetQueueForTests();
+        unfreezeClock();
+    }
+    static fs::path root, oldCwd;
+};
+fs::path Shell::root, Shell::oldCwd;
+
+TEST_F(Shell, StartUpLeavesTheDocumentedState) {
+    EXPECT_EQ(gameInProgress, 0);
+    EXPECT_EQ(forceMode, 0);  // set before the board reset, which clears it
+    EXPECT_EQ(hasPartner, 0);
+    EXPECT_EQ(ponderAllowed, 1);
+    EXPECT_EQ(crazyhouse, 1);
+    EXPECT_EQ(gameBoard.getPly(), 1);
+    EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
+    EXPECT_NE(ttTables[0], nullptr);
+    EXPECT_NE(ttTables[1], nullptr);
+    EXPECT_NE(timeIsUpHook, nullptr);
+    EXPECT_NE(tableAgingHook, nullptr);
+    EXPECT_NE(boardResetHook, nullptr);
+    EXPECT_EQ(commandFileRunner, &runCommandFile);
+    struct sigaction current {};
+    sigaction(SIGINT, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_IGN);
+    EXPECT_TRUE(fs::exists(root / "qm-6c.Turbo2xaR3.txt"));
+    EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(Shell, RunCommandFileInterpretsEveryLineAndSkipsMissingFiles) {
+    {
+        std::ofstream f(root / "settings.cmd", std::ios::binary);
+        f << "sd 4\r\ncapext 1\nnkfactor 7";  // last line without newline
+    }
+    sd = 0;
+    runCommandFile("settings.cmd");
+    EXPECT_EQ(sd, 4);
+    EXPECT_EQ(capext, 1);
+    EXPECT_EQ(nkfactor, 7);
+    resetParameters();
+    runCommandFile("no-such-file.cmd");
+    EXPECT_EQ(captured, "");
+    EXPECT_EQ(sd, 0);
+}
+
+TEST_F(Shell, GameEndLinesOncePerGameWithoutPartnerOrAnalysis) {
+    const std::string lines = "tellics gameend1\ntellics gameend2\ntellics gameend3\ntellics gameend4\n";
+    const struct {
+        int partner, analyze, sent;
+        bool written;
+    } cases[] = {{0, 0, 0, true}, {1, 0, 0, false}, {0, 1, 0, false}, {0, 0, 1, false}};
+    for (const auto& c : cases) {
+        captured.clear();
+        hasPartner = c.partner;
+        analyzeMode = c.analyze;
+        gameEndSent = c.sent;
+        sendGameEnd();
+        EXPECT_EQ(captured, c.written ? lines : "") << c.partner << c.analyze << c.sent;
+        EXPECT_EQ(gameEndSent, c.written ? 1 : c.sent);
+    }
+    hasPartner = analyzeMode = 0;
+}
+
+TEST_F(Shell, MainLoopSendsGameEndOnceInXboardModeWhileNoGameRuns) {
+    xboardMode = 1;
+    gameInProgress = 0;
+    hasPartner = analyzeMode = 0;
+    gameEndSent = 0;
+    for (int i = 0; i < 3; ++i) mainLoopIteration();
+    EXPECT_EQ(countOf(captured, "tellics gameend1\n"), 1u);
+    EXPECT_EQ(countOf(captured, "tellics gameend4\n"), 1u);
+    gameEndSent = 0;  // a new game started and ended
+    mainLoopIteration();
+    EXPECT_EQ(countOf(captured, "tellics gameend1\n"), 2u);
+    xboardMode = 0;
+}
+
+TEST_F(Shell, BughouseAsksPartnerToSitAfterTenSecondsOnce) {
+    gameBoard.resetBoard();
+    gameInProgress = 1;
+    forceMode = 0;
+    crazyhouse = 0;
+    gameBoard.setEngineColour(1 - gameBoard.getSideToMove());
+    freezeClock(50000);
+    gameBoard.stampClock();
+    advanceClock(9000);
+    mainLoopIteration();
+    EXPECT_EQ(countOf(captured, "tellics ptell sit (my opponent is waiting for something)\n"), 0u);
+    EXPECT_EQ(allottedTime, kNoTimeLimit);
+    advanceClock(1000);
+    mainLoopIteration();
+    mainLoopIteration();
+    EXPECT_EQ(countOf(captured, "tellics ptell sit (my opponent is waiting for something)\n"), 1u);
+    EXPECT_EQ(sitRequested, 1);
+    EXPECT_EQ(allottedTime, kNoTimeLimit);
+    // A sitting partner is not asked again.
+    sitRequested = 0;
+    partnerSitting = 1;
+    captured.clear();
+    mainLoopIteration();
+    EXPECT_EQ(captured, "");
+    gameBoard.resetBoard();
+    gameInProgress = 0;
+    crazyhouse = 1;
+}
+
+TEST_F(Shell, MainLoopIdlesInForceModeAndInterpretsInput) {
+    gameInProgress = 1;
+    forceMode = 1;
+    feedInput("sd 6\n");
+    mainLoopIteration();
+    EXPECT_EQ(sd, 6);
+    EXPECT_EQ(captured, "");
+    resetParameters();
+    gameInProgress = 0;
+    forceMode = 0;
+}
+
+}  // namespace
