@@ -14,21 +14,21 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "movegen/movegen.h"
 
 // Plies the search may descend from the root: one move list, one principal
 // variation row and one length per ply. A node at the last ply is a leaf.
 constexpr int kSearchPlies = 48;
-// Room per ply. Generators write a list plus one end-mark word; the node in
-// check puts the hash move in front of its evasions. Crazyhouse positions
-// with full hands can have more than 512 pseudo-legal moves, so the lists are
-// larger than a minimal bound.
-constexpr int kMoveListSize = 1024;
+// Room per ply: a generator's worst case (its moves and the end mark) plus
+// the hash move that the node in check puts in front of its evasions. With
+// full hands a drop position can have more than 512 pseudo-legal moves.
+constexpr int kMoveListSize = kMaxMoves + 1;
 
 // Fixed scores.
 constexpr int kIllegalScore = 32000;    // the side not to move is in check
 constexpr int kNoScore = -32000;        // start value of best: no move played yet
 constexpr int kMatedScore = -30000;     // mated here (plus material missing in hand)
-constexpr int kMateBound = 20000;       // |score| >= this is a mate score
+constexpr int kMateScoreBound = 20000;  // |score| >= this is a mate score
 constexpr int kBughouseStuck = -18000;  // bughouse: no move, but a drop may come
 constexpr int kNoStandPat = -10000;     // selective node that may not stand pat
 constexpr int kMateStep = 10;           // a mate one ply further is 10 closer to 0

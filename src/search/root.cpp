@@ -1,0 +1,344 @@
+// The root search: iterative deepening over the legal moves of searchBoard,
+// a null window at the best score for every move but the first, a re-sort of
+// the root list after every iteration, and the thinking output.
+#include "search/root.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/board.h"
+#include "eval/eval.h"
+#include "movegen/legality.h"
+#include "notation/notation.h"
+#include "search/search.h"
+#include "search/timecontrol.h"
+#include "shell/clock.h"
+#include "shell/console.h"
+#include "shell/platform.h"
+#include "shell/settings.h"
+#include "tables/learn.h"
+#include "tables/tt.h"
+
+int iterationDepth = 0;
+int rootMoveIndex = 0;
+int rootScores[kMoveListSize];
+int rootMoveCount = 0;
+
+int searchStartTime = 0;
+int lastThinkTime = 0;
+int lastStatusTime = 0;
+int searchEndTime = 0;
+int totalSearchTime = 0;
+
+namespace {
+
+// Variation text: 9 moves of at most 5 characters and a space, " ..", and
+// the padding of up to 9 missing moves.
+constexpr int kVariationSize = 256;
+
+inline bool boardHasRoom() { return searchBoard.ply <= kMaxPly - 2; }
+
+void setRootLine(Move m) {
+    pvTable[0][0] = m;
+    int n = pvLength[1];
+    if (n > kSearchPlies - 1) n = kSearchPlies - 1;
+    for (int j = 0; j < n; ++j) pvTable[0][j + 1] = pvTable[1][j];
+    pvLength[0] = n + 1;
+}
+
+// Stable in the sense that equal scores keep their order: neighbours swap
+// only when the later score is strictly higher.
+void sortRootMoves(Move* list, int n) {
+    bool swapped = true;
+    while (swapped) {
+        swapped = false;
+        for (int i = 0; i + 1 < n; ++i) {
+            if (rootScores[i + 1] > rootScores[i]) {
+                int s = rootScores[i];
+                rootScores[i] = rootScores[i + 1];
+                rootScores[i + 1] = s;
+                Move m = list[i];
+                list[i] = list[i + 1];
+                list[i + 1] = m;
+                swapped = true;
+            }
+        }
+    }
+}
+
+const char* moodOf(int score) {
+    if (score > 500) {
+        if (learnHorizon == 0) learnHorizon = gameBoard.ply;
+        return ":-))";
+    }
+    if (score > 140) return ":-)";
+    if (score > -140) return ":-|";
+    if (score > -500) return ":-(";
+    if (learnHorizon == 0) learnHorizon = -gameBoard.ply;
+    return ":-((";
+}
+
+// A sitting bughouse engine deepens past the iteration limit; once the depth
+// table is used up it stops deepening and only waits for the command that
+// ends the sitting or the search.
+void waitWhileSitting() {
+    while (engineSitting && !stopSearch) {
+        if (!pollInput()) sleepMs(10);
+    }
+}
+
+}  // namespace
+
+void initSearch() {
+    boardResetHook = searchResetOnBoardReset;
+    analysisStatusHook = statusLine;
+}
+
+int searchFirstRootMove(Move m, int depth, int p) {
+    searchBoard.makeMove(m);
+    int learned = learnProbe(searchBoard);
+    allottedTime -= 4 * learned;
+    int x = alphaBeta(learned - p - 1, learned - p, depth - 4, 1, 0);
+    searchBoard.unmakeMove();
+    int s = learned - x;
+    if (stopSearch) return 0;
+
+    searchBoard.makeMove(m);
+    int y = s >= p + 1 ? alphaBeta(kNoScore, x, depth - 4, 1, 0) : alphaBeta(x, -kNoScore, depth - 4, 1, 0);
+    searchBoard.unmakeMove();
+    return stopSearch ? 0 : learned - y;
+}
+
+int searchRootMove(Move m, int depth, int p) {
+    searchBoard.makeMove(m);
+    int learned = learnProbe(searchBoard);
+    allottedTime -= 4 * learned;
+    int r = -2;
+    if (kingAttackers(searchBoard, searchBoard.getSideToMove()) != 0 || moveThreatens(searchBoard, moveTo(m)) ||
+        moveAnswersThreat(searchBoard, moveFrom(m), moveTo(m)))
+        r = 0;
+    int x = alphaBeta(learned - p - 1, learned - p, depth - 4 + r, 1, 0);
+    searchBoard.unmakeMove();
+    int s = learned - x;
+    if (stopSearch) return 0;
+    if (s < p + 1) return s;
+
+    searchBoard.makeMove(m);
+    int y = alphaBeta(kNoScore, x, depth - 4 + r, 1, 0);
+    searchBoard.unmakeMove();
+    return stopSearch ? 0 : learned - y;
+}
+
+void thinkingOutput(int score) {
+    const int now = nowMs();
+    const int elapsed = now - lastThinkTime;
+    const int cs = elapsed / 10;
+    if (cs < 2 && !analyzeMode) return;
+
+    // The variation, played out on searchBoard so that each move can be
+    // written and the breakdown can be taken at its end.
+    char line[kVariationSize];
+    line[0] = '\0';
+    int used = 0;
+    int made = 0;
+    int shown = 0;
+    for (int i = 0; i < pvLength[0] && boardHasRoom(); ++i) {
+        Move m = pvTable[0][i];
+        char text[16];
+        moveToText(m, text);
+        searchBoard.makeMove(m);
+        ++made;
+        used += std::snprintf(line + used, kVariationSize - used, "%s ", text);
+        ++shown;
+        if (shown == 9) {
+            used += std::snprintf(line + used, kVariationSize - used, " ..");
+            break;
+        }
+    }
+
+    if (crazyhouse && stopSearch) {
+        if (score > kMateScoreBound) {
+            if (score < 29950 && xboardMode)
+                outputf("\ntellics kibitz Mate in %d moves or less ! \n", (30000 - score) / 10);
+        } else {
+            const char* mood = moodOf(score);
+            output("\n\n");
+            if (xboardMode) outputf("tellics whisper %s %2d: ", mood, iterationDepth);
+            output(line);
+            char breakdown[kEvalBreakdownSize];
+            evalBreakdown(searchBoard, breakdown, sizeof breakdown);
+            output(breakdown);
+            output("\n");
+        }
+    } else {
+        for (int k = shown; k < 9; ++k) used += std::snprintf(line + used, kVariationSize - used, "     ");
+        outputf("%3d  %6d  %5d %8lld %s%s", iterationDepth, score, cs, searchCount, line,
+                analyzeMode && elapsed < 200 ? "\r" : "\n");
+    }
+
+    while (made-- > 0) searchBoard.unmakeMove();
+    lastThinkTime = lastStatusTime = now;
+}
+
+void statusLine() {
+    const int now = nowMs();
+    if (now - lastStatusTime <= 4000 || lastStatusTime - searchStartTime <= 200) return;
+    Move m = moveBuffer[0][rootMoveIndex];
+    if (isRealMove(m)) {
+        char text[16];
+        moveToText(m, text);
+        outputf("             %5d %8lld  searching: %s ..   ( HT: %2d percent )\r", (now - lastThinkTime) / 10,
+                searchCount, text, ttFillPercent());
+    }
+    lastStatusTime = now;
+}
+
+void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
+    searchStartTime = lastThinkTime = nowMs();
+    rootScore = kNoScore;
+    int bestEver = kNoScore;
+    Move bestMoveEver = kNoMove;
+    rootScores[1] = kNoScore;
+    bool hashFound = false;
+    int start = 1;
+
+    searchBoard.setInCheck(0);
+    Move* list = moveBuffer[0];
+    const int n = generateLegalMoves(searchBoard, list);
+    rootMoveCount = n;
+
+    if (n == 1 && crazyhouse && !analyzeMode) {
+        bestMove = list[0];
+        return;
+    }
+    if (n == 0) {
+        list[0] |= invalidMoveBit;
+        rootMoveIndex = 0;
+        bestMove = list[0];
+        output("  0 -32000       0        0  #-0   \n");
+        waitForInput();
+        return;
+    }
+    // A search interrupted before its first result still answers with a
+    // legal move rather than whatever the caller's word held.
+    bestMove = list[0];
+    // A game that has filled the Board's move record leaves no room to search.
+    if (!boardHasRoom()) return;
+
+    if (const TTEntry* e = ttProbe(searchBoard)) {
+        ++ttHitCount;
+        int index = -1;
+        if (e->bound() == kBoundExact && isRealMove(e->move)) {
+            for (int i = 0; i < n; ++i) {
+                if (list[i] == e->move) {
+                    index = i;
+                    break;
+                }
+            }
+        }
+        // An exact entry whose move is not one of the legal moves (a key
+        // collision, or a bughouse drop of a piece that was only assumed) is
+        // used for its score only.
+        if (index >= 0) {
+            Move m = e->move;
+            bestMove = m;
+            rootScore = e->score;
+            pvLength[0] = pvLength[1] = 0;
+            bestMoveEver = m;
+            list[index] = list[0];
+            list[0] = m;
+            hashFound = true;
+            start = e->depth / 4 + 1;
+            char text[16];
+            moveToText(m, text);
+            outputf("%3d  %6d      0%8d  %s <already searched>\n", start, rootScore, 0, text);
+        } else {
+            rootScore = e->score;
+        }
+    }
+
+    // Every return to the root position inside the search scores as a draw
+    // weighted by the rating difference.
+    if (!analyzeMode) ttStore(searchBoard, 32, kNoMove, -ratingDiff, kNoScore, -kNoScore);
+
+    allocateTime();
+
+    for (iterationDepth = start;; ++iterationDepth) {
+        if (iterationDepth >= maxIterations && !engineSitting) break;
+        if (iterationDepth > kLastIteration) {
+            waitWhileSitting();
+            break;
+        }
+        rootMoveIndex = 0;
+        if (crazyhouse && rootScore <= -10000 && iterationDepth > 5) allottedTime *= 2;
+        if (((timeIsUp(gameBoard) && iterationDepth >= 2) || (sd != 0 && iterationDepth >= sd)) &&
+            !engineSitting) {
+            stopSearch = 1;
+            break;
+        }
+        const int depth = iterationDepthQuarterPlies(iterationDepth);
+
+        int s;
+        if (hashFound) {
+            hashFound = false;
+            s = rootScore;
+        } else {
+            s = searchFirstRootMove(list[0], depth, rootScore);
+        }
+        if (stopSearch) break;
+
+        rootScore = s;
+        bestMove = list[0];
+        rootScores[0] = s;
+        if (s > bestEver) {
+            bestEver = s;
+            bestMoveEver = list[0];
+        }
+        setRootLine(list[0]);
+        thinkingOutput(rootScore);
+
+        if (crazyhouse && s + 80 < rootScores[1] && iterationDepth > 3 &&
+            gameBoard.getClock(gameBoard.getSideToMove()) > 4 * allottedTime)
+            allottedTime *= 2;
+
+        for (int i = 1; i < n; ++i) {
+            rootMoveIndex = i;
+            int v = searchRootMove(list[i], depth, rootScore);
+            if (stopSearch) break;
+            rootScores[i] = v;
+            if (v > rootScore) {
+                bestMove = list[i];
+                rootScore = v;
+                setRootLine(list[i]);
+                thinkingOutput(rootScore);
+            }
+        }
+
+        sortRootMoves(list, n);
+
+        if (!analyzeMode && (!engineSitting || pondering)) {
+            if (rootScore > kMateScoreBound || rootScore < -kMateScoreBound || rootScores[1] < -29970)
+                stopSearch = 1;
+        }
+        if (stopSearch) break;
+    }
+
+    // When everything looks lost, play the move that once had the best score.
+    if (rootScore <= -10000 && isRealMove(bestMoveEver) && !analyzeMode) bestMove = bestMoveEver;
+
+    if (!searchAgain && !analyzeMode && !forceMode) {
+        thinkingOutput(rootScore);
+        searchEndTime = nowMs();
+        char text[16];
+        moveToText(bestMove, text);
+        outputf("\nFound move: %s %+d fply: %d  searches: %lld quiesces: %lld \n"
+                "            T-hits: %lld T-full: %d (percent)\n",
+                text, rootScore, iterationDepth - 1, searchCount, quiesceCount, ttHitCount, ttFillPercent());
+        outputf("Time      : Time Alloc: %d Clock Ticks Used (in Thousands): %d\n", int(allottedTime),
+                searchEndTime - searchStartTime);
+        output("\n\n");
+        totalSearchTime += searchEndTime - searchStartTime;
+    }
+
+    if ((analyzeMode || forceMode) && iterationDepth >= 32) waitForInput();
+}

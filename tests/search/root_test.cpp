@@ -1,0 +1,358 @@
+// The root search: the shortcuts, iterative deepening with "sd", the start
+// from an exact root entry, the repetition value, the stop rules, and the
+// exact texts of the thinking output.
+#include "search_fixture.h"
+
+namespace searchtest {
+namespace {
+
+using RootSearch = SearchTest;
+
+const char* const kItalian = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -";
+const char* const kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+TEST_F(RootSearch, SingleLegalMoveInCrazyhouseIsPlayedWithoutSearch) {
+    setPosition("7k/8/8/8/8/7N/6PP/r6K w - -");
+    int score = 0;
+    Move best = searchToDepth(5, score);
+    EXPECT_EQ(best, findMove(gameBoard, "h3g1"));
+    EXPECT_EQ(captured, "");
+    EXPECT_EQ(searchCount, 0);
+}
+
+TEST_F(RootSearch, SingleLegalMoveIsSearchedInBughouseAndAnalysis) {
+    for (int analysis : {0, 1}) {
+        setPosition("7k/8/8/8/8/7N/6PP/r6K w - -", "", analysis == 1);
+        analyzeMode = analysis;
+        captured.clear();
+        int score = 0;
+        Move best = searchToDepth(3, score);
+        EXPECT_EQ(best, findMove(gameBoard, "h3g1"));
+        EXPECT_GT(searchCount, 0) << analysis;
+    }
+}
+
+TEST_F(RootSearch, NoLegalMoveWritesTheMateLineAndWaitsForACommand) {
+    setPosition("7k/6Q1/6K1/8/8/8/8/8 b - -");
+    feedInput("force\n");
+    int score = 0;
+    Move best = searchToDepth(4, score);
+    EXPECT_FALSE(isRealMove(best));
+    EXPECT_EQ(captured, "  0 -32000       0        0  #-0   \n");
+    EXPECT_EQ(linesSeen, 1);
+}
+
+TEST_F(RootSearch, SdStopsAtTheStartOfThatIteration) {
+    for (int depth : {2, 3, 5}) {
+        setPosition(kItalian);
+        captured.clear();
+        int score = 0;
+        Move best = searchToDepth(depth, score);
+        Summary s = parseSummary(captured);
+        ASSERT_TRUE(s.found) << captured;
+        EXPECT_EQ(s.fply, depth - 1);
+        EXPECT_EQ(iterationDepth, depth);
+        EXPECT_EQ(s.score, score);
+        EXPECT_EQ(s.searches, searchCount);
+        EXPECT_TRUE(isRealMove(best));
+        EXPECT_TRUE(isLegalMove(gameBoard, best));
+        EXPECT_EQ(stopSearch, 1);
+    }
+}
+
+TEST_F(RootSearch, SummaryHasTheExactLayout) {
+    setPosition(kItalian);
+    allottedTime = 0;
+    int score = 0;
+    searchToDepth(3, score);
+    auto at = captured.find("\nFound move: ");
+    ASSERT_NE(at, std::string::npos);
+    std::string tail = captured.substr(at);
+    char expected[512];
+    std::snprintf(expected, sizeof expected,
+                  " %+d fply: 2  searches: %lld quiesces: %lld \n            T-hits: %lld T-full: %d (percent)\n"
+                  "Time      : Time Alloc: 100000000 Clock Ticks Used (in Thousands): 0\n\n\n",
+                  score, searchCount, quiesceCount, ttHitCount, ttFillPercent());
+    EXPECT_NE(tail.find(expected), std::string::npos) << tail;
+    EXPECT_EQ(tail.size(), tail.find(expected) + std::strlen(expected)) << tail;
+}
+
+TEST_F(RootSearch, FixedDepthSearchIsDeterministic) {
+    std::string first;
+    Move firstMove = kNoMove;
+    for (int run = 0; run < 2; ++run) {
+        ttClear();
+        historyReset();
+        setPosition(kStart, "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d3");
+        captured.clear();
+        int score = 0;
+        Move best = searchToDepth(5, score);
+        if (run == 0) {
+            first = captured;
+            firstMove = best;
+        } else {
+            EXPECT_EQ(captured, first);
+            EXPECT_EQ(best, firstMove);
+        }
+    }
+    EXPECT_TRUE(parseSummary(first).found);
+}
+
+TEST_F(RootSearch, MateAtTheRootEndsTheSearchWithoutKibitzForAShortMate) {
+    setPosition("k7/8/1K6/8/8/8/8/7R w - -");
+    xboardMode = 1;
+    int score = 0;
+    Move best = searchToDepth(0, score);
+    EXPECT_EQ(best, findMove(gameBoard, "h1h8"));
+    EXPECT_EQ(score, 29990);
+    Summary s = parseSummary(captured);
+    ASSERT_TRUE(s.found);
+    EXPECT_EQ(s.fply, 0);
+    EXPECT_EQ(captured.find("kibitz"), std::string::npos);
+}
+
+TEST_F(RootSearch, RootEntryMakesRepetitionsScoreMinusRatingDiff) {
+    setPosition(kItalian);
+    ratingDiff = 37;
+    int score = 0;
+    searchToDepth(3, score);
+    const TTEntry* e = ttProbe(searchBoard);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->bound(), kBoundExact);
+    EXPECT_EQ(e->depth, 32);
+    EXPECT_EQ(e->score, -37);
+
+    ttClear();
+    setPosition(kItalian);
+    analyzeMode = 1;
+    searchToDepth(3, score);
+    EXPECT_EQ(ttProbe(searchBoard), nullptr);
+}
+
+TEST_F(RootSearch, ExactRootEntryStartsDeeperWithoutSearchingItsMoveAgain) {
+    setPosition(kItalian);
+    Move stored = findMove(searchBoard, "b1c3");
+    ttStore(searchBoard, 12, stored, 57, -32000, 32000);
+    int score = 0;
+    searchToDepth(6, score);
+    EXPECT_EQ(captured.rfind("  4      57      0       0  b1c3 <already searched>\n", 0), 0u) << captured;
+    Summary s = parseSummary(captured);
+    ASSERT_TRUE(s.found);
+    EXPECT_EQ(s.fply, 5);
+    EXPECT_EQ(ttHitCount > 0, true);
+}
+
+TEST_F(RootSearch, ExactRootEntryWithAMoveThatIsNotLegalIsUsedForItsScoreOnly) {
+    setPosition(kItalian);
+    ttStore(searchBoard, 12, makeDropWord(kQueen, makeSquare(3, 5)), 57, -32000, 32000);  // Q@d6, no queen in hand
+    int score = 0;
+    Move best = searchToDepth(3, score);
+    EXPECT_EQ(captured.find("<already searched>"), std::string::npos);
+    EXPECT_TRUE(isLegalMove(gameBoard, best));
+    EXPECT_EQ(parseSummary(captured).fply, 2);
+}
+
+// A sitting bughouse engine deepens past the iteration limit; an exact mate
+// entry at the root puts it beyond the depth table at once. It must search
+// nothing deeper and only wait until the sitting ends.
+TEST_F(RootSearch, SittingEngineNeverIteratesPastTheDepthTable) {
+    setPosition(kItalian, "", false);
+    Move stored = findMove(searchBoard, "c4f7");
+    ttStore(searchBoard, 40, stored, 25000, -32000, 100);  // stored exact with the mate depth
+    engineSitting = 1;
+    setLineHandler([](char*) { engineSitting = 0; });
+    feedInput("go\n");
+    int score = 0;
+    resetCounters();
+    sd = 0;
+    Move best = kNoMove;
+    rootSearch(32, best, score);
+    EXPECT_EQ(best, stored);
+    EXPECT_EQ(searchCount, 0);
+    EXPECT_EQ(engineSitting, 0);
+    Summary s = parseSummary(captured);
+    ASSERT_TRUE(s.found) << captured;
+    EXPECT_EQ(s.fply, 32);
+}
+
+TEST_F(RootSearch, InterruptedFirstIterationStillAnswersALegalMove) {
+    setPosition(kItalian);
+    stopSearch = 0;
+    // The first poll of the search interprets the queued line, which stops it.
+    setLineHandler([](char*) { stopSearch = 1; });
+    feedInput("?\n");
+    resetThrottle();
+    resetCounters();
+    sd = 0;
+    Move best = kNoMove;
+    int score = 0;
+    for (int i = 0; i < 20001; ++i) pollInputThrottled();
+    rootSearch(32, best, score);
+    EXPECT_TRUE(isLegalMove(gameBoard, best));
+}
+
+// The thinking line, written from a prepared principal variation.
+class ThinkingOutput : public SearchTest {
+protected:
+    void preparePv(const char* moves) {
+        setPosition(kStart);
+        Board b;
+        gameBoard.copyBoard(b);
+        pvLength[0] = 0;
+        char word[16];
+        const char* p = moves;
+        while (*p) {
+            int k = 0;
+            while (*p == ' ') ++p;
+            while (*p && *p != ' ') word[k++] = *p++;
+            word[k] = '\0';
+            if (!k) break;
+            Move m = findMove(searchBoard, word);
+            ASSERT_TRUE(isRealMove(m)) << word;
+            pvTable[0][pvLength[0]++] = m;
+            searchBoard.makeMove(m);
+        }
+        b.copyBoard(searchBoard);
+    }
+};
+
+TEST_F(ThinkingOutput, LineFormatsWithPaddingAndTheNinthMoveMark) {
+    struct Case {
+        const char* pv;
+        int analysis;
+        int elapsed;
+        const char* expected;
+    } cases[] = {
+        {"e2e4 e7e5 g1f3", 0, 1234,
+         "  7     -42    123     4711 e2e4 e7e5 g1f3                               \n"},
+        {"", 0, 20, "  7     -42      2     4711                                              \n"},
+        {"e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d3 f8c5 c2c3", 0, 500,
+         "  7     -42     50     4711 e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d3 f8c5 c2c3  ..\n"},
+        {"e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d3 f8c5 c2c3 d7d6", 0, 500,
+         "  7     -42     50     4711 e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d3 f8c5 c2c3  ..\n"},
+        {"e2e4", 1, 150, "  7     -42     15     4711 e2e4                                         \r"},
+        {"e2e4", 1, 200, "  7     -42     20     4711 e2e4                                         \n"},
+        {"e2e4", 1, 0, "  7     -42      0     4711 e2e4                                         \r"},
+    };
+    for (const Case& c : cases) {
+        preparePv(c.pv);
+        analyzeMode = c.analysis;
+        iterationDepth = 7;
+        searchCount = 4711;
+        stopSearch = 0;
+        lastThinkTime = nowMs() - c.elapsed;
+        captured.clear();
+        std::uint64_t key = searchBoard.hashKey;
+        thinkingOutput(-42);
+        EXPECT_EQ(captured, c.expected) << c.pv;
+        EXPECT_EQ(lastThinkTime, nowMs());
+        EXPECT_EQ(lastStatusTime, nowMs());
+        EXPECT_EQ(searchBoard.hashKey, key);
+    }
+}
+
+TEST_F(ThinkingOutput, NothingWithinTwentyMillisecondsOutsideAnalysis) {
+    preparePv("e2e4");
+    iterationDepth = 3;
+    lastThinkTime = nowMs() - 19;
+    const int before = lastThinkTime;
+    thinkingOutput(10);
+    EXPECT_EQ(captured, "");
+    EXPECT_EQ(lastThinkTime, before);
+}
+
+TEST_F(ThinkingOutput, FinalCrazyhouseOutputWhispersAndKibitzes) {
+    struct Case {
+        int score;
+        int xboard;
+        const char* expectedStart;  // nullptr: nothing at all
+    } cases[] = {
+        {29990, 1, nullptr},
+        {29900, 1, "\ntellics kibitz Mate in 10 moves or less ! \n"},
+        {29900, 0, nullptr},
+        {600, 1, "\n\ntellics whisper :-))  9: e2e4 "},
+        {200, 1, "\n\ntellics whisper :-)  9: e2e4 "},
+        {0, 1, "\n\ntellics whisper :-|  9: e2e4 "},
+        {-300, 1, "\n\ntellics whisper :-(  9: e2e4 "},
+        {-900, 1, "\n\ntellics whisper :-((  9: e2e4 "},
+        {0, 0, "\n\ne2e4 "},
+    };
+    for (const Case& c : cases) {
+        preparePv("e2e4");
+        xboardMode = c.xboard;
+        iterationDepth = 9;
+        stopSearch = 1;
+        crazyhouse = 1;
+        lastThinkTime = nowMs() - 1000;
+        captured.clear();
+        thinkingOutput(c.score);
+        if (!c.expectedStart) {
+            EXPECT_EQ(captured, "") << c.score;
+        } else {
+            EXPECT_EQ(captured.rfind(c.expectedStart, 0), 0u) << c.score << ": " << captured;
+            if (c.score < 20000) {
+                EXPECT_EQ(captured.back(), '\n');
+            }
+        }
+    }
+}
+
+TEST_F(ThinkingOutput, MoodSetsTheLearnHorizonOnce) {
+    preparePv("e2e4");
+    gameBoard.ply = 17;
+    stopSearch = 1;
+    lastThinkTime = nowMs() - 1000;
+    thinkingOutput(700);
+    EXPECT_EQ(learnHorizon, 17);
+    learnHorizon = 0;
+    lastThinkTime = nowMs() - 1000;
+    thinkingOutput(-700);
+    EXPECT_EQ(learnHorizon, -17);
+    lastThinkTime = nowMs() - 1000;
+    thinkingOutput(700);
+    EXPECT_EQ(learnHorizon, -17);
+}
+
+TEST_F(ThinkingOutput, StatusLineAfterFourQuietSeconds) {
+    setPosition(kStart);
+    moveBuffer[0][0] = findMove(searchBoard, "g1f3");
+    rootMoveIndex = 0;
+    searchCount = 321;
+    struct Case {
+        int sinceStatus, statusAfterStart;
+        bool written;
+    } cases[] = {{4001, 201, true}, {4000, 201, false}, {5000, 200, false}};
+    for (const Case& c : cases) {
+        const int now = nowMs();
+        lastStatusTime = now - c.sinceStatus;
+        searchStartTime = lastStatusTime - c.statusAfterStart;
+        lastThinkTime = now - 5000;
+        captured.clear();
+        statusLine();
+        if (c.written) {
+            char expected[128];
+            std::snprintf(expected, sizeof expected, "               500      321  searching: g1f3 ..   ( HT: %2d percent )\r",
+                          ttFillPercent());
+            EXPECT_EQ(captured, expected);
+            EXPECT_EQ(lastStatusTime, now);
+        } else {
+            EXPECT_EQ(captured, "");
+            EXPECT_EQ(lastStatusTime, now - c.sinceStatus);
+        }
+    }
+    // No real move under the index: nothing written, but the time is taken.
+    moveBuffer[0][0] |= invalidMoveBit;
+    lastStatusTime = nowMs() - 5000;
+    searchStartTime = lastStatusTime - 1000;
+    captured.clear();
+    statusLine();
+    EXPECT_EQ(captured, "");
+    EXPECT_EQ(lastStatusTime, nowMs());
+}
+
+TEST_F(ThinkingOutput, PollsWriteTheStatusLineDuringAnalysis) {
+    EXPECT_EQ(analysisStatusHook, &statusLine);
+}
+
+}  // namespace
+}  // namespace searchtest

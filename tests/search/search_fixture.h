@@ -1,0 +1,170 @@
+// Shared set-up for the search tests: the start-up tables once, a captured
+// output channel, a frozen clock, and positions given as a FEN-like text
+// followed by moves in coordinate text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/setup.h"
+#include "eval/eval.h"
+#include "movegen/legality.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "search/timecontrol.h"
+#include "shell/clock.h"
+#include "shell/console.h"
+#include "shell/settings.h"
+#include "tables/tt.h"
+
+namespace searchtest {
+
+inline std::string captured;
+inline void captureOutput(const char* text, std::size_t length) { captured.append(text, length); }
+inline int linesSeen = 0;
+inline void countLine(char*) { ++linesSeen; }
+
+// Coordinate text of a move, written here so the tests need no text unit:
+// "e2e4", "e7e8q" (promotion letter either case), "P@e4".
+inline bool parseSquare(const char* t, Square& s) {
+    if (t[0] < 'a' || t[0] > 'h' || t[1] < '1' || t[1] > '8') return false;
+    s = makeSquare(t[0] - 'a', t[1] - '1');
+    return true;
+}
+inline PieceType pieceOfLetter(char c) {
+    switch (c | 0x20) {
+        case 'p': return kPawn;
+        case 'r': return kRook;
+        case 'n': return kKnight;
+        case 'b': return kBishop;
+        case 'q': return kQueen;
+        case 'k': return kKing;
+        default: return kEmpty;
+    }
+}
+// The legal move of b that the text names, or kNoMove.
+inline Move findMove(Board& b, const char* text) {
+    static Move list[kMaxMoves];
+    int n = generateLegalMoves(b, list);
+    Square from, to;
+    PieceType drop = kEmpty, promo = kEmpty;
+    if (std::strlen(text) >= 4 && text[1] == '@') {
+        drop = pieceOfLetter(text[0]);
+        if (!parseSquare(text + 2, to)) return kNoMove;
+        from = kDropFrom;
+    } else {
+        if (std::strlen(text) < 4 || !parseSquare(text, from) || !parseSquare(text + 2, to)) return kNoMove;
+        if (text[4]) promo = pieceOfLetter(text[4]);
+    }
+    for (int i = 0; i < n; ++i) {
+        Move m = list[i];
+        if (moveFrom(m) != from || moveTo(m) != to || movePromotion(m) != promo) continue;
+        if (drop != kEmpty && movePieceType(m) != drop) continue;
+        return m;
+    }
+    return kNoMove;
+}
+
+class SearchTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static bool done = false;
+        if (done) return;
+        done = true;
+        initAttackTables();
+        buildKingZones();
+        buildPieceSquareTables();
+        ASSERT_EQ(ttAllocate(kDefaultTableBytes), 0);
+        initSearch();
+        initTimeControl();
+    }
+
+    void SetUp() override {
+        captured.clear();
+        setOutputSink(captureOutput);
+        resetAllSettings();
+        resetQueueForTests();
+        linesSeen = 0;
+        setLineHandler(countLine);
+        freezeClock(1000000);
+        ttClear();
+        historyReset();
+        resetCounters();
+    }
+
+    void TearDown() override {
+        setOutputSink(nullptr);
+        unfreezeClock();
+        stopSearch = 0;
+    }
+
+    static void resetCounters() {
+        searchCount = quiesceCount = ttHitCount = 0;
+        ttNewSlotCount = 0;
+    }
+
+    // Sets gameBoard (crazyhouse or bughouse rules) to the position and plays
+    // the moves, then copies it into searchBoard.
+    void setPosition(const char* fen, const char* moves = "", bool crazy = true) {
+        crazyhouse = crazy ? 1 : 0;
+        if (crazy)
+            useCrazyhouseRules(gameBoard);
+        else
+            useBughouseRules(gameBoard);
+        ASSERT_TRUE(setupPosition(gameBoard, fen)) << fen;
+        char word[16];
+        const char* p = moves;
+        while (*p) {
+            while (*p == ' ') ++p;
+            int k = 0;
+            while (*p && *p != ' ' && k < 15) word[k++] = *p++;
+            word[k] = '\0';
+            if (k == 0) break;
+            Move m = findMove(gameBoard, word);
+            ASSERT_TRUE(isRealMove(m)) << "no legal move " << word;
+            gameBoard.makeMove(m);
+        }
+        gameBoard.setClock(kWhite, 600000);
+        gameBoard.setClock(kBlack, 600000);
+        gameBoard.stampClock();
+        gameBoard.copyBoard(searchBoard);
+    }
+
+    // A fixed-depth root search of gameBoard as the move routine starts one:
+    // fresh counters, a fresh copy, iterations 1 .. depth - 1.
+    Move searchToDepth(int depth, int& score) {
+        resetCounters();
+        gameBoard.copyBoard(searchBoard);
+        sd = depth;
+        stopSearch = searchAgain = moveNow = 0;
+        Move best = kNoMove;
+        rootSearch(32, best, score);
+        return best;
+    }
+};
+
+// Parses the "Found move:" summary.
+struct Summary {
+    std::string move;
+    int score = 0, fply = -1;
+    long long searches = -1, quiesces = -1;
+    bool found = false;
+};
+inline Summary parseSummary(const std::string& out) {
+    Summary s;
+    auto at = out.rfind("Found move: ");
+    if (at == std::string::npos) return s;
+    char move[16];
+    if (std::sscanf(out.c_str() + at, "Found move: %15s %d fply: %d  searches: %lld quiesces: %lld", move, &s.score,
+                    &s.fply, &s.searches, &s.quiesces) == 5) {
+        s.move = move;
+        s.found = true;
+    }
+    return s;
+}
+
+}  // namespace searchtest
