@@ -12,12 +12,12 @@
 #include <cstddef>
 
 #include "board/board.h"
+#include "board/psq.h"
 
-// Piece-square values, [colour][piece type][square], base value x defactor,
-// filled once at start-up by buildPieceSquareTables. The board's piece
-// operations keep Board::pieceSquare by difference from these entries, so the
-// storage belongs to the board layer; it is only declared here.
-extern int pieceSquareTable[2][7][64];
+// pieceSquareTable[colour][piece type][square] (declared in board/psq.h): base
+// value x defactor, filled once at start-up by buildPieceSquareTables. The
+// board's piece operations keep Board::pieceSquare by difference from these
+// entries, so the storage belongs to the board layer; the values are ours.
 
 // King zones, [king square][colour]: the king's step squares together with the
 // step squares of the square in front of it (one rank up for White, down for

@@ -1,0 +1,99 @@
+// Shared set-up for the evaluation tests: the start-up tables built once, a
+// Board reset to the initial position under crazyhouse rules, and positions
+// reached by playing coordinate moves ("e2e4", "N@f3", "e7e8q").
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "board/attacks.h"
+#include "eval/eval.h"
+#include "movegen/legality.h"
+#include "shell/settings.h"
+
+namespace evaltest {
+
+inline Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+
+inline Bitboard squares(const char* names) {
+    std::istringstream in(names);
+    std::string n;
+    Bitboard set = 0;
+    while (in >> n) set |= bitOf[sq(n.c_str())];
+    return set;
+}
+
+inline PieceType pieceFromLetter(char c) {
+    switch (c | 0x20) {
+        case 'p': return kPawn;
+        case 'r': return kRook;
+        case 'n': return kKnight;
+        case 'b': return kBishop;
+        case 'q': return kQueen;
+        case 'k': return kKing;
+        default: return kEmpty;
+    }
+}
+
+inline Move parseMove(const Board& b, const std::string& text) {
+    if (text.size() == 4 && text[1] == '@') return makeDropWord(pieceFromLetter(text[0]), sq(text.c_str() + 2));
+    const Square from = sq(text.c_str());
+    const PieceType promo = text.size() > 4 ? pieceFromLetter(text[4]) : kEmpty;
+    return makeMoveWord(from, sq(text.c_str() + 2), b.squares[from], promo);
+}
+
+// Plays the moves with the Board's make routine, each checked for legality
+// first (which, like a search node, records the capture ordering's best gain
+// at the ply before the move).
+inline ::testing::AssertionResult play(Board& b, const char* moves) {
+    std::istringstream in(moves);
+    std::string text;
+    while (in >> text) {
+        const Move m = parseMove(b, text);
+        if (!isLegalMove(b, m)) return ::testing::AssertionFailure() << "illegal move " << text << " in " << moves;
+        b.makeMove(m);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// From- and to-square of the last move of a move text.
+inline Square lastFrom(const char* moves) {
+    std::string s(moves);
+    std::string last = s.substr(s.find_last_of(' ') + 1);
+    return last[1] == '@' ? kDropFrom : sq(last.c_str());
+}
+inline Square lastTo(const char* moves) {
+    std::string s(moves);
+    std::string last = s.substr(s.find_last_of(' ') + 1);
+    return sq(last.c_str() + 2);
+}
+
+inline Board& testBoard() {
+    static Board b;  // far too large for the stack
+    return b;
+}
+
+class EvalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool built = false;
+        resetAllSettings();
+        if (!built) {
+            // The start-up order: attack tables, king zones, piece-square
+            // tables with the default defactor.
+            initAttackTables();
+            buildKingZones();
+            buildPieceSquareTables();
+            built = true;
+        }
+        b.resetBoard();
+        useCrazyhouseRules(b);
+    }
+    void TearDown() override { resetAllSettings(); }
+
+    Board& b = testBoard();
+};
+
+}  // namespace evaltest
