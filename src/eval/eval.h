@@ -40,12 +40,13 @@ int handFactor(const Board& b, Colour holder);    // 2..12
 int missingInHand(const Board& b, Colour c);      // >= 0, bughouse only
 
 // "#" when the side to move is mated, else the terms of eval from the engine's
-// point of view: "(M: %+i D: %+i C: %+i KW: %+i KB: %+i )". A buffer of
-// kEvalBreakdownSize characters always holds the whole text; a smaller one
-// gets it truncated, never overrun. The mate test generates moves on the
-// Board, which is left as it was.
+// point of view: "(M: %+i D: %+i C: %+i KW: %+i KB: %+i )". At most `size`
+// characters are written, the terminating NUL included: a buffer of
+// kEvalBreakdownSize always holds the whole text, a smaller one gets it
+// truncated, never overrun. The mate test generates moves on the Board, which
+// is left as it was.
 constexpr std::size_t kEvalBreakdownSize = 80;
-void evalBreakdown(Board& b, char* text, std::size_t size = kEvalBreakdownSize);
+void evalBreakdown(Board& b, char* text, std::size_t size);
 
 // Tests of the move just made (moves[ply - 1]); the mover is the side not to
 // move. `from` is kDropFrom for a drop.

@@ -309,7 +309,7 @@ TEST_F(Eval, MissingPiecesInHandCostTheirValueInBughouse) {
 
 std::string breakdown(Board& b) {
     char text[kEvalBreakdownSize];
-    evalBreakdown(b, text);
+    evalBreakdown(b, text, sizeof text);
     return text;
 }
 
@@ -408,7 +408,7 @@ TEST_F(Eval, BreakdownNeverWritesPastTheGivenSize) {
     nkfactor = 100000;
     char full[kEvalBreakdownSize + 8];
     std::memset(full, 'Z', sizeof full);
-    evalBreakdown(b, full);
+    evalBreakdown(b, full, kEvalBreakdownSize);
     EXPECT_STREQ(full, "(M: +100 D: -42 C: -15 KW: +900000 KB: -800000 )");
     for (std::size_t i = kEvalBreakdownSize; i < sizeof full; ++i) EXPECT_EQ(full[i], 'Z') << i;
 }
