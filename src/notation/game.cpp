@@ -1,0 +1,29 @@
+#include "notation/game.h"
+
+#include "movegen/legality.h"
+#include "notation/notation.h"
+#include "shell/console.h"
+#include "shell/settings.h"
+
+int playMove(Move m, int announce) {
+    if (gameBoard.ply > kLastGamePly || !isLegalMove(gameBoard, m)) return -1;
+    gameBoard.makeMove(m);
+    if (announce == 1) giveMove(m);
+    if (isMate(gameBoard) && !analyzeMode) {
+        forceMode = 1;
+        // The side to move is the mated one.
+        announceResult(gameBoard.sideToMove == kWhite ? 1 : 0);
+        gameInProgress = 0;
+    }
+    gameBoard.stampClock();
+    ttAge = (ttAge + 1) & 7;
+    return 0;
+}
+
+int takeBack() {
+    if (gameBoard.ply <= 1) return -1;
+    gameBoard.unmakeMove();
+    gameBoard.stampClock();
+    ttAge = (ttAge + 7) & 7;
+    return 0;
+}

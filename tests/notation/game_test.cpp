@@ -1,0 +1,179 @@
+// The game-level move and takeback on gameBoard.
+#include "movegen/legality.h"
+#include "notation/game.h"
+#include "notation/notation.h"
+#include "notation_fixture.h"
+#include "shell/clock.h"
+
+namespace {
+
+class GameTest : public NotationTest {
+protected:
+    void SetUp() override {
+        NotationTest::SetUp();
+        gameBoard.resetBoard();
+        useCrazyhouseRules(gameBoard);
+        crazyhouse = 1;
+        analyzeMode = 0;
+        gameInProgress = 1;
+        forceMode = 0;
+        ttAge = 3;
+        freezeClock(1000);
+    }
+    void TearDown() override {
+        unfreezeClock();
+        NotationTest::TearDown();
+    }
+    int playText(const char* text, int announce = 0) { return playMove(textToMove(gameBoard, text), announce); }
+};
+
+TEST_F(GameTest, PlaysALegalMoveAnnouncesStampsAndAgesTheTable) {
+    advanceClock(250);
+    EXPECT_EQ(playText("e2e4", 1), 0);
+    EXPECT_EQ(capturedOutput(), "move e2e4\n");
+    EXPECT_EQ(gameBoard.getPly(), 2);
+    EXPECT_EQ(gameBoard.pieceAt(sq("e4")), kPawn);
+    EXPECT_EQ(gameBoard.clockStamp, 1250.0);
+    EXPECT_EQ(ttAge, 4);
+    EXPECT_EQ(gameInProgress, 1);
+
+    capturedOutput().clear();
+    EXPECT_EQ(playText("e7e5", 0), 0);  // not announced
+    EXPECT_EQ(capturedOutput(), "");
+    EXPECT_EQ(ttAge, 5);
+}
+
+TEST_F(GameTest, TableAgeWrapsBothWays) {
+    ttAge = 7;
+    EXPECT_EQ(playText("e2e4"), 0);
+    EXPECT_EQ(ttAge, 0);
+    EXPECT_EQ(takeBack(), 0);
+    EXPECT_EQ(ttAge, 7);
+}
+
+TEST_F(GameTest, RefusesIllegalMovesAndChangesNothing) {
+    const Move refused[] = {
+        kNoMove,
+        makeMoveWord(sq("e2"), sq("e5"), kPawn),         // no such move
+        makeMoveWord(sq("e7"), sq("e5"), kPawn),         // the other side's move
+        makeMoveWord(sq("e2"), sq("e4"), kPawn) | kNoMove,  // no-move bit set
+        makeMoveWord(sq("e2"), sq("e4"), kKnight),       // wrong piece field
+        makeDropWord(kPawn, sq("e4")),                   // nothing in hand
+        makeDropWord(kKing, sq("e4")),                   // a king is never dropped
+    };
+    const std::uint64_t key = gameBoard.hashKey;
+    const double stamp = gameBoard.clockStamp;
+    advanceClock(500);
+    for (Move m : refused) {
+        EXPECT_EQ(playMove(m, 1), -1) << std::hex << m;
+        EXPECT_EQ(gameBoard.getPly(), 1);
+        EXPECT_EQ(gameBoard.hashKey, key);
+        EXPECT_EQ(gameBoard.clockStamp, stamp);
+        EXPECT_EQ(ttAge, 3);
+    }
+    EXPECT_EQ(capturedOutput(), "");
+}
+
+TEST_F(GameTest, MateEndsTheGameWithTheWinnersResult) {
+    struct Case {
+        std::initializer_list<const char*> moves;
+        const char* result;
+    };
+    const Case cases[] = {
+        {{"f2f3", "e7e5", "g2g4", "d8h4"}, "0-1 {Black Mates}\n"},
+        {{"e2e4", "f7f6", "d2d4", "g7g5", "d1h5"}, "1-0 {White Mates}\n"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        int i = 0;
+        for (const char* m : c.moves) {
+            capturedOutput().clear();
+            ASSERT_EQ(playText(m, 1), 0) << m;
+            if (++i < int(c.moves.size())) {
+                EXPECT_EQ(gameInProgress, 1);
+            }
+        }
+        char last[kMoveTextSize];
+        moveToText(gameBoard.moves[gameBoard.getPly() - 1], last);
+        EXPECT_EQ(capturedOutput(), std::string("move ") + last + "\n" + c.result);
+        EXPECT_EQ(gameInProgress, 0);
+        EXPECT_EQ(forceMode, 1);
+    }
+}
+
+TEST_F(GameTest, NoMateAnnouncedWhileAnalysingOrWhenADropCouldBlock) {
+    // Analysis: the mate is played but the game goes on.
+    analyzeMode = 1;
+    for (const char* m : {"f2f3", "e7e5", "g2g4"}) {
+        ASSERT_EQ(playText(m), 0);
+    }
+    capturedOutput().clear();
+    EXPECT_EQ(playText("d8h4"), 0);
+    EXPECT_EQ(capturedOutput(), "");
+    EXPECT_EQ(gameInProgress, 1);
+    EXPECT_EQ(forceMode, 0);
+
+    // Bughouse: a distant check with no legal move is not mate.
+    SetUp();
+    useBughouseRules(gameBoard);
+    crazyhouse = 0;
+    for (const char* m : {"f2f3", "e7e5", "g2g4", "d8h4"}) {
+        ASSERT_EQ(playText(m), 0);
+    }
+    EXPECT_EQ(capturedOutput(), "");
+    EXPECT_EQ(gameInProgress, 1);
+    crazyhouse = 1;
+}
+
+TEST_F(GameTest, TakeBackUndoesTheLastMoveOnly) {
+    advanceClock(10);
+    EXPECT_EQ(takeBack(), -1);  // nothing made since the reset
+    gameBoard.setSideToMove(kBlack);
+    EXPECT_EQ(takeBack(), -1);  // whatever side is to move
+    EXPECT_EQ(ttAge, 3);
+    gameBoard.setSideToMove(kWhite);
+
+    const std::uint64_t start = gameBoard.hashKey;
+    ASSERT_EQ(playText("e2e4"), 0);
+    const std::uint64_t afterE4 = gameBoard.hashKey;
+    ASSERT_EQ(playText("d7d5"), 0);
+    ASSERT_EQ(playText("e4d5"), 0);
+    EXPECT_EQ(gameBoard.getHolding(kWhite, kPawn), 1);
+    EXPECT_EQ(ttAge, 6);
+    advanceClock(90);
+    EXPECT_EQ(takeBack(), 0);
+    EXPECT_EQ(gameBoard.getHolding(kWhite, kPawn), 0);
+    EXPECT_EQ(gameBoard.clockStamp, 1100.0);
+    EXPECT_EQ(ttAge, 5);
+    EXPECT_EQ(takeBack(), 0);
+    EXPECT_EQ(gameBoard.hashKey, afterE4);
+    EXPECT_EQ(takeBack(), 0);
+    EXPECT_EQ(gameBoard.hashKey, start);
+    EXPECT_EQ(takeBack(), -1);
+    EXPECT_EQ(ttAge, 3);
+    EXPECT_EQ(capturedOutput(), "");
+}
+
+TEST_F(GameTest, RefusesMovesOnceTheBoardHasNoRoomLeft) {
+    const char* shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    int played = 0;
+    while (gameBoard.getPly() <= kLastGamePly) {
+        ASSERT_EQ(playText(shuffle[played % 4]), 0) << played;
+        ++played;
+    }
+    EXPECT_EQ(played, kLastGamePly);
+    EXPECT_LE(kLastGamePly, kMaxPly - 2);
+    // Legal, but no room: refused like an illegal move.
+    const std::uint64_t key = gameBoard.hashKey;
+    const Move next = textToMove(gameBoard, shuffle[played % 4]);
+    ASSERT_TRUE(isLegalMove(gameBoard, next));
+    EXPECT_EQ(playMove(next, 1), -1);
+    EXPECT_EQ(gameBoard.getPly(), kLastGamePly + 1);
+    EXPECT_EQ(gameBoard.hashKey, key);
+    EXPECT_EQ(capturedOutput(), "");
+    // Taking a move back makes room for one again.
+    EXPECT_EQ(takeBack(), 0);
+    EXPECT_EQ(playMove(textToMove(gameBoard, shuffle[(played - 1) % 4]), 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// Shared set-up for the notation tests: tables built once, output captured.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/setup.h"
+#include "shell/console.h"
+#include "shell/settings.h"
+
+inline std::string& capturedOutput() {
+    static std::string text;
+    return text;
+}
+
+inline void captureSink(const char* text, std::size_t length) { capturedOutput().append(text, length); }
+
+inline Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+
+class NotationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { initAttackTables(); }
+    void SetUp() override {
+        capturedOutput().clear();
+        setOutputSink(captureSink);
+    }
+    void TearDown() override { setOutputSink(nullptr); }
+
+    // A static Board for positions read from text.
+    static Board& position(const char* text) {
+        static Board b;
+        EXPECT_TRUE(setupPosition(b, text)) << text;
+        useCrazyhouseRules(b);
+        return b;
+    }
+};
