@@ -13,9 +13,7 @@ void interpretCommand(char* line);
 // hands of gameBoard. A malformed text changes nothing.
 void parseHolding(const char* text);
 
-// Runs a command file through the interpreter (the shell's runCommandFile,
-// which finds the file on the search path). The shell sits above this layer,
-// so it installs itself here at start-up; while null, "personality" files
-// chosen by a new game are not run.
+// How a new game runs the personality file it picks: through the engine's
+// search path by default; tests may install their own runner.
 using CommandFileRunner = void (*)(const char* fileName);
 extern CommandFileRunner commandFileRunner;

@@ -1,0 +1,419 @@
+#include "protocol/interpreter.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+#include "board/board.h"
+#include "board/hashkeys.h"
+#include "movegen/legality.h"
+#include "notation/game.h"
+#include "notation/notation.h"
+#include "protocol/partner.h"
+#include "protocol/perftcommand.h"
+#include "shell/console.h"
+#include "shell/settings.h"
+#include "tables/learn.h"
+#include "tables/tt.h"
+
+
+namespace {
+
+constexpr int kWords = 5;
+constexpr int kWordSize = 512;
+
+// One line split at white space. Kept on the stack: a personality file run by
+// a new game comes back into the interpreter while the outer line is alive.
+struct Command {
+    const char* line;
+    char word[kWords][kWordSize];
+};
+
+void splitWords(const char* line, Command& cmd) {
+    cmd.line = line;
+    const char* p = line;
+    for (int i = 0; i < kWords; ++i) {
+        while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) ++p;
+        int n = 0;
+        while (*p != '\0' && !std::isspace(static_cast<unsigned char>(*p))) {
+            if (n < kWordSize - 1) cmd.word[i][n++] = *p;
+            ++p;
+        }
+        cmd.word[i][n] = '\0';
+    }
+}
+
+// Decimal with an optional sign, up to the first non-digit; no leading digits
+// read as 0. Saturates instead of overflowing.
+int readNumber(const char* w) {
+    bool negative = false;
+    if (*w == '+' || *w == '-') negative = *w++ == '-';
+    long long v = 0;
+    for (; *w >= '0' && *w <= '9'; ++w) {
+        v = v * 10 + (*w - '0');
+        if (v > INT_MAX) { v = INT_MAX + 1LL; break; }
+    }
+    if (negative) v = -v;
+    if (v > INT_MAX) v = INT_MAX;
+    if (v < INT_MIN) v = INT_MIN;
+    return static_cast<int>(v);
+}
+
+int clampToInt(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v); }
+
+// The line as the messages quote it: without the newline (and carriage
+// return) that ends lines read from files or sent by some GUIs, so that each
+// message stays one line.
+void writeQuoted(const char* format, const char* line) {
+    char text[kLineSize];
+    std::size_t n = std::strlen(line);
+    if (n > sizeof text - 1) n = sizeof text - 1;
+    std::memcpy(text, line, n);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) --n;
+    text[n] = '\0';
+    outputf(format, text);
+}
+
+// Names are kept in kNameSize bytes; a word always fits, but stay safe.
+void copyName(char (&to)[kNameSize], const char* from) {
+    std::size_t n = std::strlen(from);
+    if (n > kNameSize - 1) n = kNameSize - 1;
+    std::memcpy(to, from, n);
+    to[n] = '\0';
+}
+
+void followSideToMove() { gameBoard.setEngineColour(gameBoard.getSideToMove()); }
+
+// True while a personality file chosen by a new game is being run: a "reset"
+// or "variant" inside it starts the game again but picks no further file, so
+// a personality that resets cannot recurse without end.
+bool inPersonality = false;
+
+// --- The rows of the dispatch ----------------------------------------------
+
+void doNothing(const Command&) {}
+
+void doXboard(const Command&) { xboardMode = 1; }
+
+void doLearn(const Command&) {
+    learning = 1;
+    loadLearnFile();
+    output("Learning is on.\n");
+}
+
+void doAnalyze(const Command&) {
+    forceMode = 0;
+    analyzeMode = 1;
+}
+
+void doHard(const Command&) { ponderAllowed = 1; }
+void doEasy(const Command&) { ponderAllowed = 0; }
+
+void doResult(const Command& cmd) {
+    if (crazyhouse == 1 && learning) {
+        if (ratingDiff > 500) ratingDiff = 500;
+        if (ratingDiff < -500) ratingDiff = -500;
+        const int win = 120 - ratingDiff / 5;
+        const int loss = -120 - ratingDiff / 5;
+        const int engine = gameBoard.getEngineColour();
+        if (std::strcmp(cmd.word[1], "1-0") == 0)
+            learnFromResult(engine == kWhite ? win : loss);
+        else if (std::strcmp(cmd.word[1], "0-1") == 0)
+            learnFromResult(engine == kBlack ? win : loss);
+    }
+    resetSearchFlags();
+    gameInProgress = 0;
+}
+
+void doNewGame(const Command& cmd) {
+    if (xboardMode && !analyzeMode) {
+        output("tellics kibitz Hello from Quillmoor ");
+        output("6c.Turbo2xaR3");
+    }
+    if (personalityCount > 0 && !inPersonality) {
+        seedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
+        const int r = drawRandom();
+        resetParameters();
+        const char* name = personalityNames[r % personalityCount];
+        if (commandFileRunner) {
+            inPersonality = true;
+            commandFileRunner(name);
+            inPersonality = false;
+        }
+        output(" Personality: ");
+        output(name);
+    }
+    output(" \n");
+    interruptSearch();
+    gameBoard.resetBoard();
+    ttClear();
+    resetSearchFlags();
+    gameInProgress = 1;
+    gameEndSent = 0;
+    if (std::strcmp(cmd.word[1], "bughouse") == 0) {
+        crazyhouse = 0;
+        useBughouseRules(gameBoard);
+    } else {
+        crazyhouse = 1;
+        useCrazyhouseRules(gameBoard);
+    }
+    if (analyzeMode) followSideToMove();
+}
+
+void doPartner(const Command& cmd) {
+    const char* handle = cmd.word[1];
+    if (handle[0] == '\0') {
+        partnerName[0] = '\0';
+        hasPartner = 0;
+        output("tellics set formula f4 && f2\n");
+        return;
+    }
+    if (std::strcmp(handle, partnerName) == 0) return;
+    if (handle[0] == '\a') ++handle;  // the server may ring a bell before the handle
+    copyName(partnerName, handle);
+    hasPartner = 1;
+    partnerHelp("intro");
+    output("tellics set formula f4 && f1 \n");
+    output("tellics unseek\n");
+}
+
+void doMoveNow(const Command&) {
+    clearSitting();
+    interruptSearch();
+    requestMoveNow();
+}
+
+void doResign(const Command&) {
+    if (gameBoard.getEngineColour() == kWhite)
+        output("1-0 {Black Resigns}\n");
+    else
+        output("0-1 {White Resigns}\n");
+    gameInProgress = 0;
+}
+
+void doPersonality(const Command& cmd) {
+    output("found personality\n");
+    // The list has room for kMaxPersonalities names; later ones are not kept.
+    if (personalityCount >= kMaxPersonalities) return;
+    copyName(personalityNames[personalityCount], cmd.word[1]);
+    ++personalityCount;
+}
+
+void doHash(const Command& cmd) {
+    // The byte size is computed in 64 bits (4096 MiB and more do not wrap); a
+    // size that is refused or cannot be had falls back to the 16 MiB default.
+    ttAllocateMebibytes(readNumber(cmd.word[1]));
+}
+
+void doTellics(const Command& cmd) {
+    output("\ntellics ");
+    output(cmd.word[1]);
+    output("\n");
+}
+
+void doRating(const Command& cmd) {
+    ratingDiff = clampToInt(static_cast<long long>(readNumber(cmd.word[1])) - readNumber(cmd.word[2]));
+}
+
+void doSd(const Command& cmd) { sd = readNumber(cmd.word[1]); }
+
+void doSearchParameter(const Command& cmd) {
+    const int v = readNumber(cmd.word[1]);
+    const char* w = cmd.word[0];
+    if (std::strcmp(w, "nullreduct") == 0) nullreduct = v;
+    else if (std::strcmp(w, "capext") == 0) capext = v;
+    else if (std::strcmp(w, "checkext") == 0) checkext = v;
+    else if (std::strcmp(w, "forceext") == 0) forceext = v;
+}
+
+void doPieceValue(const Command& cmd) {
+    const int v = readNumber(cmd.word[1]);
+    switch (cmd.word[0][0]) {
+        case 'q': pieceValue[kQueen] = v; break;
+        case 'r': pieceValue[kRook] = v; break;
+        case 'b': pieceValue[kBishop] = v; break;
+        case 'n': pieceValue[kKnight] = v; break;
+    }
+}
+
+void doEvalFactor(const Command& cmd) {
+    const int v = readNumber(cmd.word[1]);
+    const char* w = cmd.word[0];
+    if (std::strcmp(w, "bcfactor") == 0) bcfactor = v;
+    else if (std::strcmp(w, "nkfactor") == 0) nkfactor = v;
+    else if (std::strcmp(w, "defactor") == 0) defactor = v;
+}
+
+int centisecondsToMs(const char* w) { return clampToInt(static_cast<long long>(readNumber(w)) * 10); }
+
+void doTime(const Command& cmd) {
+    gameBoard.setClock(gameBoard.getEngineColour(), centisecondsToMs(cmd.word[1]));
+}
+
+void doOtim(const Command& cmd) {
+    gameBoard.setClock(opposite(gameBoard.getEngineColour()), centisecondsToMs(cmd.word[1]));
+}
+
+void doWhite(const Command&) {
+    gameBoard.setSideToMove(kWhite);
+    gameBoard.setEngineColour(kBlack);
+}
+
+void doBlack(const Command&) {
+    gameBoard.setSideToMove(kBlack);
+    gameBoard.setEngineColour(kWhite);
+}
+
+void doGo(const Command&) {
+    if (!gameInProgress) return;
+    forceMode = 0;
+    analyzeMode = 0;
+    followSideToMove();
+    gameBoard.stampClock();
+    restartThinking();
+}
+
+void doQuit(const Command&) {
+    if (learning) saveLearnFile();
+    stopReader();
+    endProcess(0);
+}
+
+void doUndo(const Command&) {
+    if (takeBack() != 0) output("Cannot undo move\n");
+    interruptSearch();
+    if (analyzeMode) followSideToMove();
+}
+
+void doRemove(const Command&) {
+    if (gameBoard.getPly() < 3) {
+        output("Cannot remove last move\n");
+        return;
+    }
+    takeBack();
+    takeBack();
+    interruptSearch();
+}
+
+void doForce(const Command&) {
+    forceMode = 1;
+    if (gameInProgress) {
+        if (analyzeMode)
+            interruptSearch();
+        else
+            restartThinking();
+    }
+    analyzeMode = 0;
+}
+
+void doHolding(const Command& cmd) {
+    if (crazyhouse == 1) return;  // crazyhouse hands follow from the captures
+    char text[2 * kWordSize];
+    std::strcpy(text, cmd.word[1]);
+    std::strcat(text, cmd.word[2]);
+    parseHolding(text);
+}
+
+void doPartnerTell(const Command& cmd) {
+    hasPartner = 1;
+    if (handlePartnerTell(cmd.word[1], cmd.word[2]) != -1) return;
+    // Never answer the partner's own "Sorry" or "OK," (two engines would
+    // otherwise tell each other so for ever).
+    if (std::strstr(cmd.word[1], "Sorry") || std::strstr(cmd.word[1], "OK,")) return;
+    outputf("tellics ptell Sorry , I didn't understand %s %s\n", cmd.word[1], cmd.word[2]);
+}
+
+void doPerft(const Command& cmd) { perftCommand(readNumber(cmd.word[1]), false); }
+void doDivide(const Command& cmd) { perftCommand(readNumber(cmd.word[1]), true); }
+
+void doMove(const Command& cmd) {
+    if (!gameInProgress) {
+        writeQuoted("Illegal move: %s\n", cmd.line);
+        return;
+    }
+    const Move m = textToMove(gameBoard, cmd.word[0]);
+    if (!isLegalMove(gameBoard, m)) {
+        writeQuoted("Illegal move: %s\n", cmd.line);
+        return;
+    }
+    if (gameBoard.getSideToMove() == gameBoard.getEngineColour() && !forceMode && !analyzeMode)
+        output("It is not your move");
+    if (playMove(m, 0) != 0) {
+        writeQuoted("Tried to play illegal move: %s\n", cmd.line);
+        return;
+    }
+    interruptSearch();
+    if (analyzeMode) followSideToMove();
+}
+
+// The dispatch table, tried in order; the first row whose keyword equals word
+// 1 decides. "result" also matches any word 1 that begins with it. Two rows
+// beyond the protocol ("perft", "divide") count positions for checking the
+// move rules from outside; a line that matches no row is a move.
+struct Row {
+    const char* keywords[13];
+    bool prefix;
+    void (*run)(const Command&);
+};
+
+const Row kRows[] = {
+    {{"beep", "random", "bogus", "draw", "level", "zchall", "name", "set", "iset", "post", "computer",
+      "protover"}, false, doNothing},
+    {{"xboard"}, false, doXboard},
+    {{"learn"}, false, doLearn},
+    {{"analyze"}, false, doAnalyze},
+    {{"hard"}, false, doHard},
+    {{"easy"}, false, doEasy},
+    {{"result"}, true, doResult},
+    {{"new", "accept"}, false, doNothing},
+    {{"variant", "reset"}, false, doNewGame},
+    {{"partner"}, false, doPartner},
+    {{"?"}, false, doMoveNow},
+    {{"resign"}, false, doResign},
+    {{"personality"}, false, doPersonality},
+    {{"hash"}, false, doHash},
+    {{"tellics"}, false, doTellics},
+    {{"rating"}, false, doRating},
+    {{"sd"}, false, doSd},
+    {{"nullreduct", "capext", "checkext", "forceext"}, false, doSearchParameter},
+    {{"qvalue", "rvalue", "bvalue", "nvalue"}, false, doPieceValue},
+    {{"bcfactor", "nkfactor", "defactor"}, false, doEvalFactor},
+    {{"time"}, false, doTime},
+    {{"otim"}, false, doOtim},
+    {{"white"}, false, doWhite},
+    {{"black"}, false, doBlack},
+    {{"go"}, false, doGo},
+    {{"quit", "exit"}, false, doQuit},
+    {{"undo"}, false, doUndo},
+    {{"remove"}, false, doRemove},
+    {{"force"}, false, doForce},
+    {{"holding"}, false, doHolding},
+    {{"ptell"}, false, doPartnerTell},
+    {{"perft"}, false, doPerft},
+    {{"divide"}, false, doDivide},
+};
+
+bool matches(const Row& row, const char* word) {
+    for (const char* k : row.keywords) {
+        if (k == nullptr) break;
+        if (row.prefix ? std::strncmp(word, k, std::strlen(k)) == 0 : std::strcmp(word, k) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void interpretCommand(char* line) {
+    Command cmd;
+    splitWords(line, cmd);
+    if (cmd.word[0][0] == '\0') return;  // empty or blank line
+    for (const Row& row : kRows) {
+        if (matches(row, cmd.word[0])) {
+            row.run(cmd);
+            return;
+        }
+    }
+    doMove(cmd);
+}

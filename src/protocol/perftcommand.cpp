@@ -1,0 +1,49 @@
+#include "protocol/perftcommand.h"
+
+#include "board/board.h"
+#include "movegen/legality.h"
+#include "movegen/perft.h"
+#include "notation/notation.h"
+#include "shell/console.h"
+
+namespace {
+
+// The count runs on a copy, so a command that arrives inside a running
+// search's poll disturbs neither the game nor the search's own board.
+Board countBoard;
+
+}  // namespace
+
+void perftCommand(int depth, bool perMove) {
+    if (depth < 1) {
+        output("perft 0 1\n");
+        return;
+    }
+    // A move made at ply p writes the per-ply slot p + 1, so the deepest
+    // count the Board can hold ends at ply kMaxPly - 1.
+    if (depth > kMaxPly - 1 - gameBoard.getPly()) {
+        outputf("Error (depth too large): %d\n", depth);
+        return;
+    }
+    gameBoard.copyBoard(countBoard);
+    unsigned long long total = 0;
+    if (!perMove) {
+        total = perft(countBoard, depth);
+    } else {
+        Move list[512];
+        int n = generateLegalMoves(countBoard, list);
+        for (int i = 0; i < n; ++i) {
+            unsigned long long count = 1;
+            if (depth > 1) {
+                countBoard.makeMove(list[i]);
+                count = perft(countBoard, depth - 1);
+                countBoard.unmakeMove();
+            }
+            char text[8];
+            moveToText(list[i], text);
+            outputf("%s %llu\n", text, count);
+            total += count;
+        }
+    }
+    outputf("perft %d %llu\n", depth, total);
+}

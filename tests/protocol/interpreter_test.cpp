@@ -1,0 +1,437 @@
+#include <functional>
+
+#include "engine_fixture.h"
+#include "movegen/legality.h"
+#include "notation/notation.h"
+#include "shell/clock.h"
+
+namespace qmtest {
+namespace {
+
+const char* const kIntro =
+    "tellics ptell Hi.  Thanks for being my partner.  Tell me \"help\" for the commands I understand and please "
+    "visit http://quillmoor.example.net/bughouse\n";
+const char* const kGreeting = "tellics kibitz Hello from Quillmoor 6c.Turbo2xaR3 \n";
+
+struct Case {
+    const char* name;
+    std::vector<std::string> before;  // lines interpreted first, their output discarded
+    std::string line;
+    std::string expected;             // exact output of `line`
+    std::function<void()> check;      // state afterwards
+    std::function<void()> prepare = nullptr;  // state set directly after `before`
+};
+
+class InterpreterTest : public EngineTest {};
+
+// One table over the dispatch rows, in their order: each case starts from
+// start-up state, runs its set-up lines, then the line under test.
+TEST_F(InterpreterTest, DispatchTable) {
+    const std::vector<Case> cases = {
+        // Empty and blank lines.
+        {"empty line", {}, "", "", [] { EXPECT_EQ(gameInProgress, 0); }},
+        {"blank line", {}, "  \t \r", "", [] { EXPECT_EQ(gameInProgress, 0); }},
+        {"file line with newline only", {}, "\n", "", [] {}},
+
+        // Protocol words the engine takes no notice of.
+        {"beep", {}, "beep", "", [] {}},
+        {"random", {"variant crazyhouse"}, "random", "", [] { EXPECT_EQ(gameBoard.getPly(), 1); }},
+        {"bogus", {}, "bogus 1 2", "", [] {}},
+        {"draw", {"variant crazyhouse"}, "draw", "", [] { EXPECT_EQ(gameInProgress, 1); }},
+        {"level", {}, "level 40 5 0", "", [] { EXPECT_EQ(sd, 0); }},
+        {"zchall", {}, "zchall x", "", [] {}},
+        {"name", {}, "name Opponent", "", [] {}},
+        {"set", {}, "set x y", "", [] {}},
+        {"iset", {}, "iset x y", "", [] {}},
+        {"post", {}, "post", "", [] {}},
+        {"computer", {}, "computer", "", [] {}},
+        {"protover", {}, "protover 2", "", [] { EXPECT_EQ(xboardMode, 0); }},
+        {"keywords are case-sensitive", {}, "Beep", "Illegal move: Beep\n", [] {}},
+
+        {"xboard", {}, "xboard", "", [] { EXPECT_EQ(xboardMode, 1); }},
+        {"analyze", {}, "analyze", "", [] {
+             EXPECT_EQ(forceMode, 0);
+             EXPECT_EQ(analyzeMode, 1);
+             EXPECT_EQ(gameBoard.getEngineColour(), kBlack);  // does not follow the side to move itself
+         }},
+        {"hard", {"easy"}, "hard", "", [] { EXPECT_EQ(ponderAllowed, 1); }},
+        {"easy", {}, "easy", "", [] { EXPECT_EQ(ponderAllowed, 0); }},
+
+        // "result" by prefix.
+        {"result", {"variant crazyhouse"}, "result 1-0 {White mates}", "", [] {
+             EXPECT_EQ(gameInProgress, 0);
+             EXPECT_EQ(stopSearch, 1);
+             EXPECT_EQ(moveNow, 1);
+             EXPECT_EQ(searchAgain, 0);
+             EXPECT_EQ(engineSitting, 0);
+         }, [] { engineSitting = 1; sittingAnnounced = 1; searchAgain = 1; }},
+        {"results is result", {"variant crazyhouse"}, "results", "", [] { EXPECT_EQ(gameInProgress, 0); }},
+        {"resultant is result", {"variant crazyhouse"}, "resultant 0-1", "", [] {
+             EXPECT_EQ(gameInProgress, 0);
+         }},
+        {"resul is a move", {"variant crazyhouse"}, "resul", "Illegal move: resul\n", [] {
+             EXPECT_EQ(gameInProgress, 1);
+         }},
+        {"result without learning keeps the game", {"variant crazyhouse", "e2e4", "e7e5"}, "result 1-0", "",
+         [] { EXPECT_EQ(gameBoard.getPly(), 3); }},
+
+        {"new starts no game", {}, "new", "", [] { EXPECT_EQ(gameInProgress, 0); }},
+        {"accept", {}, "accept", "", [] { EXPECT_EQ(gameInProgress, 0); }},
+
+        // New games.
+        {"variant crazyhouse", {}, "variant crazyhouse", " \n", [] {
+             EXPECT_EQ(gameInProgress, 1);
+             EXPECT_EQ(crazyhouse, 1);
+             EXPECT_EQ(forceMode, 0);
+             EXPECT_EQ(gameEndSent, 0);
+             EXPECT_EQ(gameBoard.getEngineColour(), kBlack);
+             EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
+             EXPECT_EQ(stopSearch, 1);
+             EXPECT_EQ(moveNow, 1);
+         }, [] { gameEndSent = 1; }},
+        {"variant bughouse", {}, "variant bughouse", " \n", [] {
+             EXPECT_EQ(crazyhouse, 0);
+             EXPECT_EQ(gameBoard.makeHook, &makeBughouse);
+             EXPECT_EQ(gameBoard.unmakeHook, &unmakeBughouse);
+         }},
+        {"bughouse is compared exactly", {}, "variant Bughouse", " \n", [] {
+             EXPECT_EQ(crazyhouse, 1);
+             EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
+         }},
+        {"reset after bughouse", {"variant bughouse", "e2e4"}, "reset", " \n", [] {
+             EXPECT_EQ(crazyhouse, 1);
+             EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
+             EXPECT_EQ(gameBoard.getPly(), 1);
+         }},
+        {"variant of another name", {}, "variant suicide", " \n", [] { EXPECT_EQ(crazyhouse, 1); }},
+        {"greeting in xboard mode", {"xboard"}, "variant crazyhouse", kGreeting, [] {}},
+        {"no greeting while analysing", {"xboard", "analyze"}, "variant crazyhouse", " \n", [] {
+             EXPECT_EQ(gameBoard.getEngineColour(), kWhite);  // follows the side to move
+         }},
+        {"personality picked by a new game", {"xboard", "personality sd7", "sd 3", "capext 9"},
+         "variant crazyhouse", "tellics kibitz Hello from Quillmoor 6c.Turbo2xaR3 Personality: sd7 \n", [] {
+             ASSERT_EQ(commandFilesRun.size(), 1u);
+             EXPECT_EQ(sd, 7);       // from the file
+             EXPECT_EQ(capext, 2);   // defaults restored before the file ran
+         }},
+        {"personality without xboard", {"personality other"}, "reset", " Personality: other \n", [] {
+             EXPECT_EQ(commandFilesRun, std::vector<std::string>{"other"});
+         }},
+        {"a personality that resets does not recurse", {"personality resetting"}, "reset",
+         " \n Personality: resetting \n", [] {
+             EXPECT_EQ(commandFilesRun.size(), 1u);
+             EXPECT_EQ(gameInProgress, 1);
+         }},
+
+        // Partner.
+        {"partner announced", {}, "partner bob",
+         std::string(kIntro) + "tellics set formula f4 && f1 \ntellics unseek\n", [] {
+             EXPECT_STREQ(partnerName, "bob");
+             EXPECT_EQ(hasPartner, 1);
+         }},
+        {"same partner twice greets once", {"partner bob"}, "partner bob", "", [] { EXPECT_EQ(hasPartner, 1); }},
+        {"another partner", {"partner bob"}, "partner alice",
+         std::string(kIntro) + "tellics set formula f4 && f1 \ntellics unseek\n", [] {
+             EXPECT_STREQ(partnerName, "alice");
+         }},
+        {"partner handle after a bell", {}, "partner \abob",
+         std::string(kIntro) + "tellics set formula f4 && f1 \ntellics unseek\n", [] {
+             EXPECT_STREQ(partnerName, "bob");
+         }},
+        {"partner cleared", {"partner bob"}, "partner", "tellics set formula f4 && f2\n", [] {
+             EXPECT_STREQ(partnerName, "");
+             EXPECT_EQ(hasPartner, 0);
+         }},
+
+        {"move now", {"variant crazyhouse"}, "?", "", [] {
+             EXPECT_EQ(engineSitting, 0);
+             EXPECT_EQ(sittingAnnounced, 0);
+             EXPECT_EQ(stopSearch, 1);  // sitting cleared first, so even a ponder search stops
+             EXPECT_EQ(moveNow, 1);
+         }, [] { engineSitting = 1; sittingAnnounced = 1; pondering = 1; }},
+
+        {"resign as Black", {"variant crazyhouse"}, "resign", "0-1 {White Resigns}\n", [] {
+             EXPECT_EQ(gameInProgress, 0);
+         }},
+        {"resign as White", {"variant crazyhouse", "black"}, "resign", "1-0 {Black Resigns}\n", [] {
+             EXPECT_EQ(gameInProgress, 0);
+         }},
+
+        {"personality", {}, "personality aggressive", "found personality\n", [] {
+             EXPECT_EQ(personalityCount, 1);
+             EXPECT_STREQ(personalityNames[0], "aggressive");
+         }},
+        {"an eleventh personality is not kept",
+         {"personality p0", "personality p1", "personality p2", "personality p3", "personality p4",
+          "personality p5", "personality p6", "personality p7", "personality p8", "personality p9"},
+         "personality p10", "found personality\n", [] {
+             EXPECT_EQ(personalityCount, 10);
+             EXPECT_STREQ(personalityNames[9], "p9");
+         }},
+
+        {"tellics passes word 2 only", {}, "tellics whisper hello there", "\ntellics whisper\n", [] {}},
+        {"tellics alone", {}, "tellics", "\ntellics \n", [] {}},
+
+        {"rating", {}, "rating 2100 1900", "", [] { EXPECT_EQ(ratingDiff, 200); }},
+        {"rating without opponent", {}, "rating 1800", "", [] { EXPECT_EQ(ratingDiff, 1800); }},
+        {"rating does not overflow", {}, "rating 2147483647 -2147483648", "", [] {
+             EXPECT_EQ(ratingDiff, 2147483647);
+         }},
+
+        // Numbers: sign, digits to the first non-digit, 0 without digits.
+        {"sd", {}, "sd 5", "", [] { EXPECT_EQ(sd, 5); }},
+        {"sd missing", {"sd 5"}, "sd", "", [] { EXPECT_EQ(sd, 0); }},
+        {"sd text", {"sd 5"}, "sd abc", "", [] { EXPECT_EQ(sd, 0); }},
+        {"sd trailing text", {}, "sd 12xyz", "", [] { EXPECT_EQ(sd, 12); }},
+        {"sd negative", {}, "sd -3", "", [] { EXPECT_EQ(sd, -3); }},
+        {"sd plus", {}, "sd +4", "", [] { EXPECT_EQ(sd, 4); }},
+        {"sd trailing CR", {}, "sd 6\r", "", [] { EXPECT_EQ(sd, 6); }},
+        {"sd huge saturates", {}, "sd 99999999999999999999", "", [] { EXPECT_EQ(sd, 2147483647); }},
+
+        {"nullreduct", {}, "nullreduct 0", "", [] { EXPECT_EQ(nullreduct, 0); }},
+        {"capext", {}, "capext 4", "", [] { EXPECT_EQ(capext, 4); }},
+        {"checkext", {}, "checkext 1", "", [] { EXPECT_EQ(checkext, 1); }},
+        {"forceext", {}, "forceext 5", "", [] { EXPECT_EQ(forceext, 5); }},
+        {"qvalue", {}, "qvalue 500", "", [] {
+             EXPECT_EQ(pieceValue[kQueen], 500);
+             EXPECT_EQ(pieceValue[kRook], 200);
+         }},
+        {"rvalue", {}, "rvalue 250", "", [] { EXPECT_EQ(pieceValue[kRook], 250); }},
+        {"bvalue", {}, "bvalue 210", "", [] { EXPECT_EQ(pieceValue[kBishop], 210); }},
+        {"nvalue", {}, "nvalue 180", "", [] { EXPECT_EQ(pieceValue[kKnight], 180); }},
+        {"bcfactor", {}, "bcfactor 7", "", [] { EXPECT_EQ(bcfactor, 7); }},
+        {"nkfactor", {}, "nkfactor 8", "", [] { EXPECT_EQ(nkfactor, 8); }},
+        {"defactor", {}, "defactor 9", "", [] { EXPECT_EQ(defactor, 9); }},
+
+        // Clocks.
+        {"time sets the engine's clock", {}, "time 6000", "", [] {
+             EXPECT_EQ(gameBoard.getClock(kBlack), 60000);
+             EXPECT_EQ(gameBoard.getClock(kWhite), 60000);
+         }, [] { gameBoard.setClock(kBlack, 1); }},
+        {"otim sets the opponent's clock", {}, "otim 3000", "", [] {
+             EXPECT_EQ(gameBoard.getClock(kWhite), 30000);
+         }},
+        {"time follows the engine's colour", {"variant crazyhouse", "black"}, "time 100", "", [] {
+             EXPECT_EQ(gameBoard.getClock(kWhite), 1000);
+         }},
+
+        // Colours.
+        {"white", {"variant crazyhouse", "force", "e2e4"}, "white", "", [] {
+             EXPECT_EQ(gameBoard.getSideToMove(), kWhite);
+             EXPECT_EQ(gameBoard.getEngineColour(), kBlack);
+             EXPECT_EQ(gameBoard.epSquare, kNoEpSquare);
+         }},
+        {"black", {"variant crazyhouse"}, "black", "", [] {
+             EXPECT_EQ(gameBoard.getSideToMove(), kBlack);
+             EXPECT_EQ(gameBoard.getEngineColour(), kWhite);
+         }},
+
+        // go.
+        {"go without a game", {}, "go", "", [] {
+             EXPECT_EQ(forceMode, 1);
+             EXPECT_EQ(analyzeMode, 1);
+             EXPECT_EQ(searchAgain, 0);
+             EXPECT_EQ(gameBoard.getEngineColour(), kBlack);
+         }, [] { forceMode = 1; analyzeMode = 1; }},
+        {"go", {"variant crazyhouse", "analyze"}, "go", "", [] {
+             EXPECT_EQ(forceMode, 0);
+             EXPECT_EQ(analyzeMode, 0);
+             EXPECT_EQ(gameBoard.getEngineColour(), kWhite);
+             EXPECT_EQ(stopSearch, 1);
+             EXPECT_EQ(searchAgain, 1);
+             EXPECT_EQ(gameBoard.clockStamp, 123456.0);
+         }, [] { freezeClock(123456); }},
+
+        // quit and exit.
+        {"quit", {}, "quit", "", [] {
+             EXPECT_EQ(exitStatus, 0);
+             EXPECT_EQ(queuedLineCount(), -1);  // the reader is told to stop
+         }},
+        {"exit", {}, "exit", "", [] { EXPECT_EQ(exitStatus, 0); }},
+
+        // undo and remove.
+        {"undo with nothing to take back", {"variant crazyhouse"}, "undo", "Cannot undo move\n", [] {
+             EXPECT_EQ(stopSearch, 1);
+         }},
+        {"undo", {"variant crazyhouse", "e2e4"}, "undo", "", [] {
+             EXPECT_EQ(gameBoard.getPly(), 1);
+             EXPECT_EQ(gameBoard.getSideToMove(), kWhite);
+             EXPECT_EQ(stopSearch, 1);
+         }},
+        {"undo while analysing", {"variant crazyhouse", "analyze", "e2e4", "e7e5"}, "undo", "", [] {
+             EXPECT_EQ(gameBoard.getEngineColour(), kBlack);
+         }},
+        {"remove right after the reset", {"variant crazyhouse"}, "remove", "Cannot remove last move\n", [] {}},
+        {"remove after one move", {"variant crazyhouse", "e2e4"}, "remove", "Cannot remove last move\n", [] {
+             EXPECT_EQ(gameBoard.getPly(), 2);
+         }},
+        {"remove", {"variant crazyhouse", "force", "e2e4", "e7e5", "g1f3"}, "remove", "", [] {
+             EXPECT_EQ(gameBoard.getPly(), 2);
+             EXPECT_EQ(gameBoard.getSideToMove(), kBlack);
+             EXPECT_EQ(stopSearch, 1);
+         }},
+
+        // force.
+        {"force in a game", {"variant crazyhouse"}, "force", "", [] {
+             EXPECT_EQ(forceMode, 1);
+             EXPECT_EQ(searchAgain, 1);  // restartThinking
+             EXPECT_EQ(stopSearch, 1);
+         }},
+        {"force while analysing", {"variant crazyhouse", "analyze"}, "force", "", [] {
+             EXPECT_EQ(forceMode, 1);
+             EXPECT_EQ(analyzeMode, 0);
+             EXPECT_EQ(searchAgain, 0);
+             EXPECT_EQ(stopSearch, 1);
+         }},
+        {"force without a game", {}, "force", "", [] {
+             EXPECT_EQ(forceMode, 1);
+             EXPECT_EQ(searchAgain, 0);
+             EXPECT_EQ(stopSearch, 0);
+         }},
+
+        // holding.
+        {"holding in bughouse", {"variant bughouse"}, "holding [PPN] [q]", "", [] {
+             EXPECT_EQ(gameBoard.getHolding(kWhite, kPawn), 2);
+             EXPECT_EQ(gameBoard.getHolding(kWhite, kKnight), 1);
+             EXPECT_EQ(gameBoard.getHolding(kWhite, kQueen), 0);
+             EXPECT_EQ(gameBoard.getHolding(kBlack, kQueen), 1);
+             EXPECT_EQ(gameBoard.getHolding(kBlack, kPawn), 0);
+         }},
+        {"holding with a king changes nothing", {"variant bughouse", "holding [R] [B]"}, "holding [PPK] []", "",
+         [] {
+             EXPECT_EQ(gameBoard.getHolding(kWhite, kRook), 1);
+             EXPECT_EQ(gameBoard.getHolding(kBlack, kBishop), 1);
+             EXPECT_EQ(gameBoard.getHolding(kWhite, kPawn), 0);
+         }},
+        {"holding ignored in crazyhouse", {"variant crazyhouse"}, "holding [PPN] [q]", "", [] {
+             EXPECT_EQ(gameBoard.getHolding(kWhite, kPawn), 0);
+             EXPECT_EQ(gameBoard.getHolding(kBlack, kQueen), 0);
+         }},
+        {"holding as the server sends it", {"variant bughouse"}, "holding [PNBRQ] [pp] bP", "", [] {
+             EXPECT_EQ(gameBoard.getHolding(kWhite, kBishop), 1);
+             EXPECT_EQ(gameBoard.getHolding(kWhite, kRook), 1);
+             EXPECT_EQ(gameBoard.getHolding(kBlack, kPawn), 2);
+         }},
+
+        // ptell.
+        {"ptell hi", {}, "ptell hi", "tellics ptell hi!\n", [] { EXPECT_EQ(hasPartner, 1); }},
+        {"ptell OK,", {}, "ptell OK, thanks", "", [] { EXPECT_EQ(hasPartner, 1); }},
+        {"ptell containing OK,", {}, "ptell fine,OK,fine x", "", [] {}},
+        {"ptell Sorry", {}, "ptell Sorry , I didn't understand", "", [] {}},
+        {"ptell containing Sorry", {}, "ptell xSorryx y", "", [] {}},
+        {"ptell not understood", {}, "ptell what now", "tellics ptell Sorry , I didn't understand what now\n",
+         [] {}},
+        {"ptell one word not understood", {}, "ptell what", "tellics ptell Sorry , I didn't understand what \n",
+         [] {}},
+        {"ptell in a crazyhouse game", {"variant crazyhouse"}, "ptell what now", "", [] {
+             EXPECT_EQ(hasPartner, 1);
+         }},
+
+        // Moves.
+        {"move without a game", {}, "e2e4", "Illegal move: e2e4\n", [] { EXPECT_EQ(gameBoard.getPly(), 1); }},
+        {"move after new alone", {"new"}, "e2e4", "Illegal move: e2e4\n", [] {}},
+        {"unreadable move", {"variant crazyhouse"}, "zz9", "Illegal move: zz9\n", [] {}},
+        {"illegal move quotes the whole line", {"variant crazyhouse"}, "e2e5 now please",
+         "Illegal move: e2e5 now please\n", [] { EXPECT_EQ(gameBoard.getPly(), 1); }},
+        {"illegal move from a file line", {"variant crazyhouse"}, "e2e5\n", "Illegal move: e2e5\n", [] {}},
+        {"move", {"variant crazyhouse"}, "e2e4", "", [] {
+             EXPECT_EQ(gameBoard.getPly(), 2);
+             EXPECT_EQ(gameBoard.getSideToMove(), kBlack);
+             EXPECT_EQ(stopSearch, 1);
+         }},
+        {"move with trailing CR", {"variant crazyhouse"}, "e2e4\r", "", [] {
+             EXPECT_EQ(gameBoard.getPly(), 2);
+         }},
+        {"short algebraic move", {"variant crazyhouse"}, "Nf3", "", [] {
+             EXPECT_EQ(gameBoard.pieceAt(makeSquare(5, 2)), kKnight);
+         }},
+        {"move while the engine is to move", {"variant crazyhouse", "go"}, "e2e4", "It is not your move", [] {
+             EXPECT_EQ(gameBoard.getPly(), 2);  // played all the same
+         }},
+        {"move in force mode for the engine's side", {"variant crazyhouse", "go", "force"}, "e2e4", "", [] {
+             EXPECT_EQ(gameBoard.getPly(), 2);
+         }},
+        {"move while analysing follows the side", {"variant crazyhouse", "analyze", "e2e4"}, "e7e5", "", [] {
+             EXPECT_EQ(gameBoard.getEngineColour(), kWhite);
+         }},
+        {"drop", {"variant crazyhouse", "force", "e2e4", "d7d5", "e4d5", "d8d5"}, "P@e4", "", [] {
+             EXPECT_EQ(gameBoard.pieceAt(makeSquare(4, 3)), kPawn);
+             EXPECT_EQ(gameBoard.getHolding(kWhite, kPawn), 0);
+         }},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetEngine();
+        runAll(c.before);
+        if (c.prepare) c.prepare();
+        EXPECT_EQ(run(c.line), c.expected);
+        c.check();
+    }
+}
+
+// A new game wipes the transposition table (nothing stored before is found).
+TEST_F(InterpreterTest, NewGameClearsTheTable) {
+    run("variant crazyhouse");
+    run("e2e4");
+    ttStore(gameBoard, 8, kNoMove, 10, -100, 100);
+    ASSERT_NE(ttProbe(gameBoard), nullptr);
+    static Board before;
+    gameBoard.copyBoard(before);
+    run("reset");
+    EXPECT_EQ(ttProbe(before), nullptr);
+}
+
+struct HashCase {
+    const char* line;
+    std::uint64_t entries;   // per table afterwards
+    const char* mustSay;     // a text the output must hold
+};
+
+// Sizes in MiB; refused or impossible sizes end with the 16 MiB default, so
+// the engine always keeps tables.
+TEST_F(InterpreterTest, HashSizes) {
+    const HashCase cases[] = {
+        {"hash 32", 1048576, "Created 33554432 byte transposition table"},
+        {"hash 16", 524288, "Created 16777216 byte transposition table"},
+        {"hash 20", 524288, "Created 16777216 byte transposition table"},
+        {"hash 8", 524288, "The transposition table size must be > 16777216 bytes\n"},
+        {"hash", 524288, "The transposition table size must be > 16777216 bytes\n"},
+        {"hash -5", 524288, "The transposition table size must be > 16777216 bytes\n"},
+        // 1 TiB + 32 MiB: in 32 bits this would wrap to 32 MiB and succeed.
+        {"hash 1048608", 524288, "Created 16777216 byte transposition table"},
+        {"hash 99999999999", 524288, "Created 16777216 byte transposition table"},
+    };
+    for (const HashCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string out = run(c.line);
+        EXPECT_EQ(ttEntries, c.entries);
+        EXPECT_NE(out.find(c.mustSay), std::string::npos) << out;
+        EXPECT_NE(ttTables[0], nullptr);
+        EXPECT_NE(ttTables[1], nullptr);
+    }
+    run("hash 16");
+}
+
+// "hash 8" says why it refuses, then makes the default tables.
+TEST_F(InterpreterTest, HashRefusalIsFollowedByTheDefault) {
+    const std::string out = run("hash 8");
+    const auto refusal = out.find("The transposition table size must be > 16777216 bytes\n");
+    const auto made = out.find("Created 16777216 byte transposition table and 4194304 byte learn table.\n\n");
+    ASSERT_NE(refusal, std::string::npos) << out;
+    ASSERT_NE(made, std::string::npos) << out;
+    EXPECT_LT(refusal, made);
+}
+
+// A whole dialogue through the input queue, as the console hands it over.
+TEST_F(InterpreterTest, DialogueThroughTheInputQueue) {
+    setLineHandler(interpretCommand);
+    feedInput("xboard\nnew\nvariant crazyhouse\nforce\ne2e4\r\ne7e5\nbogus\ne2e5\n");
+    pollInput();
+    EXPECT_EQ(captured, std::string(kGreeting) + "Illegal move: e2e5\n");
+    EXPECT_EQ(gameBoard.getPly(), 3);
+    EXPECT_EQ(forceMode, 1);
+}
+
+}  // namespace
+}  // namespace qmtest
