@@ -10,11 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#if __has_include("notation/game.h")
 #include "notation/game.h"
-#else
-int takeBack();
-#endif
 #include "shell/console.h"
 #include "shell/settings.h"
 

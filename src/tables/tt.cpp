@@ -67,8 +67,7 @@ int ttAllocate(std::uint64_t bytes) {
     const std::uint64_t physical = physicalMemoryBytes();
     bool ok = physical == 0 || (tableBytes <= physical / 2 && 2 * tableBytes + 2 * learnBytes <= physical);
     if (ok && tableBytes <= SIZE_MAX) {
-        // calloc gives every field 0, which includes the key bits the tables
-        // must start with; untouched pages stay unbacked until used.
+        // calloc leaves every field 0: no key, and learn values of 0.
         for (int side = 0; side < 2; ++side) {
             learnTables[side] = static_cast<LearnEntry*>(std::calloc(kLearnEntries, sizeof(LearnEntry)));
             ttTables[side] = static_cast<TTEntry*>(std::calloc(std::size_t(entries), sizeof(TTEntry)));
