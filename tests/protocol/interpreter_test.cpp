@@ -2,6 +2,7 @@
 
 #include "engine_fixture.h"
 #include "movegen/legality.h"
+#include "notation/game.h"
 #include "notation/notation.h"
 #include "shell/clock.h"
 
@@ -148,7 +149,7 @@ TEST_F(InterpreterTest, DispatchTable) {
              EXPECT_EQ(sittingAnnounced, 0);
              EXPECT_EQ(stopSearch, 1);  // sitting cleared first, so even a ponder search stops
              EXPECT_EQ(moveNow, 1);
-         }, [] { engineSitting = 1; sittingAnnounced = 1; pondering = 1; }},
+         }, [] { engineSitting = 1; sittingAnnounced = 1; pondering = 1; stopSearch = 0; moveNow = 0; }},
 
         {"resign as Black", {"variant crazyhouse"}, "resign", "0-1 {White Resigns}\n", [] {
              EXPECT_EQ(gameInProgress, 0);
@@ -187,6 +188,8 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"sd plus", {}, "sd +4", "", [] { EXPECT_EQ(sd, 4); }},
         {"sd trailing CR", {}, "sd 6\r", "", [] { EXPECT_EQ(sd, 6); }},
         {"sd huge saturates", {}, "sd 99999999999999999999", "", [] { EXPECT_EQ(sd, 2147483647); }},
+        {"sd huge negative saturates", {}, "sd -99999999999999999999999", "", [] { EXPECT_EQ(sd, -2147483647 - 1); }},
+        {"sd just above the range", {}, "sd 2147483648", "", [] { EXPECT_EQ(sd, 2147483647); }},
 
         {"nullreduct", {}, "nullreduct 0", "", [] { EXPECT_EQ(nullreduct, 0); }},
         {"capext", {}, "capext 4", "", [] { EXPECT_EQ(capext, 4); }},
@@ -421,6 +424,23 @@ TEST_F(InterpreterTest, HashRefusalIsFollowedByTheDefault) {
     ASSERT_NE(refusal, std::string::npos) << out;
     ASSERT_NE(made, std::string::npos) << out;
     EXPECT_LT(refusal, made);
+}
+
+// A move that is legal but that the game cannot take (it has no room left
+// for another move) is answered with the whole line.
+TEST_F(InterpreterTest, MoveTheGameRefuses) {
+    run("variant crazyhouse");
+    run("force");
+    const char* const shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    int i = 0;
+    while (gameBoard.getPly() <= kLastGamePly) ASSERT_EQ(run(shuffle[i++ % 4]), "");
+    const int ply = gameBoard.getPly();
+    const std::string line = std::string(shuffle[i % 4]) + " again";
+    ASSERT_TRUE(isLegalMove(gameBoard, textToMove(gameBoard, shuffle[i % 4])));
+    EXPECT_EQ(run(line), "Tried to play illegal move: " + line + "\n");
+    EXPECT_EQ(gameBoard.getPly(), ply);
+    EXPECT_EQ(run("undo"), "");
+    EXPECT_EQ(gameBoard.getPly(), ply - 1);
 }
 
 // A whole dialogue through the input queue, as the console hands it over.
