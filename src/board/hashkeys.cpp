@@ -43,7 +43,7 @@ std::uint64_t holdingKeyEntry(Colour c, PieceType p, int n) {
     int index = c * 119 + p * 17 + n;
     index %= kFlatSize;
     if (index < 0) index += kFlatSize;
-    return (&holdingKey[0][0][0])[index];
+    return holdingKey[index / 119][(index % 119) / 17][index % 17];
 }
 
 void computeHashKey(Board& b) {
