@@ -239,3 +239,31 @@ TEST_F(NodeSearch, PrincipalVariationFollowsTheBestMoves) {
 
 }  // namespace
 }  // namespace searchtest
+
+namespace searchtest {
+namespace {
+
+// Checks answered by checks: with full hands every block of the rook's check
+// can be a dropped piece that checks back, and a check extension of a full
+// ply keeps the depth from running out. Started a few plies before the last
+// per-ply list, the chain has to end there as a leaf.
+TEST_F(NodeSearch, ChecksAnsweredByChecksEndAtTheLastPly) {
+    for (int startPly : {40, 43, 46, 47}) {
+        ttClear();
+        setPosition("1k6/8/8/8/8/8/8/r6K[QQBBRRqqbbrr] w - -");
+        ASSERT_TRUE(sideToMoveInCheck(searchBoard));
+        checkext = 8;
+        iterationDepth = 31;
+        Board before;
+        searchBoard.copyBoard(before);
+        int v = search(-32000, 32000, 16, startPly);
+        EXPECT_GT(v, -32000) << startPly;
+        EXPECT_LT(v, 32000) << startPly;
+        EXPECT_EQ(searchBoard.hashKey, before.hashKey);
+        EXPECT_EQ(searchBoard.ply, before.ply);
+        EXPECT_LE(pvLength[startPly], kSearchPlies - startPly);
+    }
+}
+
+}  // namespace
+}  // namespace searchtest

@@ -81,6 +81,9 @@ protected:
         ASSERT_EQ(ttAllocate(kDefaultTableBytes), 0);
         initSearch();
         initTimeControl();
+        // The position keys are drawn by the board reset.
+        useCrazyhouseRules(gameBoard);
+        gameBoard.resetBoard();
     }
 
     void SetUp() override {
@@ -91,6 +94,7 @@ protected:
         linesSeen = 0;
         setLineHandler(countLine);
         freezeClock(1000000);
+        allottedTime = kNoTimeLimit;  // the polls stop a search whose time is up
         ttClear();
         historyReset();
         resetCounters();
