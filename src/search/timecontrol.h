@@ -16,13 +16,13 @@ extern int startingClock;
 extern int watchTimeCount;
 // Node counts of every search and pondering of the game; a search's counts
 // are added when the next move search begins.
-extern int totalSearches;
-extern int totalQuiesces;
+extern long long totalSearches;
+extern long long totalQuiesces;
 
 // Installs timeIsUpHook (the input polls stop a search whose time has run out)
 // and adds the reset of this file's per-game totals to boardResetHook, keeping
-// whatever hook was installed before. Start-up calls it once, after the other
-// search hooks are in place.
+// whatever hook was installed before. Start-up calls it once, after
+// initSearch (which installs the search's own reset hook).
 void initTimeControl();
 // The per-game state that resetBoard clears: watchTimeCount and both totals.
 void resetTimeControl();

@@ -1,0 +1,168 @@
+// Time allocation and the time-up test, on a frozen clock.
+#include <algorithm>
+
+#include "board/hashkeys.h"
+#include "search/timecontrol_fixture.h"
+
+namespace timetest {
+namespace {
+
+struct CrazyhouseCase {
+    int own, opp, starting;
+    double expected;
+};
+
+// own / 80 + starting / 80, then the low-clock steps in order, then halved
+// when the opponent has more time.
+const CrazyhouseCase kCrazyhouseCases[] = {
+    {60000, 60000, 60000, 1500},
+    {60000, 90000, 60000, 750},     // opponent ahead: halved
+    {60000, 30000, 60000, 1500},    // opponent behind: not halved
+    {15000, 15000, 60000, 300},     // own / 50 below 20 s
+    {15000, 15001, 60000, 150},
+    {3000, 3000, 60000, 100},
+    {3000, 60000, 60000, 50},
+    {500, 500, 60000, 20},
+    {500, 501, 60000, 10},
+    {20000, 20000, 60000, 400},     // the 20 s step includes 20000
+    {20001, 20001, 60000, 1000},    // 250 + 750
+    {4000, 4000, 60000, 100},
+    {4001, 4001, 60000, 80},        // 4001 / 50
+    {800, 800, 60000, 20},
+    {801, 801, 60000, 100},
+    {60079, 60079, 60079, 1500},    // each quotient truncated on its own
+    {14999, 20000, 60000, 149.5},   // 299, halved without rounding
+    {120000, 120000, 0, 1500},      // no starting clock known
+    {0, 0, 60000, 20},
+};
+
+TEST_F(TimeControlTest, CrazyhouseAllocationFollowsTheClocks) {
+    for (Colour engine : {kWhite, kBlack}) {
+        for (const auto& c : kCrazyhouseCases) {
+            crazyhouse = 1;
+            searchBoard.setEngineColour(engine);
+            searchBoard.setClock(engine, c.own);
+            searchBoard.setClock(opposite(engine), c.opp);
+            startingClock = c.starting;
+            allottedTime = -1;
+            allocateTime();
+            EXPECT_DOUBLE_EQ(allottedTime, c.expected)
+                << "engine " << engine << " own " << c.own << " opp " << c.opp << " start " << c.starting;
+        }
+    }
+}
+
+TEST_F(TimeControlTest, AllocationReadsTheSearchBoardClocks) {
+    crazyhouse = 1;
+    startingClock = 60000;
+    gameBoard.setEngineColour(kWhite);
+    gameBoard.setClock(kWhite, 3000);
+    searchBoard.setEngineColour(kWhite);
+    searchBoard.setClock(kWhite, 60000);
+    searchBoard.setClock(kBlack, 60000);
+    allocateTime();
+    EXPECT_DOUBLE_EQ(allottedTime, 1500);
+}
+
+TEST_F(TimeControlTest, DepthLimitOrAnalysisMeansNoLimit) {
+    struct Case {
+        int sd, analyze, crazy;
+    } cases[] = {{5, 0, 1}, {1, 0, 0}, {0, 1, 1}, {0, 1, 0}, {3, 1, 1}};
+    for (const auto& c : cases) {
+        sd = c.sd;
+        analyzeMode = c.analyze;
+        crazyhouse = c.crazy;
+        searchBoard.setEngineColour(kWhite);
+        searchBoard.setClock(kWhite, 500);
+        allottedTime = 0;
+        allocateTime();
+        EXPECT_DOUBLE_EQ(allottedTime, kNoTimeLimit) << c.sd << " " << c.analyze << " " << c.crazy;
+    }
+}
+
+TEST_F(TimeControlTest, BughouseTimeIsDrawnFromTheEngineGenerator) {
+    crazyhouse = 0;
+    struct Case {
+        int ply, base, spread;
+    } cases[] = {{1, 350, 300}, {3, 350, 300}, {4, 350, 300}, {5, 700, 600}, {40, 700, 600}};
+    for (const auto& c : cases) {
+        gameBoard.ply = c.ply;
+        for (std::uint32_t seed : {1u, 77u, 123456u}) {
+            seedRandom(seed);
+            int r = drawRandom();
+            seedRandom(seed);
+            allocateTime();
+            EXPECT_DOUBLE_EQ(allottedTime, c.base + r % c.spread) << "ply " << c.ply << " seed " << seed;
+        }
+        // Over many decisions the whole range is used and never left.
+        double low = 1e9, high = -1;
+        seedRandom(99);
+        for (int i = 0; i < 3000; ++i) {
+            allocateTime();
+            low = std::min(low, allottedTime);
+            high = std::max(high, allottedTime);
+        }
+        EXPECT_GE(low, c.base);
+        EXPECT_LE(high, c.base + c.spread - 1);
+        EXPECT_LT(low, c.base + c.spread / 10);
+        EXPECT_GT(high, c.base + c.spread - c.spread / 10);
+    }
+}
+
+TEST_F(TimeControlTest, TimeIsUpCountsFromTheGameBoardStamp) {
+    freezeClock(50000);
+    gameBoard.stampClock();
+    allottedTime = 1500;
+    advanceClock(1000);
+    // A search starting now does not restart the count: the stamp is the
+    // last move of the game.
+    searchBoard.stampClock();
+    EXPECT_FALSE(timeIsUp(gameBoard));
+    advanceClock(499);
+    EXPECT_FALSE(timeIsUp(gameBoard));
+    advanceClock(1);
+    EXPECT_TRUE(timeIsUp(gameBoard));
+    EXPECT_FALSE(timeIsUp(searchBoard));
+
+    allottedTime = kNoTimeLimit;
+    advanceClock(10000000);
+    EXPECT_FALSE(timeIsUp(gameBoard));
+}
+
+TEST_F(TimeControlTest, InputPollsStopASearchWhoseTimeIsUp) {
+    freezeClock(10000);
+    gameBoard.stampClock();
+    allottedTime = 200;
+    stopSearch = 0;
+    advanceClock(199);
+    pollInput();
+    EXPECT_EQ(stopSearch, 0);
+    // The hook asks about gameBoard, whatever searchBoard's stamp says.
+    searchBoard.stampClock();
+    advanceClock(1);
+    ASSERT_NE(timeIsUpHook, nullptr);
+    EXPECT_TRUE(timeIsUpHook());
+    pollInput();
+    EXPECT_EQ(stopSearch, 1);
+}
+
+TEST_F(TimeControlTest, BoardResetClearsTheGameTotals) {
+    totalSearches = 12;
+    totalQuiesces = 34;
+    watchTimeCount = 4;
+    gameBoard.resetBoard();
+    EXPECT_EQ(totalSearches, 0);
+    EXPECT_EQ(totalQuiesces, 0);
+    EXPECT_EQ(watchTimeCount, 0);
+    // Installing the hooks again does not chain our reset onto itself or
+    // lose the search's own reset.
+    initTimeControl();
+    totalSearches = 5;
+    historyCounters[20][kKnight][kWhite][0] = 9;
+    gameBoard.resetBoard();
+    EXPECT_EQ(totalSearches, 0);
+    EXPECT_EQ(historyCounters[20][kKnight][kWhite][0], 0u);
+}
+
+}  // namespace
+}  // namespace timetest

@@ -1,0 +1,261 @@
+// The move decision: counters, the board copy, and the bughouse team play
+// (assumed pieces, the sit and go tells, waiting for pieces).
+#include "search/timecontrol_fixture.h"
+
+namespace timetest {
+namespace {
+
+// Bughouse start position with a rook, knight and pawn really in each hand,
+// so no drop of the assumed pieces needs a piece the engine lacks.
+const char* kQuietWithHands = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[RNPrnp] w - -";
+// White can mate at once only with a knight it does not hold: N@f7.
+const char* kSmotheredByDrop = "6rk/6pp/8/8/8/8/PPP5/K7 w - -";
+// Every move of White's walks into a queen mate by contact, which no drop can
+// block: Kh2 Qg2, a3 or a4 Qg1.
+const char* kMatedNextMove = "8/8/8/6q1/8/8/P4k2/7K w - -";
+
+const char* kSittingKnightWithMate =
+    "tellics ptell sitting (N@f7). Tell me \"sitting\" if no stuff comes for me or \"go\" to make one move "
+    ". with mate\n";
+
+// A search has ended (the engine waits for a command or decides); during a
+// search stopSearch is clear, so a held line cannot be taken by its polls.
+bool engineWaitsForCommand() { return stopSearch != 0; }
+bool engineWaitsAgain() { return stopSearch != 0 && handled.size() == 1; }
+bool engineSits() { return engineSitting != 0; }
+
+TEST_F(TimeControlTest, DecisionAddsTheLastCountsToTheTotalsAndResetsThem) {
+    crazyhouse = 1;
+    gameBoard.setEngineColour(kWhite);
+    searchCount = 1000;
+    quiesceCount = 2000;
+    ttHitCount = 999999;
+    ttNewSlotCount = 999999;
+    totalSearches = 5;
+    totalQuiesces = 7;
+    pondering = 1;
+    Move m = decide();
+    EXPECT_EQ(totalSearches, 1005);
+    EXPECT_EQ(totalQuiesces, 2007);
+    EXPECT_EQ(pondering, 0);
+    // The counts now are this search's own.
+    EXPECT_GT(searchCount, 0);
+    EXPECT_LT(searchCount, 1000000);
+    EXPECT_LE(ttHitCount, searchCount);
+    EXPECT_LE(ttNewSlotCount, std::uint64_t(searchCount + quiesceCount));
+    EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
+
+    long long searches = searchCount, quiesces = quiesceCount;
+    decide();
+    EXPECT_EQ(totalSearches, 1005 + searches);
+    EXPECT_EQ(totalQuiesces, 2007 + quiesces);
+}
+
+TEST_F(TimeControlTest, StartingClockIsTakenInTheFirstTwoPlies) {
+    struct Case {
+        int ply, blackClock, expected;
+    } cases[] = {{1, 45000, 45000}, {2, 30000, 30000}, {3, 10000, 777}, {20, 10000, 777}};
+    for (const auto& c : cases) {
+        gameBoard.resetBoard();
+        gameBoard.ply = c.ply;
+        gameBoard.setSideToMove(kWhite);
+        gameBoard.setEngineColour(kWhite);
+        gameBoard.setClock(kBlack, c.blackClock);
+        startingClock = 777;
+        decide(2);
+        EXPECT_EQ(startingClock, c.expected) << "ply " << c.ply;
+    }
+}
+
+TEST_F(TimeControlTest, SearchRunsOnAFreshCopyOfTheGameBoard) {
+    crazyhouse = 1;
+    gameBoard.setEngineColour(kWhite);
+    setupPosition(searchBoard, "4k3/8/8/8/8/8/8/4K3[QQ] b - -");
+    decide();
+    EXPECT_EQ(searchBoard.hashKey, gameBoard.hashKey);
+    EXPECT_EQ(searchBoard.getPly(), gameBoard.getPly());
+    EXPECT_EQ(searchBoard.getSideToMove(), gameBoard.getSideToMove());
+    for (Colour c : {kWhite, kBlack})
+        for (PieceType p = kPawn; p <= kQueen; ++p) EXPECT_EQ(searchBoard.getHolding(c, p), 0);
+}
+
+TEST_F(TimeControlTest, CrazyhouseDecisionNeverTellsThePartner) {
+    // A mate that needs a piece not in hand is simply not available.
+    setPosition(kSmotheredByDrop, true);
+    Move m = decide();
+    EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
+    EXPECT_FALSE(isDrop(m));
+    EXPECT_EQ(out.find("tellics"), std::string::npos) << out;
+    EXPECT_TRUE(handled.empty());
+}
+
+// The pieces each side gets for the search, in key and in hand.
+TEST_F(TimeControlTest, BughouseSearchAssumesPassedPieces) {
+    setPosition(kQuietWithHands, false);
+    Board expected;
+    gameBoard.copyBoard(expected);
+    for (PieceType p : {kRook, kKnight, kPawn})
+        for (Colour c : {kWhite, kBlack}) expected.addHolding(c, p, true);
+
+    Move m = decide();
+    EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
+    EXPECT_EQ(searchBoard.hashKey, expected.hashKey);
+    EXPECT_EQ(searchBoard.material, expected.material);
+    for (Colour c : {kWhite, kBlack})
+        for (PieceType p = kPawn; p <= kQueen; ++p)
+            EXPECT_EQ(searchBoard.getHolding(c, p), expected.getHolding(c, p)) << c << " " << p;
+    EXPECT_EQ(out.find("tellics"), std::string::npos) << out;
+}
+
+TEST_F(TimeControlTest, NoAssumedPiecesWhileThePartnerSitsOrHasSaidGo) {
+    struct Case {
+        int sitting, saidGo;
+    } cases[] = {{1, 0}, {0, 1}, {1, 1}};
+    for (const auto& c : cases) {
+        setPosition(kQuietWithHands, false);
+        partnerSitting = c.sitting;
+        partnerSaidGo = c.saidGo;
+        decide();
+        EXPECT_EQ(searchBoard.hashKey, gameBoard.hashKey) << c.sitting << c.saidGo;
+        EXPECT_EQ(searchBoard.getHolding(kWhite, kRook), 1);
+        EXPECT_EQ(searchBoard.getHolding(kBlack, kPawn), 1);
+        EXPECT_EQ(partnerSaidGo, 0);
+    }
+}
+
+TEST_F(TimeControlTest, DropOfAMissingPieceIsAnnouncedOnceAndWaitsForThePiece) {
+    setPosition(kSmotheredByDrop, false);
+    holdLine("knight\n", engineWaitsForCommand);
+    Move m = decide();
+    EXPECT_EQ(m, makeDropWord(kKnight, makeSquare(5, 6)));
+    EXPECT_TRUE(isLegalMove(gameBoard, m));
+    EXPECT_EQ(countOf(out, "tellics ptell sitting ("), 1) << out;
+    EXPECT_EQ(countOf(out, kSittingKnightWithMate), 1) << out;
+    ASSERT_EQ(handled.size(), 1u);
+    // The decision is over: the engine no longer sits.
+    EXPECT_EQ(sittingAnnounced, 0);
+    EXPECT_EQ(engineSitting, 0);
+}
+
+TEST_F(TimeControlTest, NoSecondSittingTellWhileStillWaiting) {
+    setPosition(kSmotheredByDrop, false);
+    // The first command brings nothing; the piece comes only once the engine
+    // has searched again and waits a second time.
+    holdLine("nothing\n", engineWaitsForCommand);
+    holdLine("knight\n", engineWaitsAgain);
+    Move m = decide();
+    EXPECT_EQ(m, makeDropWord(kKnight, makeSquare(5, 6)));
+    ASSERT_EQ(handled.size(), 2u);
+    EXPECT_EQ(handled[0], "nothing");
+    EXPECT_EQ(handled[1], "knight");
+    EXPECT_EQ(countOf(out, "tellics ptell sitting ("), 1) << out;
+}
+
+TEST_F(TimeControlTest, PartnerGoEndsTheWaitAndDropsTheAssumedPieces) {
+    setPosition(kSmotheredByDrop, false);
+    holdLine("go\n", engineWaitsForCommand);
+    Move m = decide();
+    EXPECT_EQ(countOf(out, kSittingKnightWithMate), 1) << out;
+    EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
+    EXPECT_FALSE(isDrop(m));
+    EXPECT_EQ(searchBoard.hashKey, gameBoard.hashKey);
+    EXPECT_EQ(partnerSaidGo, 0);
+}
+
+TEST_F(TimeControlTest, MoveNowEndsTheWaitWithTheMoveFound) {
+    setPosition(kSmotheredByDrop, false);
+    holdLine("now\n", engineWaitsForCommand);
+    Move m = decide();
+    // The drop still needs the knight; the caller will not be able to play it.
+    EXPECT_EQ(m, makeDropWord(kKnight, makeSquare(5, 6)));
+    EXPECT_FALSE(isLegalMove(gameBoard, m));
+    EXPECT_EQ(handled.size(), 1u);
+    EXPECT_EQ(countOf(out, "tellics ptell sitting ("), 1);
+}
+
+TEST_F(TimeControlTest, TroubleAsksThePartnerToSitAndSearchesAgain) {
+    setPosition(kMatedNextMove, false);
+    // No pieces are assumed, but the pieces missing in hand are counted: the
+    // coming mate scores as trouble, not as a plain mate.
+    partnerSaidGo = 1;
+    Move m = decide(5);
+    EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
+    EXPECT_EQ(countOf(out, "tellics ptell sit (I am in trouble)\n"), 1) << out;
+    EXPECT_EQ(countOf(out, "go (I am ok)"), 0);
+    // The second search ran on the game position as it is.
+    EXPECT_EQ(countOf(out, "Found move: "), 2) << out;
+    EXPECT_EQ(searchBoard.hashKey, gameBoard.hashKey);
+    // The request stands; the partner's sitting is released for the next
+    // decision, which assumes passed pieces again.
+    EXPECT_EQ(sitRequested, 1);
+    EXPECT_EQ(partnerSitting, 0);
+    EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(TimeControlTest, MatedEngineSitsUntilACommandReleasesIt) {
+    setPosition(kMatedNextMove, false);
+    partnerSitting = 1;
+    holdLine("clear\n", engineSits);
+    Move m = decide(5);
+    EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
+    EXPECT_EQ(countOf(out, "tellics ptell sitting (I am mated)\ntellics ptell go\n"), 1) << out;
+    EXPECT_EQ(countOf(out, "I am in trouble"), 0);
+    EXPECT_EQ(handled.size(), 1u);
+    EXPECT_EQ(engineSitting, 0);
+}
+
+TEST_F(TimeControlTest, ThinkingAgainWhileMatedSearchesOnceMoreWithoutASecondTell) {
+    setPosition(kMatedNextMove, false);
+    partnerSitting = 1;
+    holdLine("again\n", engineSits);
+    // A sitting engine thinks on until a command stops it.
+    holdLine("stop\n", [] { return handled.size() == 1; });
+    int summariesBefore = countOf(out, "Found move: ");
+    Move m = decide(5);
+    EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
+    EXPECT_EQ(countOf(out, "I am mated"), 1) << out;
+    EXPECT_EQ(handled.size(), 2u);
+    EXPECT_GE(countOf(out, "Found move: ") - summariesBefore, 2);
+    // Still sitting: nothing has released the engine.
+    EXPECT_EQ(engineSitting, 1);
+}
+
+TEST_F(TimeControlTest, PartnerIsReleasedWhenTheEngineIsOk) {
+    struct Case {
+        int sitRequested;
+        int tells;
+    } cases[] = {{1, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        setPosition(kQuietWithHands, false);
+        out.clear();
+        partnerSitting = 1;
+        sitRequested = c.sitRequested;
+        decide();
+        EXPECT_EQ(countOf(out, "tellics ptell go (I am ok)\n"), c.tells) << out;
+        EXPECT_EQ(sitRequested, 0);
+    }
+}
+
+TEST_F(TimeControlTest, SixthDecisionWithAPartnerSittingOnItsOwnRemindsItOfTheClock) {
+    setPosition(kQuietWithHands, false);
+    const std::string reminder = "tellics ptell go (watch our time)\n";
+    partnerSitting = 1;
+    for (int decision = 1; decision <= 7; ++decision) {
+        out.clear();
+        decide(2);
+        EXPECT_EQ(countOf(out, reminder), decision == 6 ? 1 : 0) << "decision " << decision;
+        EXPECT_EQ(watchTimeCount, decision < 6 ? decision : decision - 6);
+        EXPECT_EQ(partnerSitting, 1);
+    }
+    // Any decision without a self-imposed sit starts the count again.
+    partnerSitting = 0;
+    decide(2);
+    EXPECT_EQ(watchTimeCount, 0);
+    partnerSitting = 1;
+    for (int decision = 1; decision <= 5; ++decision) decide(2);
+    EXPECT_EQ(watchTimeCount, 5);
+    EXPECT_EQ(countOf(out, reminder), 0);
+}
+
+}  // namespace
+}  // namespace timetest
