@@ -15,6 +15,7 @@ constexpr int kLineSize = 512;
 // into the log as "> %s" records.
 void output(const char* text);
 // printf-style convenience over output(); the formatted text is one write.
+// Formatted texts are cut at 4095 characters (no heap use while searching).
 void outputf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void announceResult(unsigned code);
 

@@ -299,4 +299,16 @@ TEST_F(EngineE2E, LargeBurstOfLinesLosesNothing) {
     EXPECT_NE(out.find("tellics after-long\n", pos), std::string::npos);
 }
 
+TEST_F(EngineE2E, MainLoopLetsTheEngineMoveAndLogsTheMove) {
+    auto engine = start();
+    ASSERT_TRUE(engine->waitForOutput(kBannerLine));
+    engine->send("xboard\nnew\nvariant crazyhouse\nsd 3\ne2e4\n");
+    ASSERT_TRUE(engine->waitForOutput("move ", milliseconds(20000))) << engine->output();
+    engine->send("quit\n");
+    EXPECT_EQ(engine->waitExit(milliseconds(3000)), 0);
+    std::string log = readFile(dir / "run" / "qm-6c.Turbo2xaR3.txt");
+    EXPECT_NE(log.find("< e2e4\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("> move "), std::string::npos) << log;
+}
+
 }  // namespace
