@@ -37,26 +37,6 @@ void resetHookChain() {
 
 bool gameTimeIsUp() { return timeIsUp(gameBoard); }
 
-// Neighbours swap only when the later score is strictly higher, so moves with
-// equal scores keep their order from one pass to the next.
-void sortByScore(Move* moves, int* scores, int n) {
-    bool swapped = true;
-    while (swapped) {
-        swapped = false;
-        for (int i = 0; i + 1 < n; ++i) {
-            if (scores[i + 1] > scores[i]) {
-                int s = scores[i];
-                scores[i] = scores[i + 1];
-                scores[i + 1] = s;
-                Move m = moves[i];
-                moves[i] = moves[i + 1];
-                moves[i + 1] = m;
-                swapped = true;
-            }
-        }
-    }
-}
-
 // The pieces the partner is expected to pass: one rook, knight and pawn more
 // for each side, so the search does not count on pieces that only one side
 // receives.
@@ -204,6 +184,26 @@ void chooseMove(Move& out) {
     historyAge();
 }
 
+void sortMovesByScore(Move* moves, int* scores, int n) {
+    // Neighbours swap only when the later score is strictly higher; passes
+    // repeat until one swaps nothing.
+    bool swapped = true;
+    while (swapped) {
+        swapped = false;
+        for (int i = 0; i + 1 < n; ++i) {
+            if (scores[i + 1] > scores[i]) {
+                int s = scores[i];
+                scores[i] = scores[i + 1];
+                scores[i + 1] = s;
+                Move m = moves[i];
+                moves[i] = moves[i + 1];
+                moves[i + 1] = m;
+                swapped = true;
+            }
+        }
+    }
+}
+
 void ponder() {
     static Move list[kPonderListSize];
     static int scores[kPonderListSize];
@@ -239,7 +239,7 @@ void ponder() {
             if (stopSearch) break;
         }
         if (stopSearch) break;
-        sortByScore(list, scores, n);
+        sortMovesByScore(list, scores, n);
         ++iterationDepth;
     }
 

@@ -10,6 +10,8 @@ namespace {
 const char* kQuietWithHands = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[RNPrnp] w - -";
 // White can mate at once only with a knight it does not hold: N@f7.
 const char* kSmotheredByDrop = "6rk/6pp/8/8/8/8/PPP5/K7 w - -";
+// N@f6+ forks king and queen, but White holds no knight.
+const char* kForkByDrop = "6k1/3q3p/8/8/8/8/PP6/K7 w - -";
 // Every move of White's walks into a queen mate by contact, which no drop can
 // block: Kh2 Qg2, a3 or a4 Qg1.
 const char* kMatedNextMove = "8/8/8/6q1/8/8/P4k2/7K w - -";
@@ -70,7 +72,8 @@ TEST_F(TimeControlTest, StartingClockIsTakenInTheFirstTwoPlies) {
 TEST_F(TimeControlTest, SearchRunsOnAFreshCopyOfTheGameBoard) {
     crazyhouse = 1;
     gameBoard.setEngineColour(kWhite);
-    setupPosition(searchBoard, "4k3/8/8/8/8/8/8/4K3[QQ] b - -");
+    useCrazyhouseRules(searchBoard);
+    ASSERT_TRUE(setupPosition(searchBoard, "4k3/8/8/8/8/8/8/4K3[Q] w - -"));
     decide();
     EXPECT_EQ(searchBoard.hashKey, gameBoard.hashKey);
     EXPECT_EQ(searchBoard.getPly(), gameBoard.getPly());
@@ -160,6 +163,20 @@ TEST_F(TimeControlTest, PartnerGoEndsTheWaitAndDropsTheAssumedPieces) {
     EXPECT_FALSE(isDrop(m));
     EXPECT_EQ(searchBoard.hashKey, gameBoard.hashKey);
     EXPECT_EQ(partnerSaidGo, 0);
+}
+
+TEST_F(TimeControlTest, DropThatIsNoMateIsAnnouncedWithoutTheMateRemark) {
+    setPosition(kForkByDrop, false);
+    holdLine("go\n", engineWaitsForCommand);
+    Move m = decide();
+    EXPECT_EQ(countOf(out,
+                      "tellics ptell sitting (N@f6). Tell me \"sitting\" if no stuff comes for me or \"go\" to "
+                      "make one move .\n"),
+              1)
+        << out;
+    EXPECT_EQ(countOf(out, "with mate"), 0);
+    EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
+    EXPECT_EQ(handled.size(), 1u);
 }
 
 TEST_F(TimeControlTest, MoveNowEndsTheWaitWithTheMoveFound) {
