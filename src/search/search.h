@@ -6,9 +6,10 @@
 // to move at the node. 32000 means the move into the node was illegal, mate
 // scores lie beyond +-20000 and shrink by 10 per ply on the way up.
 //
-// Start-up (and every test that searches) calls initSearch() once: it
-// installs the board reset hook (history tables and search totals back to
-// their start state) and the analysis status-line hook of the console polls.
+// Start-up (and every test that searches) calls initSearch() once, before
+// initTimeControl() (which chains its own reset onto the board reset hook):
+// it installs boardResetHook (history tables and the total search time back
+// to their start state) and analysisStatusHook (the analysis status line).
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,8 @@ extern Move pvTable[kSearchPlies][kSearchPlies];
 // History heuristic counters: [to-square][piece type][colour][0 move, 1 drop].
 extern std::uint64_t historyCounters[64][7][2][2];
 
-// Node counters, reset before each search by the move routine.
+// Node counters, reset before each search by the move routine. 64-bit so that
+// a long analysis cannot overflow them; printed with %lld.
 extern long long searchCount;   // calls of alphaBeta
 extern long long quiesceCount;  // quiescence nodes with at least one capture
 extern long long ttHitCount;    // table probes that found the position

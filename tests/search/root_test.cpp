@@ -57,6 +57,12 @@ TEST_F(RootSearch, SdStopsAtTheStartOfThatIteration) {
         EXPECT_TRUE(isRealMove(best));
         EXPECT_TRUE(isLegalMove(gameBoard, best));
         EXPECT_EQ(stopSearch, 1);
+        // The last iteration ran to its end: the root list is sorted by score,
+        // the best move first.
+        ASSERT_GT(rootMoveCount, 1);
+        for (int i = 0; i + 1 < rootMoveCount; ++i) EXPECT_GE(rootScores[i], rootScores[i + 1]) << i;
+        EXPECT_EQ(moveBuffer[0][0], best);
+        EXPECT_EQ(rootScores[0], score);
     }
 }
 
