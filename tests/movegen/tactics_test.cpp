@@ -58,6 +58,7 @@ TEST_F(Tactics, ExchangeScore) {
         {"4k3/8/8/3q4/8/5B2/8/3QK3 w - -", "d1d5", 390},            // queen x queen, then B x nothing left
         {"1q2k3/8/8/3r4/8/5B2/8/3RK3 b - -", "d5d1", 0},            // black's turn, R x R, B x R
         {"3qk3/8/8/3r4/8/5B2/8/3RK3 b - -", "d5d1", 195},           // the queen behind takes the bishop
+        {"3qk3/3r4/8/3n4/8/8/3R4/3RK3 w - -", "d2d5", -8},          // x-rays on both sides
         {"7k/8/8/8/8/2b5/8/B3K3 w - -", "a1c3", 195},               // bishop through an empty b2
         {"7k/8/8/3r4/8/8/3R4/3Q2K1 w - -", "d2d5", 200},            // queen behind the rook
     };
