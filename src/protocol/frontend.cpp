@@ -1,0 +1,92 @@
+#include "protocol/frontend.h"
+
+#include <cstring>
+
+#include "protocol/interpreter.h"
+#include "protocol/protocol2.h"
+#include "protocol/uci.h"
+#include "shell/console.h"
+
+namespace {
+
+bool firstLineSeen = false;
+bool speakingUci = false;
+bool (*gameTimeIsUpHook)() = nullptr;
+OutputSink uciOutput = writeToStdout;
+
+bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
+
+// Word 1 equals `keyword`; *rest points after it.
+bool wordIs(const char* line, const char* keyword, const char** rest = nullptr) {
+    while (isSpace(*line)) ++line;
+    const std::size_t n = std::strlen(keyword);
+    if (std::strncmp(line, keyword, n) != 0 || !(line[n] == '\0' || isSpace(line[n]))) return false;
+    if (rest) *rest = line + n;
+    return true;
+}
+
+bool isBlank(const char* line) {
+    while (isSpace(*line)) ++line;
+    return *line == '\0';
+}
+
+bool frontendTimeIsUp() {
+    if (speakingUci) return uciTimeIsUp();
+    if (protocolLevel == 2) flushDeferredPongs();
+    return gameTimeIsUpHook ? gameTimeIsUpHook() : false;
+}
+
+}  // namespace
+
+void frontendCommand(char* line) {
+    const char* rest = nullptr;
+    if (wordIs(line, "protocol", &rest)) {
+        setProtocolLevel(rest);
+        return;
+    }
+    if (protocolLevel != 2) {
+        interpretCommand(line);
+        return;
+    }
+    if (!protocol2Command(line)) interpretCommand(line);
+    // A pong held back for the engine's move is due once a command such as
+    // "force" or "result" has ended the turn.
+    flushDeferredPongs();
+}
+
+void frontendInputLine(char* line) {
+    if (speakingUci) {
+        uciCommand(line);
+        return;
+    }
+    if (!firstLineSeen && !isBlank(line)) {
+        firstLineSeen = true;
+        const char* rest = nullptr;
+        if (wordIs(line, "uci", &rest) && isBlank(rest)) {
+            speakingUci = true;
+            enterUci(uciOutput);
+            return;
+        }
+    }
+    frontendCommand(line);
+}
+
+void installFrontend() {
+    setLineHandler(frontendInputLine);
+    if (timeIsUpHook != frontendTimeIsUp) {
+        gameTimeIsUpHook = timeIsUpHook;
+        timeIsUpHook = frontendTimeIsUp;
+    }
+}
+
+bool uciActive() { return speakingUci; }
+
+void setUciOutputForTests(OutputSink sink) { uciOutput = sink ? sink : writeToStdout; }
+
+void resetFrontend() {
+    if (speakingUci) leaveUciForTests();
+    firstLineSeen = false;
+    speakingUci = false;
+    uciOutput = writeToStdout;
+    resetProtocol2();
+}

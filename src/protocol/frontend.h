@@ -1,0 +1,24 @@
+// The line dispatcher in front of the command interpreter. At protocol
+// level 1 (the default) every line goes to interpretCommand exactly as
+// before; "protocol N" selects the level; at level 2 each line is offered to
+// the protocol-2 layer first. When the first line read from standard input
+// is "uci", the process speaks UCI from then on.
+#pragma once
+
+#include "shell/console.h"
+
+// Lines of command files and of the command line.
+void frontendCommand(char* line);
+// Lines from standard input (the console's line handler).
+void frontendInputLine(char* line);
+// Installs frontendInputLine as the line handler and the polls' time hook
+// (which also sends deferred pongs and carries the UCI time limits). Call
+// after the search and time control have installed their hooks.
+void installFrontend();
+// True once the process has switched to UCI.
+bool uciActive();
+// Where UCI output goes once UCI is spoken: standard output unless a test
+// installs its buffer (nullptr restores standard output).
+void setUciOutputForTests(OutputSink sink);
+// Back to the start-up state (tests): no line seen, no UCI, level 1.
+void resetFrontend();

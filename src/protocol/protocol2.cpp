@@ -1,0 +1,221 @@
+#include "protocol/protocol2.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "notation/fen.h"
+#include "notation/notation.h"
+#include "protocol/interpreter.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "shell/clock.h"
+#include "shell/console.h"
+#include "shell/settings.h"
+#include "tables/tt.h"
+
+int protocolLevel = 1;
+
+const char* const kFeatureLine =
+    "feature ping=1 setboard=1 playother=0 usermove=0 san=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 "
+    "analyze=1 colors=1 ics=0 pause=0 debug=0 memory=1 smp=0 exclude=0 setscore=0 highlight=0 "
+    "myname=\"Quillmoor 6c.Turbo2xaR3\" variants=\"crazyhouse,bughouse\" done=1\n";
+
+namespace {
+
+constexpr int kWordSize = 512;
+constexpr int kMaxDeferred = 32;
+
+char deferred[kMaxDeferred][kWordSize];
+int deferredCount = 0;
+
+bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
+
+// Word 1 of the line into `word`; returns the rest of the line after it.
+const char* firstWord(const char* line, char* word) {
+    while (isSpace(*line)) ++line;
+    int n = 0;
+    while (*line && !isSpace(*line)) {
+        if (n < kWordSize - 1) word[n++] = *line;
+        ++line;
+    }
+    word[n] = '\0';
+    while (isSpace(*line)) ++line;
+    return line;
+}
+
+// The interpreter's own keywords: at level 2 these go on to it unchanged.
+const char* const kInterpreterWords[] = {
+    "beep", "random", "bogus", "draw", "level", "zchall", "name", "set", "iset", "post", "computer",
+    "protover", "xboard", "learn", "analyze", "hard", "easy", "new", "accept", "variant", "reset",
+    "partner", "?", "resign", "personality", "hash", "tellics", "rating", "sd", "nullreduct", "capext",
+    "checkext", "forceext", "qvalue", "rvalue", "bvalue", "nvalue", "bcfactor", "nkfactor", "defactor",
+    "time", "otim", "white", "black", "go", "quit", "undo", "remove", "force", "holding", "ptell",
+    "perft", "divide",
+};
+
+// Commands a protocol-2 GUI may send that the engine has no use for.
+const char* const kIgnoredWords[] = {
+    "accepted", "rejected", "ics", "hint", "bk", "nopost", "cores", "egtpath", "pause", "resume",
+    "st", "nps", "option", "setscore", "lift", "put", "hover",
+};
+
+template <std::size_t N>
+bool listed(const char* const (&list)[N], const char* word) {
+    for (const char* k : list)
+        if (std::strcmp(k, word) == 0) return true;
+    return false;
+}
+
+// Text shaped like a move in one of the forms the engine reads (coordinate,
+// drop, castling, short algebraic), whether or not it is legal: such a line
+// goes to the interpreter, which answers "Illegal move: %s" when it is not.
+bool looksLikeMove(const char* w) {
+    static const char* const kCastling[] = {"O-O", "O-O-O", "0-0", "0-0-0", "o-o", "o-o-o"};
+    for (const char* c : kCastling)
+        if (std::strcmp(w, c) == 0) return true;
+    bool square = false;
+    for (const char* p = w; *p; ++p) {
+        if (!std::strchr("abcdefgh0123456789KQRBNPkqrbnpx@=+#!?", *p)) return false;
+        if (*p >= 'a' && *p <= 'h' && p[1] >= '0' && p[1] <= '9') square = true;
+    }
+    return square;
+}
+
+// The engine owes a move: the pong must follow it.
+bool engineOnMove() {
+    return gameInProgress && !forceMode && !analyzeMode && !pondering &&
+           gameBoard.getSideToMove() == gameBoard.getEngineColour();
+}
+
+void answerPing(const char* argument) {
+    char number[kWordSize];
+    firstWord(argument, number);
+    flushDeferredPongs();
+    if (engineOnMove() || deferredCount > 0) {
+        if (deferredCount < kMaxDeferred) std::strcpy(deferred[deferredCount++], number);
+        return;
+    }
+    outputf("pong %s\n", number);
+}
+
+void leaveAnalysis() {
+    if (!analyzeMode) return;
+    analyzeMode = 0;
+    forceMode = 1;
+    interruptSearch();
+}
+
+// "." in analysis: the protocol's status line (elapsed centiseconds, nodes,
+// depth, moves left, moves in all, the move being searched).
+void analysisStatus() {
+    if (!analyzeMode || !gameInProgress) return;
+    char text[kMoveTextSize] = "";
+    const int total = rootMoveCount;
+    const int index = rootMoveIndex;
+    if (index >= 0 && index < total && isRealMove(moveBuffer[0][index])) moveToText(moveBuffer[0][index], text);
+    const int elapsed = (nowMs() - searchStartTime) / 10;
+    outputf("stat01: %d %lld %d %d %d %s\n", elapsed < 0 ? 0 : elapsed, searchCount, iterationDepth,
+            total - index - 1 < 0 ? 0 : total - index - 1, total, text);
+}
+
+long long readNumber(const char* text) {
+    char word[kWordSize];
+    firstWord(text, word);
+    return std::strtoll(word, nullptr, 10);
+}
+
+}  // namespace
+
+void setProtocolLevel(const char* argument) {
+    char word[kWordSize];
+    firstWord(argument, word);
+    if (std::strcmp(word, "1") == 0) protocolLevel = 1;
+    if (std::strcmp(word, "2") == 0) protocolLevel = 2;
+}
+
+bool setBoardFromFen(const char* fen) {
+    // Parsed into a copy first: a refused position leaves the game as it was.
+    static Board candidate;
+    gameBoard.copyBoard(candidate);
+    if (readFen(candidate, fen) != FenResult::Ok) {
+        output("tellusererror Illegal position\n");
+        return false;
+    }
+    interruptSearch();
+    // A new game from this position: the reset runs the history and per-game
+    // resets; force mode is the GUI's and survives it.
+    const int force = forceMode;
+    const int clocks[2] = {gameBoard.clockMs[kWhite], gameBoard.clockMs[kBlack]};
+    gameBoard.resetBoard();
+    forceMode = force;
+    candidate.clockMs[kWhite] = clocks[kWhite];
+    candidate.clockMs[kBlack] = clocks[kBlack];
+    candidate.copyBoard(gameBoard);
+    gameBoard.stampClock();
+    resetSearchFlags();
+    gameInProgress = 1;
+    gameEndSent = 0;
+    // Nobody is asked to move by the position alone: the engine plays the
+    // side not to move until "go" (or follows the side to move in analysis).
+    gameBoard.setEngineColour(analyzeMode ? gameBoard.getSideToMove() : opposite(gameBoard.getSideToMove()));
+    return true;
+}
+
+bool protocol2Command(const char* line) {
+    flushDeferredPongs();
+    char word[kWordSize];
+    const char* rest = firstWord(line, word);
+    if (word[0] == '\0') return false;
+    if (std::strcmp(word, "protover") == 0) {
+        if (readNumber(rest) >= 2) output(kFeatureLine);
+        return true;
+    }
+    if (std::strcmp(word, "ping") == 0) {
+        answerPing(rest);
+        return true;
+    }
+    if (std::strcmp(word, "setboard") == 0) {
+        char fen[kWordSize];
+        std::snprintf(fen, sizeof fen, "%s", rest);
+        setBoardFromFen(fen);
+        return true;
+    }
+    if (std::strcmp(word, "memory") == 0) {
+        ttAllocateMebibytes(readNumber(rest));
+        return true;
+    }
+    if (std::strcmp(word, "exit") == 0) {
+        leaveAnalysis();
+        return true;
+    }
+    if (std::strcmp(word, ".") == 0) {
+        analysisStatus();
+        return true;
+    }
+    if (std::strcmp(word, "usermove") == 0) {
+        char move[kWordSize];
+        std::snprintf(move, sizeof move, "%s", rest);
+        interpretCommand(move);
+        return true;
+    }
+    if (listed(kIgnoredWords, word)) return true;
+    if (listed(kInterpreterWords, word) || std::strncmp(word, "result", 6) == 0) return false;
+    if (looksLikeMove(word)) return false;
+    outputf("Error (unknown command): %s\n", word);
+    return true;
+}
+
+void flushDeferredPongs() {
+    if (deferredCount == 0 || engineOnMove()) return;
+    for (int i = 0; i < deferredCount; ++i) outputf("pong %s\n", deferred[i]);
+    deferredCount = 0;
+}
+
+int deferredPongCount() { return deferredCount; }
+
+void resetProtocol2() {
+    protocolLevel = 1;
+    deferredCount = 0;
+}

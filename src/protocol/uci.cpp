@@ -1,0 +1,526 @@
+#include "protocol/uci.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/setup.h"
+#include "movegen/legality.h"
+#include "notation/fen.h"
+#include "notation/game.h"
+#include "notation/notation.h"
+#include "protocol/interpreter.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "search/timecontrol.h"
+#include "shell/clock.h"
+#include "shell/settings.h"
+#include "tables/tt.h"
+
+namespace {
+
+constexpr int kWordSize = 512;
+constexpr int kMaxPending = 16;
+// A clock no allocation runs out of: the searches without a time limit.
+constexpr int kEndlessClock = 1000000000;
+
+OutputSink downstream = nullptr;
+bool passThrough = false;  // our own UCI lines pass the filter
+
+bool searching = false;
+bool stopRequested = false;
+bool ponderActive = false;  // "go ponder" until ponderhit
+bool infiniteGo = false;
+bool noTimeLimit = false;   // infinite, ponder, depth-only or movetime
+int moveDeadline = 0;       // nowMs when a movetime runs out; 0 for none
+int goStartMs = 0;
+int realClock[2] = {0, 0};  // the UCI clock of the running go
+bool ponderOption = false;
+
+char pending[kMaxPending][kLineSize];
+int pendingCount = 0;
+
+void send(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void send(const char* format, ...) {
+    char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    const bool was = passThrough;
+    passThrough = true;
+    output(buffer);
+    passThrough = was;
+}
+
+// UCI writes promotions in lower case; the engine's coordinate text uses
+// upper case for the promotion piece and for the dropped piece ("P@e4"),
+// which stays as it is.
+void uciMoveText(Move m, char* text) {
+    moveToText(m, text);
+    if (!isDrop(m) && std::strlen(text) == 5) text[4] = char(std::tolower(static_cast<unsigned char>(text[4])));
+}
+
+// --- thinking lines into info lines -----------------------------------------
+
+void scoreText(int score, char* text, std::size_t size) {
+    if (score > kMateScoreBound || score < -kMateScoreBound) {
+        const int magnitude = score < 0 ? -score : score;
+        int plies = (30000 - magnitude + kMateStep / 2) / kMateStep;
+        if (plies < 0) plies = 0;
+        const int moves = (plies + 1) / 2;
+        std::snprintf(text, size, "mate %d", score > 0 ? moves : -moves);
+    } else {
+        std::snprintf(text, size, "cp %d", score);
+    }
+}
+
+// A thinking line: "%3d  %6d  %5d %8lld <moves>" ending in "\n" or "\r".
+void thinkingToInfo(const char* text) {
+    int depth = 0, score = 0, cs = 0, used = 0;
+    long long nodes = 0;
+    if (std::sscanf(text, "%d %d %d %lld%n", &depth, &score, &cs, &nodes, &used) != 4) return;
+    if (text[0] == '\n' || depth <= 0) return;
+    char pv[2048];
+    std::size_t n = 0;
+    const char* p = text + used;
+    for (;;) {
+        while (*p == ' ') ++p;
+        if (!*p || *p == '\n' || *p == '\r' || *p == '.' || *p == '<') break;
+        char move[16];
+        int k = 0;
+        while (*p && *p != ' ' && *p != '\n' && *p != '\r' && k < 15) move[k++] = *p++;
+        move[k] = '\0';
+        if (k == 5 && move[1] != '@') move[4] = char(std::tolower(static_cast<unsigned char>(move[4])));
+        if (n + k + 2 >= sizeof pv) break;
+        if (n) pv[n++] = ' ';
+        std::memcpy(pv + n, move, k);
+        n += k;
+    }
+    pv[n] = '\0';
+    int elapsed = nowMs() - goStartMs;
+    if (elapsed < 0) elapsed = 0;
+    const long long nps = nodes * 1000 / (elapsed > 0 ? elapsed : 1);
+    char scoreWords[32];
+    scoreText(score, scoreWords, sizeof scoreWords);
+    if (n)
+        send("info depth %d score %s time %d nodes %lld nps %lld pv %s\n", depth, scoreWords, elapsed, nodes, nps, pv);
+    else
+        send("info depth %d score %s time %d nodes %lld nps %lld\n", depth, scoreWords, elapsed, nodes, nps);
+}
+
+void uciSink(const char* text, std::size_t length) {
+    if (passThrough) {
+        if (downstream) downstream(text, length);
+        return;
+    }
+    // Everything else is the engine's own dialect: kept in the log only,
+    // except the thinking lines of a running search, which become info.
+    if (searching) thinkingToInfo(text);
+}
+
+// --- words ------------------------------------------------------------------
+
+bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
+
+const char* nextWord(const char* p, char* word) {
+    while (isSpace(*p)) ++p;
+    int n = 0;
+    while (*p && !isSpace(*p)) {
+        if (n < kWordSize - 1) word[n++] = *p;
+        ++p;
+    }
+    word[n] = '\0';
+    return p;
+}
+
+int toInt(const char* word) {
+    const long long v = std::strtoll(word, nullptr, 10);
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
+}
+
+bool equalNoCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
+// --- identification and options ------------------------------------------------
+
+struct SpinOption {
+    const char* name;  // the engine command that sets it
+    int* value;
+    int min, max;
+};
+
+const SpinOption kSpins[] = {
+    {"capext", &capext, 0, 16},        {"checkext", &checkext, 0, 16},
+    {"forceext", &forceext, 0, 16},    {"nullreduct", &nullreduct, 0, 16},
+    {"qvalue", &pieceValue[kQueen], 0, 5000}, {"rvalue", &pieceValue[kRook], 0, 5000},
+    {"bvalue", &pieceValue[kBishop], 0, 5000}, {"nvalue", &pieceValue[kKnight], 0, 5000},
+    {"bcfactor", &bcfactor, 0, 100},   {"nkfactor", &nkfactor, 0, 100},
+    {"defactor", &defactor, 0, 100},
+};
+
+void identify() {
+    send("id name Quillmoor 6c.Turbo2xaR3\n");
+    send("id author the Quillmoor developers\n");
+    send("option name Hash type spin default %d min 16 max 65536\n",
+         int(ttEntries > 0 ? (unsigned long long)ttEntries * sizeof(TTEntry) * 2 / 1048576 : 16));
+    send("option name Clear Hash type button\n");
+    send("option name Ponder type check default %s\n", ponderOption ? "true" : "false");
+    send("option name UCI_Variant type combo default %s var crazyhouse var bughouse\n",
+         crazyhouse ? "crazyhouse" : "bughouse");
+    for (const SpinOption& o : kSpins)
+        send("option name %s type spin default %d min %d max %d\n", o.name, *o.value, o.min, o.max);
+    send("uciok\n");
+}
+
+void setVariant(const char* name) {
+    if (equalNoCase(name, "bughouse")) {
+        crazyhouse = 0;
+        useBughouseRules(gameBoard);
+    } else if (equalNoCase(name, "crazyhouse")) {
+        crazyhouse = 1;
+        useCrazyhouseRules(gameBoard);
+    } else {
+        send("info string unsupported variant %s\n", name);
+    }
+}
+
+// "setoption name <name words> [value <value words>]".
+void setOption(const char* args) {
+    char name[kWordSize] = "", value[kWordSize] = "", word[kWordSize];
+    const char* p = nextWord(args, word);
+    if (std::strcmp(word, "name") != 0) return;
+    bool inValue = false;
+    for (;;) {
+        p = nextWord(p, word);
+        if (!word[0]) break;
+        if (!inValue && std::strcmp(word, "value") == 0) {
+            inValue = true;
+            continue;
+        }
+        char* into = inValue ? value : name;
+        if (into[0] && std::strlen(into) + 1 < kWordSize) std::strcat(into, " ");
+        if (std::strlen(into) + std::strlen(word) < kWordSize) std::strcat(into, word);
+    }
+    if (equalNoCase(name, "Hash")) {
+        ttAllocateMebibytes(std::strtoll(value, nullptr, 10));
+    } else if (equalNoCase(name, "Clear Hash")) {
+        ttClear();
+    } else if (equalNoCase(name, "Ponder")) {
+        ponderOption = equalNoCase(value, "true");
+    } else if (equalNoCase(name, "UCI_Variant")) {
+        setVariant(value);
+    } else {
+        for (const SpinOption& o : kSpins) {
+            if (!equalNoCase(name, o.name)) continue;
+            char command[kWordSize + 32];
+            std::snprintf(command, sizeof command, "%s %d", o.name, toInt(value));
+            interpretCommand(command);
+            return;
+        }
+        send("info string unknown option %s\n", name);
+    }
+}
+
+// --- position -----------------------------------------------------------------
+
+void position(const char* args) {
+    char word[kWordSize];
+    const char* p = nextWord(args, word);
+    const int age = ttAge;
+    if (std::strcmp(word, "startpos") == 0) {
+        placeInitialPosition(gameBoard);
+        p = nextWord(p, word);
+    } else if (std::strcmp(word, "fen") == 0) {
+        // The FEN runs up to "moves" or the end of the line.
+        char fen[kLineSize];
+        int n = 0;
+        for (;;) {
+            const char* before = p;
+            p = nextWord(p, word);
+            if (!word[0] || std::strcmp(word, "moves") == 0) break;
+            const int k = int(std::strlen(word));
+            if (n + k + 2 >= int(sizeof fen)) {
+                p = before;
+                break;
+            }
+            if (n) fen[n++] = ' ';
+            std::memcpy(fen + n, word, k);
+            n += k;
+        }
+        fen[n] = '\0';
+        placeInitialPosition(gameBoard);
+        const FenResult r = readFen(gameBoard, fen);
+        if (r != FenResult::Ok) {
+            send("info string illegal position (%s): %s\n", fenResultText(r), fen);
+            return;
+        }
+    } else {
+        send("info string position needs startpos or fen\n");
+        return;
+    }
+    if (std::strcmp(word, "moves") != 0) {
+        ttAge = (age + 2) & 7;
+        return;
+    }
+    for (;;) {
+        p = nextWord(p, word);
+        if (!word[0]) break;
+        const Move m = textToMove(gameBoard, word);
+        if (!isRealMove(m) || playMove(m, 0) != 0) {
+            send("info string illegal move %s\n", word);
+            break;
+        }
+    }
+    // Each position counts as the game two plies on, whatever the number of
+    // moves replayed, so the table ages as in an xboard game.
+    ttAge = (age + 2) & 7;
+}
+
+// --- go -----------------------------------------------------------------------
+
+struct GoLimits {
+    int clock[2] = {-1, -1};
+    int increment[2] = {0, 0};
+    int movesToGo = 0;
+    int moveTime = 0;
+    int depth = 0;
+    bool infinite = false;
+    bool ponder = false;
+};
+
+GoLimits readGo(const char* args) {
+    GoLimits g;
+    char word[kWordSize], value[kWordSize];
+    const char* p = args;
+    for (;;) {
+        p = nextWord(p, word);
+        if (!word[0]) break;
+        if (std::strcmp(word, "infinite") == 0) { g.infinite = true; continue; }
+        if (std::strcmp(word, "ponder") == 0) { g.ponder = true; continue; }
+        int* target = nullptr;
+        if (std::strcmp(word, "wtime") == 0) target = &g.clock[kWhite];
+        else if (std::strcmp(word, "btime") == 0) target = &g.clock[kBlack];
+        else if (std::strcmp(word, "winc") == 0) target = &g.increment[kWhite];
+        else if (std::strcmp(word, "binc") == 0) target = &g.increment[kBlack];
+        else if (std::strcmp(word, "movestogo") == 0) target = &g.movesToGo;
+        else if (std::strcmp(word, "movetime") == 0) target = &g.moveTime;
+        else if (std::strcmp(word, "depth") == 0) target = &g.depth;
+        if (!target) continue;  // nodes, mate, searchmoves: not supported
+        p = nextWord(p, value);
+        *target = toInt(value);
+    }
+    return g;
+}
+
+Board scratch;
+
+// The second move of the variation, when it is a legal reply to the first.
+Move ponderMove(Move best) {
+    if (pvLength[0] < 2 || pvTable[0][0] != best) return kNoMove;
+    const Move reply = pvTable[0][1];
+    if (!isRealMove(reply)) return kNoMove;
+    gameBoard.copyBoard(scratch);
+    if (!isLegalMove(scratch, best)) return kNoMove;
+    scratch.makeMove(best);
+    return isLegalMove(scratch, reply) ? reply : kNoMove;
+}
+
+void setClocks(Board& b, const int clocks[2]) {
+    b.setClock(kWhite, clocks[kWhite]);
+    b.setClock(kBlack, clocks[kBlack]);
+}
+
+void go(const char* args) {
+    const GoLimits g = readGo(args);
+    static Move legal[kMaxMoves];
+    gameBoard.copyBoard(scratch);
+    const int legalCount = generateLegalMoves(scratch, legal);
+    stopRequested = false;
+    if (legalCount == 0) {
+        send("bestmove 0000\n");
+        return;
+    }
+
+    const Colour us = gameBoard.getSideToMove();
+    gameBoard.setEngineColour(us);
+    // The main loop stays idle: no game in the xboard sense is in progress.
+    xboardMode = 0;
+    gameInProgress = 0;
+    forceMode = 0;
+    analyzeMode = 0;
+
+    // The UCI clock becomes the game's clock; a side without a time given
+    // keeps what it had.
+    for (Colour c = kWhite; c <= kBlack; ++c)
+        realClock[c] = g.clock[c] >= 0 ? g.clock[c] : gameBoard.getClock(c);
+    setClocks(gameBoard, realClock);
+    if (gameBoard.getPly() < 3 || startingClock <= 0) startingClock = realClock[kBlack];
+
+    const int savedSd = sd;
+    sd = 0;
+    if (g.depth > 0) sd = g.depth + 1 > kLastIteration ? kLastIteration + 1 : g.depth + 1;
+    ponderActive = g.ponder;
+    infiniteGo = g.infinite;
+    const bool timed = g.clock[us] >= 0 && !g.infinite && g.moveTime <= 0;
+    noTimeLimit = !timed || g.ponder;
+    if (noTimeLimit) {
+        const int endless[2] = {kEndlessClock, kEndlessClock};
+        setClocks(gameBoard, endless);
+    }
+
+    // As the engine's own move routine: counters, a fresh copy, the flags.
+    totalQuiesces += quiesceCount;
+    totalSearches += searchCount;
+    pondering = 0;
+    searchCount = quiesceCount = ttHitCount = 0;
+    ttNewSlotCount = 0;
+    gameBoard.stampClock();
+    goStartMs = nowMs();
+    // A movetime keeps a little back for the answer to travel.
+    moveDeadline = 0;
+    if (g.moveTime > 0 && !g.ponder) {
+        int budget = g.moveTime > 60 ? g.moveTime - 30 : g.moveTime / 2 + 1;
+        moveDeadline = goStartMs + budget;
+    }
+    gameBoard.copyBoard(searchBoard);
+    partnerMove = kNoMove;
+    moveNow = searchAgain = stopSearch = partnerSaidGo = 0;
+
+    Move best = kNoMove;
+    int score = 0;
+    searching = true;
+    rootSearch(kLastIteration + 1, best, score);
+    // A search that ended early under "infinite" or "go ponder" still owes
+    // its bestmove only after stop (or ponderhit).
+    while (!stopRequested && (infiniteGo || ponderActive)) waitForInput();
+    searching = false;
+    historyAge();
+    sd = savedSd;
+    setClocks(gameBoard, realClock);
+    moveDeadline = 0;
+    noTimeLimit = false;
+    ponderActive = infiniteGo = false;
+
+    if (!isRealMove(best) || !isLegalMove(gameBoard, best)) best = legal[0];
+    char text[kMoveTextSize], reply[kMoveTextSize];
+    uciMoveText(best, text);
+    const Move next = ponderMove(best);
+    if (isRealMove(next)) {
+        uciMoveText(next, reply);
+        send("bestmove %s ponder %s\n", text, reply);
+    } else {
+        send("bestmove %s\n", text);
+    }
+}
+
+void ponderHit() {
+    if (!searching || !ponderActive) return;
+    ponderActive = false;
+    if (infiniteGo) return;
+    // From here on the search runs on the real clock, as the engine's own
+    // allocation gives it, counted from now.
+    setClocks(gameBoard, realClock);
+    setClocks(searchBoard, realClock);
+    noTimeLimit = false;
+    allocateTime();
+    gameBoard.stampClock();
+}
+
+void runPending() {
+    while (pendingCount > 0 && !searching) {
+        char line[kLineSize];
+        std::memcpy(line, pending[0], kLineSize);
+        --pendingCount;
+        std::memmove(pending[0], pending[1], sizeof pending[0] * pendingCount);
+        uciCommand(line);
+    }
+}
+
+}  // namespace
+
+void enterUci(OutputSink sink) {
+    downstream = sink;
+    setOutputSink(uciSink);
+    xboardMode = 0;
+    gameInProgress = 0;
+    forceMode = 1;
+    analyzeMode = 0;
+    identify();
+}
+
+void uciCommand(const char* line) {
+    char word[kWordSize];
+    const char* rest = nextWord(line, word);
+    if (!word[0]) return;
+    if (std::strcmp(word, "uci") == 0) { identify(); return; }
+    if (std::strcmp(word, "isready") == 0) { send("readyok\n"); return; }
+    if (std::strcmp(word, "quit") == 0) {
+        char quit[] = "quit";
+        interpretCommand(quit);
+        return;
+    }
+    if (std::strcmp(word, "stop") == 0) {
+        if (searching) {
+            stopRequested = true;
+            ponderActive = false;
+            interruptSearch();
+        }
+        return;
+    }
+    if (std::strcmp(word, "ponderhit") == 0) { ponderHit(); return; }
+    if (std::strcmp(word, "debug") == 0 || std::strcmp(word, "register") == 0) return;
+
+    const bool known = std::strcmp(word, "position") == 0 || std::strcmp(word, "go") == 0 ||
+                       std::strcmp(word, "ucinewgame") == 0 || std::strcmp(word, "setoption") == 0;
+    if (!known) {
+        send("info string unknown command %s\n", word);
+        return;
+    }
+    if (searching) {
+        // Inside the running search's poll: carried out after its bestmove.
+        if (pendingCount < kMaxPending) {
+            std::snprintf(pending[pendingCount], kLineSize, "%s", line);
+            ++pendingCount;
+        }
+        return;
+    }
+    if (std::strcmp(word, "position") == 0) {
+        position(rest);
+    } else if (std::strcmp(word, "go") == 0) {
+        go(rest);
+        runPending();
+    } else if (std::strcmp(word, "ucinewgame") == 0) {
+        gameBoard.resetBoard();
+        forceMode = 1;
+        ttClear();
+    } else {
+        setOption(rest);
+    }
+}
+
+bool uciTimeIsUp() {
+    if (!searching) return false;
+    if (moveDeadline) return nowMs() - moveDeadline >= 0;
+    if (noTimeLimit) return false;
+    return timeIsUp(gameBoard);
+}
+
+bool uciSearching() { return searching; }
+
+void leaveUciForTests() {
+    setOutputSink(nullptr);
+    downstream = nullptr;
+    passThrough = false;
+    searching = stopRequested = ponderActive = infiniteGo = noTimeLimit = false;
+    moveDeadline = 0;
+    pendingCount = 0;
+    ponderOption = false;
+}

@@ -1,0 +1,25 @@
+// The UCI front end. The engine's own search, evaluation and time allocation
+// do the work: "position" builds gameBoard from the start position or a FEN
+// and plays the moves as game moves, "go" maps the UCI clock onto gameBoard's
+// clocks (depth onto sd, infinite and ponder onto no limit) and runs the root
+// search; its thinking lines are turned into "info" lines, everything else
+// the engine writes in its own dialect stays in the log only.
+#pragma once
+
+#include "shell/console.h"
+
+// Switches to UCI: output goes through a filter to `downstream` (standard
+// output in the program, a buffer in tests), the xboard modes are cleared so
+// that the main loop stays idle, and the identification, the options and
+// "uciok" are sent.
+void enterUci(OutputSink downstream);
+// One UCI command line. Inside a running search (from its input polls) only
+// stop, ponderhit, isready, uci and quit act at once; position, go,
+// ucinewgame and setoption wait until the search has answered its bestmove.
+void uciCommand(const char* line);
+// The polls' time test while UCI is spoken.
+bool uciTimeIsUp();
+// True while a "go" is being carried out.
+bool uciSearching();
+// The output filter back to plain output and all UCI state cleared (tests).
+void leaveUciForTests();

@@ -1,0 +1,296 @@
+// The UCI front end in-process: the switch on the first line, identification
+// and options, positions, go under each kind of limit, stop and ponderhit,
+// commands that arrive during a search, and that no line of the engine's own
+// dialect reaches the GUI.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "board/setup.h"
+#include "movegen/legality.h"
+#include "notation/game.h"
+#include "notation/notation.h"
+#include "protocol/frontend.h"
+#include "protocol/uci.h"
+#include "search/search.h"
+#include "search/timecontrol.h"
+#include "shell/clock.h"
+#include "tables/tt.h"
+
+namespace {
+
+using qmtest::captured;
+using qmtest::exitStatus;
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+std::vector<std::string> bestmoves(const std::string& text) {
+    std::vector<std::string> out;
+    for (const auto& l : linesOf(text))
+        if (l.rfind("bestmove ", 0) == 0) out.push_back(l);
+    return out;
+}
+
+// Move text as UCI writes it, played on b if legal; false otherwise.
+bool playUci(Board& b, const std::string& text) {
+    const Move m = textToMove(b, text.c_str());
+    if (!isRealMove(m) || !isLegalMove(b, m)) return false;
+    b.makeMove(m);
+    return true;
+}
+
+class UciTest : public qmtest::EngineTest {
+protected:
+    static void SetUpTestSuite() {
+        qmtest::EngineTest::SetUpTestSuite();
+        initSearch();
+        initTimeControl();
+    }
+    void SetUp() override {
+        qmtest::EngineTest::SetUp();
+        resetFrontend();
+        installFrontend();
+        setUciOutputForTests(qmtest::captureOutput);
+    }
+    void TearDown() override {
+        resetFrontend();
+        setLineHandler(interpretCommand);
+        qmtest::EngineTest::TearDown();
+    }
+    std::string line(const std::string& text) {
+        captured.clear();
+        char buffer[kLineSize];
+        std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
+        frontendInputLine(buffer);
+        return captured;
+    }
+    void startUci() { line("uci"); captured.clear(); }
+    // The move a bestmove line names, and its ponder move if any.
+    static std::pair<std::string, std::string> parseBest(const std::string& l) {
+        std::istringstream in(l);
+        std::string word, best, ponder;
+        in >> word >> best >> word >> ponder;
+        return {best, ponder};
+    }
+    static Board check;
+};
+Board UciTest::check;
+
+TEST_F(UciTest, AFirstLineUciSwitchesTheProcessAndIdentifiesTheEngine) {
+    const std::string out = line("uci");
+    EXPECT_TRUE(uciActive());
+    const auto lines = linesOf(out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "id name Quillmoor 6c.Turbo2xaR3");
+    EXPECT_EQ(lines.back(), "uciok");
+    for (const char* option : {"option name Hash type spin default 16 min 16 ",
+                               "option name Ponder type check ",
+                               "option name UCI_Variant type combo default crazyhouse var crazyhouse var bughouse",
+                               "option name qvalue type spin default 390 ", "option name capext type spin default 2 ",
+                               "option name nkfactor type spin default 5 "})
+        EXPECT_NE(out.find(option), std::string::npos) << option;
+    EXPECT_EQ(line("isready"), "readyok\n");
+    EXPECT_EQ(line("uci").substr(0, 8), "id name ");  // asked again, answered again
+}
+
+TEST_F(UciTest, UciAfterAnotherFirstLineIsNotASwitch) {
+    line("xboard");
+    EXPECT_EQ(line("uci"), "Illegal move: uci\n");
+    EXPECT_FALSE(uciActive());
+}
+
+TEST_F(UciTest, PositionsAreBuiltFromTheStartOrAFenWithMoves) {
+    startUci();
+    placeInitialPosition(check);
+    useCrazyhouseRules(check);
+    for (const char* m : {"e2e4", "d7d5", "e4d5", "d8d5", "b1c3", "d5a5", "P@e6"}) ASSERT_TRUE(playUci(check, m)) << m;
+    EXPECT_EQ(line("position startpos moves e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 P@e6"), "");
+    EXPECT_EQ(gameBoard.hashKey, check.hashKey);
+    EXPECT_EQ(gameBoard.getHolding(kBlack, kPawn), 1);
+    EXPECT_EQ(gameBoard.getSideToMove(), kBlack);
+
+    EXPECT_EQ(line("position fen rnb1kbnr/ppp1pppp/8/q7/8/2N5/PPPP1PPP/R1BQKBNR[Pp] w KQkq - 2 4 moves P@e6"), "");
+    EXPECT_EQ(gameBoard.hashKey, check.hashKey);
+    EXPECT_EQ(gameBoard.getPly(), 2);
+
+    // The start position again: nothing of the last game is left.
+    line("position startpos");
+    placeInitialPosition(check);
+    EXPECT_EQ(gameBoard.hashKey, check.hashKey);
+}
+
+TEST_F(UciTest, BadPositionsAndMovesAreReportedAsInfoStrings) {
+    startUci();
+    EXPECT_EQ(line("position fen 8/8/8/8/8/8/8/8 w - - 0 1").rfind("info string illegal position", 0), 0u);
+    const std::string out = line("position startpos moves e2e4 e7e4 d7d5");
+    EXPECT_EQ(out, "info string illegal move e7e4\n");
+    EXPECT_EQ(gameBoard.getPly(), 2);  // the moves before it stand
+    EXPECT_EQ(line("position").rfind("info string", 0), 0u);
+    EXPECT_EQ(line("frobnicate").rfind("info string unknown command", 0), 0u);
+}
+
+TEST_F(UciTest, GoDepthAnswersOneLegalBestmoveAndNothingOfTheXboardDialect) {
+    startUci();
+    line("position startpos moves e2e4");
+    const std::string out = line("go depth 4");
+    const auto best = bestmoves(out);
+    ASSERT_EQ(best.size(), 1u) << out;
+    auto [move, ponder] = parseBest(best[0]);
+    gameBoard.copyBoard(check);
+    ASSERT_TRUE(playUci(check, move)) << best[0];
+    if (!ponder.empty()) EXPECT_TRUE(playUci(check, ponder)) << best[0];
+    const std::regex info("info depth \\d+ score (cp|mate) -?\\d+ time \\d+ nodes \\d+ nps \\d+( pv [^ ]+( [^ ]+)*)?");
+    for (const auto& l : linesOf(out)) {
+        if (l.rfind("info ", 0) == 0)
+            EXPECT_TRUE(std::regex_match(l, info)) << l;
+        else
+            EXPECT_EQ(l.rfind("bestmove ", 0), 0u) << l;
+    }
+    EXPECT_EQ(sd, 0);  // the depth limit was for this go only
+    EXPECT_EQ(gameInProgress, 0);
+}
+
+TEST_F(UciTest, InfoLinesCarryALegalPrincipalVariation) {
+    startUci();
+    line("position startpos moves e2e4 e7e5");
+    const std::string out = line("go movetime 400");
+    int infos = 0;
+    for (const auto& l : linesOf(out)) {
+        const auto at = l.find(" pv ");
+        if (l.rfind("info depth", 0) != 0 || at == std::string::npos) continue;
+        ++infos;
+        gameBoard.copyBoard(check);
+        std::istringstream pv(l.substr(at + 4));
+        for (std::string m; pv >> m;) EXPECT_TRUE(playUci(check, m)) << l << " at " << m;
+    }
+    EXPECT_GT(infos, 0) << out;
+    EXPECT_EQ(bestmoves(out).size(), 1u);
+}
+
+TEST_F(UciTest, NoLegalMoveAnswersBestmove0000) {
+    startUci();
+    // White is mated: the queen, guarded by the bishop, gives a contact check.
+    line("position fen 4k3/8/8/1b6/8/8/5PPP/5qK1[] w - - 0 1");
+    EXPECT_EQ(line("go wtime 1000 btime 1000"), "bestmove 0000\n");
+    EXPECT_EQ(line("go infinite"), "bestmove 0000\n");
+}
+
+TEST_F(UciTest, MovesAreWrittenTheUciWay) {
+    startUci();
+    // A drop that mates.
+    line("position fen k7/8/1K6/8/8/8/8/8[Q] w - - 0 1");
+    auto best = bestmoves(line("go depth 3"));
+    ASSERT_EQ(best.size(), 1u);
+    auto move = parseBest(best[0]).first;
+    EXPECT_EQ(move.substr(0, 2), "Q@") << move;
+    gameBoard.copyBoard(check);
+    ASSERT_TRUE(playUci(check, move));
+    EXPECT_TRUE(isMate(check)) << move;
+    // A promotion in lower case.
+    line("position fen 8/P6k/8/8/8/8/8/K7[] w - - 0 1");
+    best = bestmoves(line("go depth 4"));
+    ASSERT_EQ(best.size(), 1u);
+    move = parseBest(best[0]).first;
+    EXPECT_EQ(move, "a7a8q") << best[0];
+}
+
+TEST_F(UciTest, ATimedGoFollowsTheEnginesOwnAllocation) {
+    startUci();
+    line("position startpos moves e2e4");
+    const int start = nowMs();
+    // Own clock 3 s: the engine allots itself 100 ms.
+    const auto best = bestmoves(line("go wtime 3000 btime 3000 winc 0 binc 0"));
+    const int took = nowMs() - start;
+    EXPECT_EQ(best.size(), 1u);
+    EXPECT_LT(took, 1000);
+    EXPECT_EQ(gameBoard.getClock(kBlack), 3000);
+}
+
+TEST_F(UciTest, MovetimeIsKept) {
+    startUci();
+    line("position startpos");
+    const int start = nowMs();
+    const auto best = bestmoves(line("go movetime 300"));
+    const int took = nowMs() - start;
+    EXPECT_EQ(best.size(), 1u);
+    EXPECT_GE(took, 200);
+    EXPECT_LT(took, 800);
+}
+
+TEST_F(UciTest, InfiniteAndPonderWaitForStopOrPonderhit) {
+    startUci();
+    line("position startpos moves e2e4");
+    feedInput("isready\nstop\n");
+    std::string out = line("go infinite");
+    EXPECT_NE(out.find("readyok\n"), std::string::npos);  // answered during the search
+    EXPECT_EQ(bestmoves(out).size(), 1u) << out;
+    EXPECT_LT(out.find("readyok"), out.find("bestmove"));
+
+    // ponderhit turns the ponder search into a timed one on the given clock.
+    const int start = nowMs();
+    feedInput("ponderhit\n");
+    out = line("go ponder wtime 2000 btime 2000");
+    EXPECT_EQ(bestmoves(out).size(), 1u) << out;
+    EXPECT_LT(nowMs() - start, 1500);
+
+    // stop ends a ponder search too.
+    feedInput("stop\n");
+    out = line("go ponder wtime 60000 btime 60000");
+    EXPECT_EQ(bestmoves(out).size(), 1u) << out;
+}
+
+TEST_F(UciTest, PositionAndGoDuringASearchWaitForItsBestmove) {
+    startUci();
+    line("position startpos");
+    feedInput("position startpos moves e2e4\ngo depth 3\nstop\n");
+    const std::string out = line("go infinite");
+    const auto best = bestmoves(out);
+    ASSERT_EQ(best.size(), 2u) << out;
+    placeInitialPosition(check);
+    EXPECT_TRUE(playUci(check, parseBest(best[0]).first)) << "first answers the start position";
+    gameBoard.copyBoard(check);
+    ASSERT_TRUE(playUci(check, parseBest(best[1]).first)) << "second answers 1. e4";
+    EXPECT_EQ(gameBoard.getSideToMove(), kBlack);
+}
+
+TEST_F(UciTest, OptionsReachTheEngine) {
+    startUci();
+    line("setoption name Hash value 32");
+    EXPECT_EQ(ttEntries * 2 * sizeof(TTEntry), 33554432u);
+    line("setoption name hash value 16");
+    EXPECT_EQ(ttEntries * 2 * sizeof(TTEntry), 16777216u);
+    line("setoption name qvalue value 500");
+    EXPECT_EQ(pieceValue[kQueen], 500);
+    line("setoption name NullReduct value 1");
+    EXPECT_EQ(nullreduct, 1);
+    line("setoption name UCI_Variant value bughouse");
+    EXPECT_EQ(crazyhouse, 0);
+    EXPECT_TRUE(gameBoard.makeHook == makeBughouse);
+    line("setoption name UCI_Variant value crazyhouse");
+    EXPECT_EQ(crazyhouse, 1);
+    EXPECT_TRUE(gameBoard.makeHook == makeCrazyhouse);
+    EXPECT_EQ(line("setoption name NoSuchThing value 3").rfind("info string unknown option", 0), 0u);
+    EXPECT_EQ(line("setoption name UCI_Variant value atomic").rfind("info string unsupported variant", 0), 0u);
+    EXPECT_EQ(crazyhouse, 1);
+}
+
+TEST_F(UciTest, UcinewgameAndQuit) {
+    startUci();
+    line("position startpos moves e2e4");
+    line("ucinewgame");
+    EXPECT_EQ(gameBoard.getPly(), 1);
+    EXPECT_EQ(gameInProgress, 0);
+    line("quit");
+    EXPECT_EQ(exitStatus, 0);
+}
+
+}  // namespace
