@@ -1,0 +1,72 @@
+// A search allocates nothing: every list and table it uses is static. The
+// global allocation functions of this test program count while a search runs.
+#include <cstdlib>
+#include <new>
+
+#include "search_fixture.h"
+
+namespace {
+bool countingAllocations = false;
+long allocationCount = 0;
+}  // namespace
+
+// The replacements pair malloc with free themselves; the compiler cannot see
+// that the standard operators are the ones replaced.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    if (countingAllocations) ++allocationCount;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (countingAllocations) ++allocationCount;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace searchtest {
+namespace {
+
+char staticOutput[1 << 16];
+std::size_t staticOutputLength = 0;
+void intoStaticBuffer(const char* text, std::size_t length) {
+    for (std::size_t i = 0; i < length && staticOutputLength + 1 < sizeof staticOutput; ++i)
+        staticOutput[staticOutputLength++] = text[i];
+    staticOutput[staticOutputLength] = '\0';
+}
+
+using Allocation = SearchTest;
+
+TEST_F(Allocation, SearchesAllocateNothing) {
+    struct Case {
+        const char* fen;
+        const char* moves;
+        bool crazy;
+        int depth;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5", true, 9},
+        {"r1b1k2r/ppp2ppp/2n2n2/3qp3/1b1P4/2N2N2/PPP2PPP/R1BQKB1R[Pp] w KQkq -", "", false, 8},
+    };
+    for (const Case& c : cases) {
+        setPosition(c.fen, c.moves, c.crazy);
+        staticOutputLength = 0;
+        setOutputSink(intoStaticBuffer);
+        unfreezeClock();  // thinking lines are written as time passes
+        allocationCount = 0;
+        countingAllocations = true;
+        int score = 0;
+        Move best = searchToDepth(c.depth, score);
+        countingAllocations = false;
+        EXPECT_EQ(allocationCount, 0) << c.fen;
+        EXPECT_TRUE(isRealMove(best));
+        EXPECT_NE(std::strstr(staticOutput, "Found move: "), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace searchtest
