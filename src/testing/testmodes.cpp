@@ -1,0 +1,217 @@
+#include "testing/testmodes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "eval/eval.h"
+#include "movegen/legality.h"
+#include "movegen/movegen.h"
+#include "notation/game.h"
+#include "notation/notation.h"
+#include "search/root.h"
+#include "search/timecontrol.h"
+#include "shell/clock.h"
+#include "shell/console.h"
+#include "tables/tt.h"
+#include "testing/bgpn.h"
+
+namespace {
+
+constexpr int kTextSize = 512;
+constexpr char kBoardLetter = 'A';
+constexpr int kSpeedPasses = 10000;
+
+bool isOver(const char* text) { return std::strcmp(text, "OVER") == 0; }
+
+void reportUnopenable(const char* name) {
+    output("Cannot open input file: ");
+    output(name);
+    output("\n");
+}
+
+void reportIllegal(const char* text) {
+    output("Illegal move in file: ");
+    output(text);
+    output("\n");
+}
+
+// Before White's move: the number of the coming move.
+void printMoveNumber() {
+    if (gameBoard.getSideToMove() == kWhite) outputf("%d.", gameBoard.getPly() / 2 + 1);
+}
+
+void printStatistics() {
+    output("\n\n");
+    outputf(" Searches overall: %lld\n", totalSearches);
+    outputf("QSearches overall: %lld\n", totalQuiesces);
+    outputf("ClockTicks       : %d\n", totalSearchTime);
+    outputf("mNPS             : %lld\n\n", (totalSearches + totalQuiesces) / (totalSearchTime + 1LL));
+}
+
+void searchAndSuggest() {
+    ttClear();
+    output("\n\n");
+    Move best = kNoMove;
+    chooseMove(best);
+    char text[16] = "";
+    moveToText(best, text);
+    output("Quillmoor suggests:");
+    output(text);
+    output("\n\n");
+}
+
+// Operations per second, a multiple of 1000 as the per-millisecond count is
+// truncated first. A loop that took no measurable time (or less than the
+// make/unmake time taken off it) is counted as 1 ms, so the figure is a lower
+// bound instead of a division by zero.
+long long ratePerSecond(long long operations, int elapsedMs) {
+    if (elapsedMs < 1) elapsedMs = 1;
+    return operations / elapsedMs * 1000;
+}
+
+}  // namespace
+
+int runTestSuite(int argc, char** argv) {
+    if (argc < 3 || argc > 5) {
+        output("Usage:\n");
+        output("quillmoor test <input file> <positionNr*> <Color*>  * = optional");
+        return 1;
+    }
+    FILE* file = std::fopen(argv[2], "r");
+    if (!file) {
+        reportUnopenable(argv[2]);
+        return 1;
+    }
+
+    // A position number without a colour selects nothing: every position.
+    int positionNumber = 0;
+    bool wantBlack = false;
+    if (argc == 5) {
+        positionNumber = int(std::strtol(argv[3], nullptr, 10));
+        wantBlack = std::strcmp(argv[4], "BLACK") == 0;
+    }
+
+    char text[kTextSize];
+    for (;;) {
+        printMoveNumber();
+        if (readBgpnMove(file, kBoardLetter, text) == -1) {
+            output("  EOF \n\n");
+            break;
+        }
+        bool over = isOver(text);
+        if (!over) {
+            if (playMove(textToMove(gameBoard, text), 0) != 0) {
+                reportIllegal(text);
+                break;
+            }
+        }
+        if (over || isMate(gameBoard)) {
+            printStatistics();
+            break;
+        }
+        output(text);
+        output(" ");
+
+        // The engine searches for whichever side is to move.
+        Colour toMove = gameBoard.getSideToMove();
+        gameBoard.setEngineColour(toMove);
+        int moveNumber = (gameBoard.getPly() - 1) / 2 + 1;
+        if (positionNumber == 0 || (positionNumber == moveNumber && (toMove == kBlack) == wantBlack))
+            searchAndSuggest();
+    }
+    std::fclose(file);
+    return 0;
+}
+
+int runSpeedTest(int argc, char** argv) {
+    if (argc != 3) {
+        output("Usage:\n");
+        output("quillmoor speedtest <input file>");
+        return 1;
+    }
+    FILE* file = std::fopen(argv[2], "r");
+    if (!file) {
+        reportUnopenable(argv[2]);
+        return 1;
+    }
+
+    // playMove refuses moves beyond the game Board's capacity, so the stored
+    // game always fits.
+    static Move game[kMaxPly];
+    static Move scratch[kMaxMoves];
+    int n = 0;
+    char text[kTextSize];
+
+    // Replay the board-A game, keeping its moves.
+    for (;;) {
+        if (readBgpnMove(file, kBoardLetter, text) == -1) {
+            output("  EOF \n\n");
+            break;
+        }
+        if (isOver(text)) break;
+        printMoveNumber();
+        Move m = textToMove(gameBoard, text);
+        if (playMove(m, 0) != 0) {
+            reportIllegal(text);
+            break;
+        }
+        game[n++] = m;
+        output(text);
+        output(" ");
+    }
+    std::fclose(file);
+
+    // Each pass walks back to the position before the first stored move and
+    // forward again, so the board ends every pass where it started.
+    output("\n\n Game stored, starting makeUnmake speed test ... \n");
+    int t0 = nowMs();
+    for (int pass = 0; pass < kSpeedPasses; ++pass) {
+        for (int i = 0; i < n; ++i) gameBoard.unmakeMove();
+        for (int i = 0; i < n; ++i) gameBoard.makeMove(game[i]);
+    }
+    int t1 = nowMs() - t0;
+    long long pairs = (long long)n * kSpeedPasses;
+    outputf("%lld make/unmake at ", pairs);
+    outputf("%lld make/unmake per second. \n", ratePerSecond(pairs, t1));
+
+    // The make/unmake time measured above is taken off the next two loops.
+    output("\n\n starting eval() speed test ... \n");
+    long long checksum = 0;  // keeps the evaluations from being optimised away
+    int t2 = nowMs();
+    for (int pass = 0; pass < kSpeedPasses; ++pass) {
+        for (int i = 0; i < n; ++i) {
+            gameBoard.unmakeMove();
+            checksum += eval(gameBoard);
+        }
+        for (int i = 0; i < n; ++i) {
+            gameBoard.makeMove(game[i]);
+            checksum += eval(gameBoard);
+        }
+    }
+    int t2Used = nowMs() - t2 - t1;
+    long long calls = (long long)n * 2 * kSpeedPasses;
+    outputf("%lld eval() at ", calls);
+    outputf("%lld eval per second. \n", ratePerSecond(calls, t2Used));
+
+    output("\n\n starting MoveGen speed test ... \n");
+    int t3 = nowMs();
+    for (int pass = 0; pass < kSpeedPasses; ++pass) {
+        for (int i = 0; i < n; ++i) {
+            gameBoard.unmakeMove();
+            checksum += generateNonCaptures(gameBoard, scratch);
+        }
+        for (int i = 0; i < n; ++i) {
+            gameBoard.makeMove(game[i]);
+            checksum += generateNonCaptures(gameBoard, scratch);
+        }
+    }
+    int t3Used = nowMs() - t3 - t1;
+    outputf("%lld MoveGen at ", calls);
+    outputf("%lld MoveGen per second. \n", ratePerSecond(calls, t3Used));
+
+    volatile long long sink = checksum;
+    (void)sink;
+    return 0;
+}

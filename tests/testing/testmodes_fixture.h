@@ -1,0 +1,101 @@
+// Set-up for the test-mode runners: the start-up tables once, the initial
+// position under crazyhouse rules, output captured, no reader thread, and
+// game files written into a temporary directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/setup.h"
+#include "eval/eval.h"
+#include "movegen/legality.h"
+#include "notation/game.h"
+#include "notation/notation.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "search/timecontrol.h"
+#include "shell/clock.h"
+#include "shell/console.h"
+#include "shell/settings.h"
+#include "tables/tt.h"
+#include "testing/testmodes.h"
+
+namespace modetest {
+
+inline std::string out;
+inline void capture(const char* text, std::size_t length) { out.append(text, length); }
+inline void ignoreLine(char*) {}
+
+// No GUI talks to the runners here. Should a search wait for a command (a
+// position without moves, say), the polls find a harmless line instead of
+// waiting forever, so such a fault fails the test rather than hanging it.
+inline bool feedLineWhenIdle() {
+    if (queuedLineCount() == 0) feedInput("noop\n");
+    return false;
+}
+
+inline int countOf(const std::string& haystack, const std::string& needle) {
+    int n = 0;
+    for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+    return n;
+}
+
+class TestModeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        initAttackTables();
+        buildKingZones();
+        buildPieceSquareTables();
+        ASSERT_EQ(ttAllocate(kDefaultTableBytes), 0);
+        initSearch();
+        initTimeControl();
+    }
+
+    void SetUp() override {
+        out.clear();
+        setOutputSink(capture);
+        resetAllSettings();
+        resetQueueForTests();
+        setLineHandler(ignoreLine);
+        timeIsUpHook = feedLineWhenIdle;
+        unfreezeClock();
+        // As after start-up: initial position, crazyhouse rules.
+        gameBoard.resetBoard();
+        useCrazyhouseRules(gameBoard);
+        crazyhouse = 1;
+        // Short searches: iterations 1 and 2.
+        sd = 3;
+    }
+
+    void TearDown() override {
+        initTimeControl();
+        setOutputSink(nullptr);
+        unfreezeClock();
+        resetAllSettings();
+        for (const auto& f : files) std::remove(f.c_str());
+    }
+
+    std::string writeGame(const std::string& name, const std::string& content) {
+        std::string path = ::testing::TempDir() + "qm_testmodes_" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        files.push_back(path);
+        return path;
+    }
+
+    static int run(int (*runner)(int, char**), std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        return runner(int(args.size()), argv.data());
+    }
+
+    std::vector<std::string> files;
+};
+
+}  // namespace modetest
