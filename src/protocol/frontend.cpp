@@ -56,7 +56,7 @@ void frontendCommand(char* line) {
 
 void frontendInputLine(char* line) {
     if (speakingUci) {
-        uciCommand(line);
+        uciInputLine(line);
         return;
     }
     if (!firstLineSeen && !isBlank(line)) {

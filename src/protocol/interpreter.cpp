@@ -63,6 +63,17 @@ int readNumber(const char* w) {
 
 int clampToInt(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v); }
 
+// Tuning values (piece values, search extensions and reductions, evaluation
+// factors) and ratings enter sums and products in the evaluation, the board's
+// material balance and the search depth arithmetic. Far beyond any sensible
+// setting those overflow an int, so such a value is held at this bound.
+constexpr int kTuningLimit = 10000;
+
+int readTuningValue(const char* w) {
+    const int v = readNumber(w);
+    return v > kTuningLimit ? kTuningLimit : v < -kTuningLimit ? -kTuningLimit : v;
+}
+
 // The line as the messages quote it: without the newline (and carriage
 // return) that ends lines read from files or sent by some GUIs, so that each
 // message stays one line.
@@ -214,13 +225,13 @@ void doTellics(const Command& cmd) {
 }
 
 void doRating(const Command& cmd) {
-    ratingDiff = clampToInt(static_cast<long long>(readNumber(cmd.word[1])) - readNumber(cmd.word[2]));
+    ratingDiff = readTuningValue(cmd.word[1]) - readTuningValue(cmd.word[2]);
 }
 
 void doSd(const Command& cmd) { sd = readNumber(cmd.word[1]); }
 
 void doSearchParameter(const Command& cmd) {
-    const int v = readNumber(cmd.word[1]);
+    const int v = readTuningValue(cmd.word[1]);
     const char* w = cmd.word[0];
     if (std::strcmp(w, "nullreduct") == 0) nullreduct = v;
     else if (std::strcmp(w, "capext") == 0) capext = v;
@@ -229,7 +240,7 @@ void doSearchParameter(const Command& cmd) {
 }
 
 void doPieceValue(const Command& cmd) {
-    const int v = readNumber(cmd.word[1]);
+    const int v = readTuningValue(cmd.word[1]);
     switch (cmd.word[0][0]) {
         case 'q': pieceValue[kQueen] = v; break;
         case 'r': pieceValue[kRook] = v; break;
@@ -239,7 +250,7 @@ void doPieceValue(const Command& cmd) {
 }
 
 void doEvalFactor(const Command& cmd) {
-    const int v = readNumber(cmd.word[1]);
+    const int v = readTuningValue(cmd.word[1]);
     const char* w = cmd.word[0];
     if (std::strcmp(w, "bcfactor") == 0) bcfactor = v;
     else if (std::strcmp(w, "nkfactor") == 0) nkfactor = v;

@@ -41,7 +41,7 @@ int goStartMs = 0;
 int realClock[2] = {0, 0};  // the UCI clock of the running go
 bool ponderOption = false;
 
-char pending[kMaxPending][kLineSize];
+char pending[kMaxPending][kUciLineSize];
 int pendingCount = 0;
 
 void send(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -436,8 +436,8 @@ void ponderHit() {
 
 void runPending() {
     while (pendingCount > 0 && !searching) {
-        char line[kLineSize];
-        std::memcpy(line, pending[0], kLineSize);
+        char line[kUciLineSize];
+        std::memcpy(line, pending[0], kUciLineSize);
         --pendingCount;
         std::memmove(pending[0], pending[1], sizeof pending[0] * pendingCount);
         uciCommand(line);
@@ -446,7 +446,29 @@ void runPending() {
 
 }  // namespace
 
+void uciInputLine(const char* piece) {
+    // Pieces arrive one per poll pass, in order, and a piece is never handed
+    // over while another line is half joined, so one buffer serves.
+    static char joined[kUciLineSize];
+    static std::size_t length = 0;
+    std::size_t n = std::strlen(piece);
+    const bool continues = n > 0 && piece[n - 1] == kLineContinues;
+    if (continues) --n;
+    if (length + n >= sizeof joined) n = sizeof joined - 1 - length;  // the rest is lost
+    std::memcpy(joined + length, piece, n);
+    length += n;
+    joined[length] = '\0';
+    if (continues) return;
+    char line[kUciLineSize];
+    std::memcpy(line, joined, length + 1);
+    length = 0;
+    uciCommand(line);
+    // Commands that arrived during a search are carried out now, in order.
+    if (!searching) runPending();
+}
+
 void enterUci(OutputSink sink) {
+    setSplitLongLines(true);
     downstream = sink;
     setOutputSink(uciSink);
     xboardMode = 0;
@@ -487,7 +509,7 @@ void uciCommand(const char* line) {
     if (searching) {
         // Inside the running search's poll: carried out after its bestmove.
         if (pendingCount < kMaxPending) {
-            std::snprintf(pending[pendingCount], kLineSize, "%s", line);
+            std::snprintf(pending[pendingCount], kUciLineSize, "%s", line);
             ++pendingCount;
         }
         return;
@@ -496,7 +518,6 @@ void uciCommand(const char* line) {
         position(rest);
     } else if (std::strcmp(word, "go") == 0) {
         go(rest);
-        runPending();
     } else if (std::strcmp(word, "ucinewgame") == 0) {
         gameBoard.resetBoard();
         forceMode = 1;
@@ -516,6 +537,7 @@ bool uciTimeIsUp() {
 bool uciSearching() { return searching; }
 
 void leaveUciForTests() {
+    setSplitLongLines(false);
     setOutputSink(nullptr);
     downstream = nullptr;
     passThrough = false;

@@ -178,6 +178,26 @@ void storeByteLocked(char c) {
     ++queue.partialLength;
 }
 
+// Off unless a front end asks for it (see setSplitLongLines).
+std::atomic<bool> splitLongLines{false};
+
+// In split mode a line that has reached kLineSize - 2 bytes and goes on is
+// ended there with kLineContinues, so the next byte starts a new piece.
+bool pieceEndsBeforeLocked(char c) {
+    return splitLongLines.load() && c != '\n' && !queue.dropping && queue.partialLength == kLineSize - 2;
+}
+
+// Ends the current piece (kLineContinues and the NUL: two bytes of room).
+void endPieceLocked() {
+    queue.text[queue.writePos] = kLineContinues;
+    queue.writePos = (queue.writePos + 1) % kQueueSize;
+    queue.text[queue.writePos] = '\0';
+    queue.writePos = (queue.writePos + 1) % kQueueSize;
+    queue.used += 2;
+    queue.partialLength = 0;
+    if (queue.lineCount.load() != -1) queue.lineCount.fetch_add(1);
+}
+
 // Whether storing c needs a free byte of the ring. A dropped byte does not.
 bool needsRoomLocked(char c) {
     if (c == '\n') return true;
@@ -189,6 +209,15 @@ bool needsRoomLocked(char c) {
 // line for takeLine to free: waiting here cannot deadlock.
 bool storeByteWaiting(char c) {
     std::unique_lock<std::mutex> lock(queueLock);
+    if (pieceEndsBeforeLocked(c)) {
+        // The piece holds kLineSize - 2 bytes, so with fewer than two bytes
+        // free the ring also holds a complete line that takeLine will free.
+        while (queue.used + 2 > kQueueSize) {
+            if (queue.lineCount.load() == -1) return false;
+            spaceFreed.wait_for(lock, std::chrono::milliseconds(100));
+        }
+        endPieceLocked();
+    }
     while (needsRoomLocked(c) && queue.used == kQueueSize) {
         if (queue.lineCount.load() == -1) return false;
         spaceFreed.wait_for(lock, std::chrono::milliseconds(100));
@@ -342,6 +371,10 @@ std::size_t feedInput(const char* bytes, std::size_t length) {
     std::lock_guard<std::mutex> lock(queueLock);
     std::size_t stored = 0;
     for (; stored < length; ++stored) {
+        if (pieceEndsBeforeLocked(bytes[stored])) {
+            if (queue.used + 2 > kQueueSize) break;
+            endPieceLocked();
+        }
         if (needsRoomLocked(bytes[stored]) && queue.used == kQueueSize) break;
         storeByteLocked(bytes[stored]);
     }
@@ -349,6 +382,8 @@ std::size_t feedInput(const char* bytes, std::size_t length) {
 }
 
 std::size_t feedInput(const char* text) { return feedInput(text, std::strlen(text)); }
+
+void setSplitLongLines(bool on) { splitLongLines.store(on); }
 
 void feedEndOfInput() {
     readerPresent = true;

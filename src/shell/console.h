@@ -54,6 +54,13 @@ extern void (*analysisStatusHook)();
 // - at end of input (or a read error) the reader completes a last line that
 //   lacks its newline and ends; once the queue is drained the polls hand the
 //   interpreter one "quit" line, so the engine ends as on "quit".
+// Split mode, off by default and then without any effect: the UCI front
+// end, whose position lines run longer than a line can hold, switches it on.
+// A line longer than kLineSize - 2 bytes is then handed over in pieces of
+// kLineSize - 2 bytes, each but the last ending in kLineContinues, for the
+// handler to join.
+constexpr char kLineContinues = '\x01';
+void setSplitLongLines(bool on);
 void startReader();
 // Copies the oldest complete line into buffer (kLineSize bytes), logs it and
 // removes it; returns its length, or -1 (empty buffer) if no line is queued.

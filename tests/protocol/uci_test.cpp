@@ -147,7 +147,9 @@ TEST_F(UciTest, GoDepthAnswersOneLegalBestmoveAndNothingOfTheXboardDialect) {
     auto [move, ponder] = parseBest(best[0]);
     gameBoard.copyBoard(check);
     ASSERT_TRUE(playUci(check, move)) << best[0];
-    if (!ponder.empty()) EXPECT_TRUE(playUci(check, ponder)) << best[0];
+    if (!ponder.empty()) {
+        EXPECT_TRUE(playUci(check, ponder)) << best[0];
+    }
     const std::regex info("info depth \\d+ score (cp|mate) -?\\d+ time \\d+ nodes \\d+ nps \\d+( pv [^ ]+( [^ ]+)*)?");
     for (const auto& l : linesOf(out)) {
         if (l.rfind("info ", 0) == 0)
