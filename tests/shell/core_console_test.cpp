@@ -222,6 +222,28 @@ TEST_F(ConsoleTest, OverlongLinesAreCutAndLaterLinesStayInStep) {
     }
 }
 
+TEST_F(ConsoleTest, SplitModeHandsLongLinesOverInMarkedPieces) {
+    setSplitLongLines(true);
+    std::string longLine;
+    for (int i = 0; i < 1200; ++i) longLine += char('a' + i % 26);
+    std::string all = longLine + "\nnext\n" + std::string(510, 'z') + "\n";
+    std::size_t offset = 0;
+    while (offset < all.size()) {
+        std::size_t n = feedInput(all.c_str() + offset, all.size() - offset);
+        offset += n;
+        if (n == 0) pollInput();
+    }
+    pollInput();
+    setSplitLongLines(false);
+    const std::string mark(1, kLineContinues);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], longLine.substr(0, 510) + mark);
+    EXPECT_EQ(lines[1], longLine.substr(510, 510) + mark);
+    EXPECT_EQ(lines[2], longLine.substr(1020));
+    EXPECT_EQ(lines[3], "next");
+    EXPECT_EQ(lines[4], std::string(510, 'z'));  // fits: not split
+}
+
 TEST_F(ConsoleTest, ThrottledPollRunsOnThe20002ndCall) {
     feedInput("ping 1\n");
     for (int i = 0; i < 20001; ++i) pollInputThrottled();
