@@ -39,6 +39,7 @@ inline std::vector<std::string> handled;
 //   again         think again (restartThinking)
 //   now           move now
 //   stop          stop the running search (interruptSearch)
+//   turn          the engine's colour is to move on gameBoard
 //   move <text>   the opponent's move, which ends a ponder search
 //   (anything else is recorded and ignored)
 inline void handleLine(char* line) {
@@ -56,6 +57,8 @@ inline void handleLine(char* line) {
         requestMoveNow();
     } else if (std::strcmp(line, "stop") == 0) {
         interruptSearch();
+    } else if (std::strcmp(line, "turn") == 0) {
+        gameBoard.setSideToMove(gameBoard.getEngineColour());
     } else if (std::strncmp(line, "move ", 5) == 0) {
         playMove(textToMove(gameBoard, line + 5), 0);
         interruptSearch();

@@ -96,6 +96,21 @@ TEST_F(PonderTest, NextDecisionStartsFromWhatPonderingFound) {
     EXPECT_TRUE(isLegalMove(gameBoard, m));
 }
 
+TEST_F(PonderTest, FinishedPonderingWaitsUntilTheEngineIsToMove) {
+    // Black is stalemated: there is nothing to search, so every iteration
+    // passes at once, and the ponder ends by waiting for the engine's turn.
+    ASSERT_TRUE(setupPosition(gameBoard, "k7/8/1Q6/8/8/8/8/K7 b - -"));
+    gameBoard.setEngineColour(kWhite);
+    holdLine("nothing\n", atFirstPoll);
+    holdLine("turn\n", atFirstPoll);
+    ponder();
+    ASSERT_EQ(handled.size(), 2u);
+    EXPECT_EQ(handled[1], "turn");
+    EXPECT_EQ(iterationDepth, 32);
+    EXPECT_EQ(pondering, 0);
+    EXPECT_EQ(out, "\n");
+}
+
 TEST_F(PonderTest, WithoutPonderingTheDecisionSearchesFromScratch) {
     ASSERT_EQ(playMove(textToMove(gameBoard, "e7e5"), 0), 0);
     sd = 4;
