@@ -69,10 +69,9 @@ int clampToInt(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_M
 // setting those overflow an int, so such a value is held at this bound.
 constexpr int kTuningLimit = 10000;
 
-int readTuningValue(const char* w) {
-    const int v = readNumber(w);
-    return v > kTuningLimit ? kTuningLimit : v < -kTuningLimit ? -kTuningLimit : v;
-}
+int boundTuningValue(int v) { return v > kTuningLimit ? kTuningLimit : v < -kTuningLimit ? -kTuningLimit : v; }
+
+int readTuningValue(const char* w) { return boundTuningValue(readNumber(w)); }
 
 // The line as the messages quote it: without the newline (and carriage
 // return) that ends lines read from files or sent by some GUIs, so that each
@@ -225,7 +224,9 @@ void doTellics(const Command& cmd) {
 }
 
 void doRating(const Command& cmd) {
-    ratingDiff = readTuningValue(cmd.word[1]) - readTuningValue(cmd.word[2]);
+    // The difference also becomes the search's draw score: it stays within the
+    // same bound, clear of the mate scores.
+    ratingDiff = boundTuningValue(readTuningValue(cmd.word[1]) - readTuningValue(cmd.word[2]));
 }
 
 void doSd(const Command& cmd) { sd = readNumber(cmd.word[1]); }

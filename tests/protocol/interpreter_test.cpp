@@ -175,9 +175,15 @@ TEST_F(InterpreterTest, DispatchTable) {
 
         {"rating", {}, "rating 2100 1900", "", [] { EXPECT_EQ(ratingDiff, 200); }},
         {"rating without opponent", {}, "rating 1800", "", [] { EXPECT_EQ(ratingDiff, 1800); }},
-        {"rating does not overflow", {}, "rating 2147483647 -2147483648", "", [] {
-             EXPECT_EQ(ratingDiff, 2147483647);
+        // Absurd ratings and tuning values are held at 10000 either way: beyond
+        // that the evaluation, the material balance and the depth arithmetic
+        // overflow.
+        {"rating does not overflow", {}, "rating 2147483647 -2147483648", "", [] { EXPECT_EQ(ratingDiff, 10000); }},
+        {"rating does not overflow downwards", {}, "rating -2147483648 2147483647", "", [] {
+             EXPECT_EQ(ratingDiff, -10000);
          }},
+        {"rating difference held at the bound", {}, "rating 9000 -9000", "", [] { EXPECT_EQ(ratingDiff, 10000); }},
+        {"rating difference at the bound", {}, "rating 6000 -4000", "", [] { EXPECT_EQ(ratingDiff, 10000); }},
 
         // Numbers: sign, digits to the first non-digit, 0 without digits.
         {"sd", {}, "sd 5", "", [] { EXPECT_EQ(sd, 5); }},
@@ -205,6 +211,19 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"bcfactor", {}, "bcfactor 7", "", [] { EXPECT_EQ(bcfactor, 7); }},
         {"nkfactor", {}, "nkfactor 8", "", [] { EXPECT_EQ(nkfactor, 8); }},
         {"defactor", {}, "defactor 9", "", [] { EXPECT_EQ(defactor, 9); }},
+        {"nullreduct huge", {}, "nullreduct 99999999999", "", [] { EXPECT_EQ(nullreduct, 10000); }},
+        {"nullreduct most negative", {}, "nullreduct -2147483648", "", [] { EXPECT_EQ(nullreduct, -10000); }},
+        {"capext huge", {}, "capext 2147483647", "", [] { EXPECT_EQ(capext, 10000); }},
+        {"checkext most negative", {}, "checkext -2147483648", "", [] { EXPECT_EQ(checkext, -10000); }},
+        {"forceext huge", {}, "forceext 2147483647", "", [] { EXPECT_EQ(forceext, 10000); }},
+        {"forceext at the bound", {}, "forceext 10000", "", [] { EXPECT_EQ(forceext, 10000); }},
+        {"forceext just past the bound", {}, "forceext 10001", "", [] { EXPECT_EQ(forceext, 10000); }},
+        {"qvalue huge", {}, "qvalue 2147483647", "", [] { EXPECT_EQ(pieceValue[kQueen], 10000); }},
+        {"nvalue most negative", {}, "nvalue -2147483648", "", [] { EXPECT_EQ(pieceValue[kKnight], -10000); }},
+        {"rvalue inside the bound", {}, "rvalue -9999", "", [] { EXPECT_EQ(pieceValue[kRook], -9999); }},
+        {"bcfactor huge", {}, "bcfactor 2147483647", "", [] { EXPECT_EQ(bcfactor, 10000); }},
+        {"nkfactor huge", {}, "nkfactor 99999999999999", "", [] { EXPECT_EQ(nkfactor, 10000); }},
+        {"defactor most negative", {}, "defactor -2147483648", "", [] { EXPECT_EQ(defactor, -10000); }},
 
         // Clocks.
         {"time sets the engine's clock", {}, "time 6000", "", [] {
