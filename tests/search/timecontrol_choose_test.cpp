@@ -53,6 +53,20 @@ TEST_F(TimeControlTest, DecisionAddsTheLastCountsToTheTotalsAndResetsThem) {
     EXPECT_EQ(totalQuiesces, 2007 + quiesces);
 }
 
+TEST_F(TimeControlTest, TimeSpentSinceTheLastGameMoveCountsAgainstTheSearch) {
+    // The opponent moved 5 s ago and the engine only starts thinking now:
+    // its 1500 ms are already gone, so it stops after the first iteration.
+    crazyhouse = 1;
+    gameBoard.setEngineColour(kWhite);
+    freezeClock(100000);
+    gameBoard.clockStamp = 95000;
+    Move m = kNoMove;
+    chooseMove(m);
+    EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
+    EXPECT_NE(out.find(" fply: 1 "), std::string::npos) << out;
+    EXPECT_NE(out.find("Time Alloc: 1500 "), std::string::npos) << out;
+}
+
 TEST_F(TimeControlTest, StartingClockIsTakenInTheFirstTwoPlies) {
     struct Case {
         int ply, blackClock, expected;
