@@ -9,6 +9,8 @@
 #include "board/hashkeys.h"
 #include "eval/eval.h"
 #include "notation/game.h"
+#include "protocol/frontend.h"
+#include "protocol/frontend.h"
 #include "protocol/interpreter.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
@@ -41,6 +43,7 @@ void installHooks() {
     commandFileRunner = runCommandFile;
     initSearch();       // boardResetHook, analysisStatusHook
     initTimeControl();  // timeIsUpHook; chains onto boardResetHook
+    installFrontend();  // line handler and poll hook: protocol levels and UCI before the interpreter
 }
 
 void reportRejectedOption(const char* firstWord) {
@@ -52,7 +55,7 @@ void reportRejectedOption(const char* firstWord) {
 void runCommandFile(const char* name) {
     FILE* file = openInSearchPath(name, "r");
     if (!file) return;
-    readCommandFile(file, interpretCommand);
+    readCommandFile(file, frontendCommand);
     std::fclose(file);
 }
 
@@ -145,6 +148,6 @@ int processEntry(int argc, char** argv) {
         return 0;
     }
     initialiseEngine();
-    commandLineToCommands(argc, argv, interpretCommand, reportRejectedOption);
+    commandLineToCommands(argc, argv, frontendCommand, reportRejectedOption);
     mainLoop();
 }
