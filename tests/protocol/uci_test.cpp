@@ -258,6 +258,7 @@ TEST_F(UciTest, PositionAndGoDuringASearchWaitForItsBestmove) {
     const auto best = bestmoves(out);
     ASSERT_EQ(best.size(), 2u) << out;
     placeInitialPosition(check);
+    useCrazyhouseRules(check);
     EXPECT_TRUE(playUci(check, parseBest(best[0]).first)) << "first answers the start position";
     gameBoard.copyBoard(check);
     ASSERT_TRUE(playUci(check, parseBest(best[1]).first)) << "second answers 1. e4";

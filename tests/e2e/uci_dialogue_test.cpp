@@ -1,0 +1,256 @@
+// The engine binary over pipes in its two newer front ends: a UCI dialogue
+// from "uci" to "quit", and a protocol-2 xboard start with "-protocol 2".
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+namespace {
+
+class Engine {
+public:
+    Engine(const fs::path& dir, std::vector<std::string> args) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) std::abort();
+        pid = fork();
+        if (pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[0]);
+            close(in[1]);
+            close(out[0]);
+            close(out[1]);
+            if (chdir(dir.c_str()) != 0) _exit(127);
+            setenv("HOME", dir.c_str(), 1);
+            unsetenv("DB_DIRECTORY");
+            std::vector<char*> argv;
+            std::string binary = QM_BINARY;
+            argv.push_back(binary.data());
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(binary.c_str(), argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        toEngine = in[1];
+        fromEngine = out[0];
+        reader = std::thread([this] {
+            char buffer[4096];
+            for (;;) {
+                ssize_t n = read(fromEngine, buffer, sizeof buffer);
+                if (n <= 0) return;
+                std::lock_guard<std::mutex> lock(mutex);
+                text.append(buffer, std::size_t(n));
+            }
+        });
+    }
+    ~Engine() {
+        if (!exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close(toEngine);
+        reader.join();
+        close(fromEngine);
+    }
+    void send(const std::string& s) {
+        std::size_t off = 0;
+        while (off < s.size()) {
+            ssize_t n = write(toEngine, s.data() + off, s.size() - off);
+            if (n <= 0) return;
+            off += std::size_t(n);
+        }
+    }
+    std::string output() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return text;
+    }
+    // Waits until the output after `from` holds a line matching `pattern`;
+    // returns that line ("" on time-out) and moves `from` past it.
+    std::string waitLine(const std::string& pattern, std::size_t& from, milliseconds limit = milliseconds(10000)) {
+        const std::regex re(pattern);
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            const std::string all = output();
+            std::size_t pos = from;
+            for (;;) {
+                const std::size_t nl = all.find('\n', pos);
+                if (nl == std::string::npos) break;
+                std::string line = all.substr(pos, nl - pos);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                pos = nl + 1;
+                if (std::regex_match(line, re)) {
+                    from = pos;
+                    return line;
+                }
+            }
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        return "";
+    }
+    int waitExit(milliseconds limit) {
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                exited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(milliseconds(2));
+        }
+        return -1;
+    }
+    bool running() {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) == 0;
+    }
+
+private:
+    pid_t pid = -1;
+    int toEngine = -1, fromEngine = -1;
+    bool exited = false;
+    std::thread reader;
+    std::mutex mutex;
+    std::string text;
+};
+
+class FrontEndE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/qm-fe-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+// Lines between `from` and the end that are neither UCI nor blank.
+std::vector<std::string> foreignLines(const std::string& text, std::size_t from) {
+    static const std::regex uci("(id|option|uciok|readyok|info|bestmove)( .*)?");
+    std::vector<std::string> out;
+    std::istringstream in(text.substr(from));
+    for (std::string l; std::getline(in, l);)
+        if (!std::regex_match(l, uci)) out.push_back(l);
+    return out;
+}
+
+TEST_F(FrontEndE2E, AUciDialogueFromUciToQuit) {
+    Engine e(dir, {});
+    std::size_t at = 0;
+    e.send("uci\n");
+    ASSERT_EQ(e.waitLine("id name .*", at), "id name Quillmoor 6c.Turbo2xaR3");
+    const std::size_t uciStart = at;
+    ASSERT_EQ(e.waitLine("uciok", at), "uciok");
+    const std::string options = e.output().substr(uciStart, at - uciStart);
+    EXPECT_NE(options.find("option name UCI_Variant type combo"), std::string::npos);
+    EXPECT_NE(options.find("option name Hash type spin"), std::string::npos);
+
+    e.send("setoption name UCI_Variant value crazyhouse\nsetoption name Hash value 32\nisready\n");
+    ASSERT_EQ(e.waitLine("readyok", at), "readyok");
+    const std::size_t gameStart = at;
+    e.send("ucinewgame\nposition startpos moves e2e4 d7d5 e4d5 d8d5\ngo depth 5\n");
+    std::string best = e.waitLine("bestmove .*", at);
+    ASSERT_NE(best, "") << e.output();
+    EXPECT_TRUE(std::regex_match(best, std::regex("bestmove ([a-h][1-8][a-h][1-8][qrbn]?|[PNBRQ]@[a-h][1-8])( ponder .*)?")))
+        << best;
+
+    // A timed go on a short clock answers well inside it.
+    const auto sent = Clock::now();
+    e.send("position startpos moves e2e4\ngo wtime 2000 btime 2000 winc 100 binc 100\n");
+    best = e.waitLine("bestmove .*", at, milliseconds(2000));
+    EXPECT_NE(best, "");
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count(), 1500);
+
+    // infinite waits for stop; the info lines come in the meantime.
+    e.send("position startpos\ngo infinite\n");
+    EXPECT_NE(e.waitLine("info depth \\d+ score cp -?\\d+ time \\d+ nodes \\d+ nps \\d+ pv .*", at), "");
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(e.output().find("bestmove", at), std::string::npos);
+    e.send("stop\n");
+    EXPECT_NE(e.waitLine("bestmove .*", at, milliseconds(2000)), "");
+
+    // No legal move.
+    e.send("position fen 4k3/8/8/1b6/8/8/5PPP/5qK1[] w - - 0 1\ngo movetime 500\n");
+    EXPECT_EQ(e.waitLine("bestmove .*", at, milliseconds(2000)), "bestmove 0000");
+
+    EXPECT_EQ(foreignLines(e.output(), gameStart), std::vector<std::string>{});
+    e.send("quit\n");
+    EXPECT_EQ(e.waitExit(milliseconds(3000)), 0);
+}
+
+TEST_F(FrontEndE2E, ALongUciGameLineIsReadWhole) {
+    Engine e(dir, {});
+    std::size_t at = 0;
+    e.send("uci\n");
+    ASSERT_EQ(e.waitLine("uciok", at), "uciok");
+    std::string line = "position startpos moves";
+    for (int i = 0; i < 50; ++i) line += " g1f3 g8f6 f3g1 f6g8";
+    line += " e2e4 g8f6\n";  // 202 plies, about 1000 characters
+    e.send(line);
+    e.send("go depth 3\n");
+    const std::string best = e.waitLine("bestmove .*", at);
+    // White to move after ...Nf6: a white move, in the position with e4 played.
+    ASSERT_NE(best, "");
+    EXPECT_EQ(e.output().find("info string"), std::string::npos) << e.output();
+    e.send("quit\n");
+    EXPECT_EQ(e.waitExit(milliseconds(3000)), 0);
+}
+
+TEST_F(FrontEndE2E, ProtocolTwoAnswersFeaturesPingsAndKeepsRunningOnExit) {
+    Engine e(dir, {"-protocol", "2"});
+    std::size_t at = 0;
+    const auto sent = Clock::now();
+    e.send("xboard\nprotover 2\n");
+    const std::string features = e.waitLine("feature .*", at, milliseconds(2000));
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count(), 1000);
+    EXPECT_NE(features.find(" ping=1 "), std::string::npos) << features;
+    EXPECT_NE(features.find(" setboard=1 "), std::string::npos);
+    EXPECT_EQ(features.substr(features.size() - 6), "done=1");
+
+    e.send("new\nvariant crazyhouse\nforce\nping 1\n");
+    EXPECT_EQ(e.waitLine("pong .*", at), "pong 1");
+    e.send("setboard 4k3/8/8/8/8/8/8/4K2r b - - 0 1\nping 2\n");
+    EXPECT_EQ(e.waitLine("tellusererror .*", at), "tellusererror Illegal position");
+    EXPECT_EQ(e.waitLine("pong .*", at), "pong 2");
+    e.send("setboard 4k3/8/8/8/8/8/8/R3K3[Q] w Q - 0 1\nfoo\nanalyze\n");
+    EXPECT_EQ(e.waitLine("Error .*", at), "Error (unknown command): foo");
+    std::this_thread::sleep_for(milliseconds(300));
+    e.send(".\nexit\nping 3\n");
+    EXPECT_EQ(e.waitLine("pong .*", at), "pong 3");
+    EXPECT_TRUE(e.running());  // exit left analysis only
+    // The engine moves from the set position when told to.
+    e.send("go\n");
+    const std::string move = e.waitLine("move .*", at, milliseconds(10000));
+    EXPECT_TRUE(std::regex_match(move, std::regex("move ([a-h][1-8][a-h][1-8]|Q@[a-h][1-8])"))) << move;
+    e.send("ping 4\n");
+    EXPECT_EQ(e.waitLine("pong .*", at), "pong 4");
+    e.send("quit\n");
+    EXPECT_EQ(e.waitExit(milliseconds(3000)), 0);
+}
+
+TEST_F(FrontEndE2E, WithoutTheOptionProtocolOneIsUnchanged) {
+    Engine e(dir, {});
+    std::size_t at = 0;
+    e.send("xboard\nprotover 2\nping 1\nexit\n");
+    EXPECT_EQ(e.waitLine("Illegal move: ping 1", at), "Illegal move: ping 1");
+    EXPECT_EQ(e.waitExit(milliseconds(3000)), 0);  // exit ends the process
+    EXPECT_EQ(e.output().find("feature"), std::string::npos);
+}
+
+}  // namespace
