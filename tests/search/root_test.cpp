@@ -66,6 +66,31 @@ TEST_F(RootSearch, SdStopsAtTheStartOfThatIteration) {
     }
 }
 
+// In analysis every new best root move is shown at once, in the "\r" form
+// while less than 200 ms have passed, and no summary is written.
+TEST_F(RootSearch, AnalysisShowsEachIterationUpToSdWithoutSummary) {
+    setPosition(kItalian);
+    analyzeMode = 1;
+    int score = 0;
+    searchToDepth(4, score);
+    EXPECT_EQ(captured.find("Found move"), std::string::npos);
+    int lastDepth = 0;
+    std::size_t at = 0;
+    while (at < captured.size()) {
+        std::size_t end = captured.find('\r', at);
+        ASSERT_NE(end, std::string::npos) << captured.substr(at);
+        int depth = 0, lineScore = 0, cs = -1;
+        long long nodes = -1;
+        ASSERT_EQ(std::sscanf(captured.c_str() + at, "%d %d %d %lld", &depth, &lineScore, &cs, &nodes), 4);
+        EXPECT_GE(depth, lastDepth);
+        EXPECT_EQ(cs, 0);
+        EXPECT_GT(nodes, 0);
+        lastDepth = depth;
+        at = end + 1;
+    }
+    EXPECT_EQ(lastDepth, 3);
+}
+
 TEST_F(RootSearch, SummaryHasTheExactLayout) {
     setPosition(kItalian);
     allottedTime = 0;
