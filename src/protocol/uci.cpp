@@ -37,6 +37,7 @@ bool ponderActive = false;  // "go ponder" until ponderhit
 bool infiniteGo = false;
 bool noTimeLimit = false;   // infinite, ponder, depth-only or movetime
 int moveDeadline = 0;       // nowMs when a movetime runs out; 0 for none
+int ponderMoveTime = 0;     // the movetime of a "go ponder", counted from ponderhit
 int goStartMs = 0;
 int realClock[2] = {0, 0};  // the UCI clock of the running go
 bool ponderOption = false;
@@ -386,6 +387,7 @@ void go(const char* args) {
     goStartMs = nowMs();
     // A movetime keeps a little back for the answer to travel.
     moveDeadline = 0;
+    ponderMoveTime = g.ponder ? g.moveTime : 0;
     if (g.moveTime > 0 && !g.ponder) {
         int budget = g.moveTime > 60 ? g.moveTime - 30 : g.moveTime / 2 + 1;
         moveDeadline = goStartMs + budget;
@@ -427,6 +429,10 @@ void ponderHit() {
     if (infiniteGo) return;
     // From here on the search runs on the real clock, as the engine's own
     // allocation gives it, counted from now.
+    if (ponderMoveTime > 0) {
+        moveDeadline = nowMs() + (ponderMoveTime > 60 ? ponderMoveTime - 30 : ponderMoveTime / 2 + 1);
+        return;
+    }
     setClocks(gameBoard, realClock);
     setClocks(searchBoard, realClock);
     noTimeLimit = false;

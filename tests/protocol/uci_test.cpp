@@ -244,6 +244,14 @@ TEST_F(UciTest, InfiniteAndPonderWaitForStopOrPonderhit) {
     EXPECT_EQ(bestmoves(out).size(), 1u) << out;
     EXPECT_LT(nowMs() - start, 1500);
 
+    // A ponder movetime runs from ponderhit.
+    const int hit = nowMs();
+    feedInput("ponderhit\n");
+    out = line("go ponder movetime 300");
+    EXPECT_EQ(bestmoves(out).size(), 1u) << out;
+    EXPECT_GE(nowMs() - hit, 200);
+    EXPECT_LT(nowMs() - hit, 900);
+
     // stop ends a ponder search too.
     feedInput("stop\n");
     out = line("go ponder wtime 60000 btime 60000");
