@@ -145,6 +145,7 @@ bool readerRunning = false;
 std::atomic<bool> readerDone{true};
 std::atomic<bool> endOfInput{false};
 bool quitDelivered = false;
+bool quitAtEndOfInput = true;
 int throttleCount = 0;
 
 void resetQueueLocked() {
@@ -208,6 +209,9 @@ bool needsRoomLocked(char c) {
 // kLineSize - 1 bytes plus its NUL), so a full ring always holds a complete
 // line for takeLine to free: waiting here cannot deadlock.
 bool storeByteWaiting(char c) {
+    // A NUL byte would end a line early while lineCount counts newlines, so
+    // the queue would fall out of step for good; such bytes are dropped.
+    if (c == '\0') return true;
     std::unique_lock<std::mutex> lock(queueLock);
     if (pieceEndsBeforeLocked(c)) {
         // The piece holds kLineSize - 2 bytes, so with fewer than two bytes
@@ -274,7 +278,7 @@ int pollingPass() {
         ++interpreted;
         if (lineHandler) lineHandler(line);
     }
-    if (endOfInput.load() && queue.lineCount.load() == 0 && !quitDelivered) {
+    if (quitAtEndOfInput && endOfInput.load() && queue.lineCount.load() == 0 && !quitDelivered) {
         // Everything received has been interpreted and no more will come:
         // end as the command "quit" does (learn file saved etc.).
         quitDelivered = true;
@@ -366,11 +370,14 @@ int queuedLineCount() { return queue.lineCount.load(); }
 
 bool inputEnded() { return endOfInput.load(); }
 
+void setQuitAtEndOfInput(bool on) { quitAtEndOfInput = on; }
+
 std::size_t feedInput(const char* bytes, std::size_t length) {
     readerPresent = true;
     std::lock_guard<std::mutex> lock(queueLock);
     std::size_t stored = 0;
     for (; stored < length; ++stored) {
+        if (bytes[stored] == '\0') continue;  // dropped, as by the reader
         if (pieceEndsBeforeLocked(bytes[stored])) {
             if (queue.used + 2 > kQueueSize) break;
             endPieceLocked();
@@ -397,5 +404,6 @@ void resetQueueForTests() {
     readerPresent = true;
     endOfInput.store(false);
     quitDelivered = false;
+    quitAtEndOfInput = true;
     throttleCount = 0;
 }

@@ -51,6 +51,7 @@ extern void (*analysisStatusHook)();
 // - a line longer than kLineSize - 1 bytes keeps its first kLineSize - 1 bytes,
 //   the rest up to its newline is dropped; it is still one line, so the lines
 //   after it stay in step;
+// - a NUL byte in the input is dropped (it would end a line early);
 // - at end of input (or a read error) the reader completes a last line that
 //   lacks its newline and ends; once the queue is drained the polls hand the
 //   interpreter one "quit" line, so the engine ends as on "quit".
@@ -85,6 +86,10 @@ void feedEndOfInput();
 void resetQueueForTests();
 // True once the reader has seen the end of input.
 bool inputEnded();
+// On by default. The test modes replay a file rather than a dialogue, so
+// there the end of standard input (a closed or empty stdin) must not end the
+// run: they switch this off.
+void setQuitAtEndOfInput(bool on);
 
 // Process exit -----------------------------------------------------------
 // Ends the process; tests replace the hook to observe "quit" without dying.

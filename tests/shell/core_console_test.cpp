@@ -460,3 +460,33 @@ TEST_F(ReaderTest, StopDoesNotHangOnABlockedRead) {
 }
 
 }  // namespace
+
+// A NUL byte used to end a line early while the newline count went on, so
+// every later line came one command late and a full ring stalled the reader.
+TEST_F(ConsoleTest, NulBytesAreDroppedAndLinesStayInStep) {
+    const char bytes[] = "xboard\na\0b\n\0\nquit\n";
+    EXPECT_EQ(feedInput(bytes, sizeof bytes - 1), sizeof bytes - 1);
+    EXPECT_EQ(queuedLineCount(), 4);
+    pollInput();
+    EXPECT_EQ(lines, (std::vector<std::string>{"xboard", "ab", "", "quit"}));
+}
+
+TEST_F(ConsoleTest, ManyNulLinesNeverFillTheRing) {
+    std::string burst;
+    for (int i = 0; i < 600; ++i) burst += std::string(1, '\0') + "\n";
+    EXPECT_EQ(feedInput(burst.data(), 300), 300u);  // 150 empty lines, 150 bytes of ring
+    pollInput();
+    EXPECT_EQ(lines.size(), 150u);
+    EXPECT_EQ(queuedLineCount(), 0);
+}
+
+TEST_F(ConsoleTest, EndOfInputDoesNotQuitWhenSwitchedOff) {
+    setQuitAtEndOfInput(false);
+    feedInput("sd 3\n");
+    feedEndOfInput();
+    pollInput();
+    pollInput();
+    EXPECT_EQ(lines, std::vector<std::string>{"sd 3"});
+    EXPECT_TRUE(exits.empty());
+    setQuitAtEndOfInput(true);
+}
