@@ -2,6 +2,7 @@
 #include "movegen/tactics.h"
 
 #include "board/attacks.h"
+#include "movegen/movesort.h"
 #include "shell/settings.h"
 
 // Sliders of either colour that attack `target` through `square` once the
@@ -64,23 +65,7 @@ Move* orderCaptures(Board& b, MoveList list) {
         const Square to = moveTo(*m);
         scores[count] = b.squares[to] != kEmpty ? exchangeScore(b, b.sideToMove, *m) : pieceValue[kKnight];
     }
-    // Bubble sort that moves an entry only past strictly larger scores, so
-    // equal scores keep their generation order.
-    for (int end = count - 1; end > 0; --end) {
-        bool swapped = false;
-        for (int i = 0; i < end; ++i) {
-            if (scores[i] < scores[i + 1]) {
-                int s = scores[i];
-                scores[i] = scores[i + 1];
-                scores[i + 1] = s;
-                Move m = list[i];
-                list[i] = list[i + 1];
-                list[i + 1] = m;
-                swapped = true;
-            }
-        }
-        if (!swapped) break;
-    }
+    sortMovesByScore(list, scores, count);
     const int best = count ? scores[0] : 0;
     b.bestCaptureGain[b.ply] = best > 0 ? best : 0;
     if (best < kGoodCaptureScore) return list;

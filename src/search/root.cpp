@@ -9,6 +9,7 @@
 #include "board/board.h"
 #include "eval/eval.h"
 #include "movegen/legality.h"
+#include "movegen/movesort.h"
 #include "notation/notation.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
@@ -46,25 +47,6 @@ void setRootLine(Move m) {
     pvLength[0] = n + 1;
 }
 
-// Stable in the sense that equal scores keep their order: neighbours swap
-// only when the later score is strictly higher.
-void sortRootMoves(Move* list, int n) {
-    bool swapped = true;
-    while (swapped) {
-        swapped = false;
-        for (int i = 0; i + 1 < n; ++i) {
-            if (rootScores[i + 1] > rootScores[i]) {
-                int s = rootScores[i];
-                rootScores[i] = rootScores[i + 1];
-                rootScores[i + 1] = s;
-                Move m = list[i];
-                list[i] = list[i + 1];
-                list[i + 1] = m;
-                swapped = true;
-            }
-        }
-    }
-}
 
 const char* moodOf(int score) {
     if (score > 500) {
@@ -314,7 +296,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
             }
         }
 
-        sortRootMoves(list, n);
+        sortMovesByScore(list, rootScores, n);
 
         if (!analyzeMode && (!engineSitting || pondering)) {
             if (rootScore > kMateScoreBound || rootScore < -kMateScoreBound || rootScores[1] < -29970)

@@ -2,6 +2,7 @@
 
 #include "board/hashkeys.h"
 #include "movegen/legality.h"
+#include "movegen/movesort.h"
 #include "notation/notation.h"
 #include "search/root.h"
 #include "search/search.h"
@@ -184,25 +185,6 @@ void chooseMove(Move& out) {
     historyAge();
 }
 
-void sortMovesByScore(Move* moves, int* scores, int n) {
-    // Neighbours swap only when the later score is strictly higher; passes
-    // repeat until one swaps nothing.
-    bool swapped = true;
-    while (swapped) {
-        swapped = false;
-        for (int i = 0; i + 1 < n; ++i) {
-            if (scores[i + 1] > scores[i]) {
-                int s = scores[i];
-                scores[i] = scores[i + 1];
-                scores[i + 1] = s;
-                Move m = moves[i];
-                moves[i] = moves[i + 1];
-                moves[i + 1] = m;
-                swapped = true;
-            }
-        }
-    }
-}
 
 void ponder() {
     static Move list[kPonderListSize];

@@ -39,11 +39,6 @@ void allocateTime();
 // move to play (the caller plays it only if it is a real move).
 void chooseMove(Move& out);
 
-// Orders moves and their scores together, highest score first; moves with
-// equal scores keep their order (ponder re-sorts its list this way after
-// every pass, so the reductions of the next pass follow the last one).
-void sortMovesByScore(Move* moves, int* scores, int n);
-
 // Thinks on the opponent's time (crazyhouse) until a command stops it, filling
 // the transposition table for the next root search. Never plays a move.
 void ponder();
