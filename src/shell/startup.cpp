@@ -10,7 +10,6 @@
 #include "eval/eval.h"
 #include "notation/game.h"
 #include "protocol/frontend.h"
-#include "protocol/frontend.h"
 #include "protocol/interpreter.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
