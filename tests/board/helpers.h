@@ -4,32 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <initializer_list>
 
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/setup.h"
 #include "board/verify.h"
+#include "support/coords.h"
 
-inline Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using qmtest::moveOn;
+using qmtest::sq;
 
 inline Bitboard squaresOf(std::initializer_list<const char*> names) {
     Bitboard set = 0;
     for (const char* n : names) set |= Bitboard(1) << sq(n);
     return set;
-}
-
-// "e2e4", "e7e8q", "N@f3": the moving piece is read from the Board.
-inline Move moveOn(const Board& b, const char* text) {
-    static const char kLetters[] = " prnbqk";
-    if (text[1] == '@') {
-        PieceType t = PieceType(std::strchr(kLetters, text[0] | 0x20) - kLetters);
-        return makeDropWord(t, sq(text + 2));
-    }
-    Square from = sq(text), to = sq(text + 2);
-    PieceType promo = text[4] ? PieceType(std::strchr(kLetters, text[4]) - kLetters) : 0;
-    return makeMoveWord(from, to, b.pieceAt(from), promo);
 }
 
 inline void play(Board& b, std::initializer_list<const char*> moves) {

@@ -1,4 +1,5 @@
 // Making and unmaking moves in both rule sets.
+#include <cstring>
 #include <random>
 #include <vector>
 

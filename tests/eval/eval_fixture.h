@@ -12,37 +12,11 @@
 #include "eval/eval.h"
 #include "movegen/legality.h"
 #include "shell/settings.h"
+#include "support/coords.h"
 
 namespace evaltest {
 
-inline Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
-
-inline Bitboard squares(const char* names) {
-    std::istringstream in(names);
-    std::string n;
-    Bitboard set = 0;
-    while (in >> n) set |= bitOf[sq(n.c_str())];
-    return set;
-}
-
-inline PieceType pieceFromLetter(char c) {
-    switch (c | 0x20) {
-        case 'p': return kPawn;
-        case 'r': return kRook;
-        case 'n': return kKnight;
-        case 'b': return kBishop;
-        case 'q': return kQueen;
-        case 'k': return kKing;
-        default: return kEmpty;
-    }
-}
-
-inline Move parseMove(const Board& b, const std::string& text) {
-    if (text.size() == 4 && text[1] == '@') return makeDropWord(pieceFromLetter(text[0]), sq(text.c_str() + 2));
-    const Square from = sq(text.c_str());
-    const PieceType promo = text.size() > 4 ? pieceFromLetter(text[4]) : kEmpty;
-    return makeMoveWord(from, sq(text.c_str() + 2), b.squares[from], promo);
-}
+using qmtest::sq;
 
 // Plays the moves with the Board's make routine, each checked for legality
 // first (which, like a search node, records the capture ordering's best gain
@@ -51,7 +25,7 @@ inline ::testing::AssertionResult play(Board& b, const char* moves) {
     std::istringstream in(moves);
     std::string text;
     while (in >> text) {
-        const Move m = parseMove(b, text);
+        const Move m = qmtest::moveOn(b, text);
         if (!isLegalMove(b, m)) return ::testing::AssertionFailure() << "illegal move " << text << " in " << moves;
         b.makeMove(m);
     }

@@ -81,7 +81,7 @@ TEST_F(Tables, KingZonesCoverTheSquareInFrontAndStopAtTheEdge) {
         {"a8", kBlack, "b8 a7 b7 a6 b6 a8"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(kingZone[sq(c.king)][c.colour], squares(c.zone)) << c.king << " colour " << c.colour;
+        EXPECT_EQ(kingZone[sq(c.king)][c.colour], qmtest::squareSet(c.zone)) << c.king << " colour " << c.colour;
 }
 
 }  // namespace

@@ -188,10 +188,10 @@ TEST_F(Generators, EndMarkAfterEveryList) {
 
 TEST_F(Generators, DroppedPawnMayDoublePush) {
     setup("4k3/8/8/8/8/8/8/4K3[P] w - -");
-    ASSERT_TRUE(playMoves(board, "P@e2 e8d8"));
+    ASSERT_TRUE(playLegalMoves(board, "P@e2 e8d8"));
     EXPECT_TRUE(contains(quiet(), "e2e4"));
     setup("4k3/8/8/8/8/8/8/4K3[p] b - -");
-    ASSERT_TRUE(playMoves(board, "P@c7 e1d1"));
+    ASSERT_TRUE(playLegalMoves(board, "P@c7 e1d1"));
     EXPECT_TRUE(contains(quiet(), "c7c5"));
 }
 
@@ -209,9 +209,9 @@ TEST_F(Generators, ListsAreDisjointAndWellFormed) {
                 ASSERT_TRUE(isRealMove(m));
                 ASSERT_NE(movePieceType(m), kEmpty);
                 if (!isDrop(m)) {
-                    ASSERT_EQ(board.squares[moveFrom(m)], movePieceType(m)) << moveText(m);
+                    ASSERT_EQ(board.squares[moveFrom(m)], movePieceType(m)) << coordinateText(m);
                 }
-                ASSERT_FALSE(board.byColour[board.sideToMove] & bitOf[moveTo(m)]) << moveText(m);
+                ASSERT_FALSE(board.byColour[board.sideToMove] & bitOf[moveTo(m)]) << coordinateText(m);
                 if (movePromotion(m)) {
                     ASSERT_EQ(movePieceType(m), kPawn);
                 }

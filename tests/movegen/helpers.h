@@ -15,30 +15,18 @@
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
 #include "shell/settings.h"
+#include "support/legal.h"
 
 namespace mgtest {
 
-inline std::string squareName(Square s) { return {char('a' + fileOf(s)), char('1' + rankOf(s))}; }
-
-// e2e4, e7e8q, P@e4 (the piece letter of a drop in upper case).
-inline std::string moveText(Move m) {
-    static const char kLetters[] = " PRNBQK";
-    static const char kPromo[] = "  rnbq ";
-    std::string t;
-    if (isDrop(m)) {
-        t += kLetters[movePieceType(m)];
-        t += '@';
-    } else {
-        t += squareName(moveFrom(m));
-    }
-    t += squareName(moveTo(m));
-    if (movePromotion(m)) t += kPromo[movePromotion(m)];
-    return t;
-}
+using qmtest::coordinateText;
+using qmtest::findLegalMove;
+using qmtest::playLegalMoves;
+using qmtest::squareName;
 
 inline std::vector<std::string> texts(const Move* list, int n) {
     std::vector<std::string> out;
-    for (int i = 0; i < n; ++i) out.push_back(moveText(list[i]));
+    for (int i = 0; i < n; ++i) out.push_back(coordinateText(list[i]));
     return out;
 }
 
@@ -55,30 +43,6 @@ inline std::vector<Move> pseudoLegalMoves(const Board& b) {
     n += generateNonCaptures(b, list + n);
     n += generateUnderpromotions(b, list + n);
     return std::vector<Move>(list, list + n);
-}
-
-// The legal move whose coordinate text is `text`, or kNoMove.
-inline Move findMove(Board& b, const std::string& text) {
-    for (Move m : legalMoves(b))
-        if (moveText(m) == text) return m;
-    return kNoMove;
-}
-
-// Plays space-separated coordinate moves; false at the first one that is not
-// legal.
-inline bool playMoves(Board& b, const std::string& line) {
-    size_t pos = 0;
-    while (pos < line.size()) {
-        size_t end = line.find(' ', pos);
-        if (end == std::string::npos) end = line.size();
-        std::string word = line.substr(pos, end - pos);
-        pos = end + 1;
-        if (word.empty()) continue;
-        Move m = findMove(b, word);
-        if (!isRealMove(m)) return false;
-        b.makeMove(m);
-    }
-    return true;
 }
 
 // Every test starts from initialised tables, the crazyhouse rules and the

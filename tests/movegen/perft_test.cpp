@@ -58,7 +58,7 @@ protected:
         for (const PerftRow& row : rows) {
             placeInitialPosition(board);
             useCrazyhouseRules(board);
-            if (!playMoves(board, row.moves)) {
+            if (!playLegalMoves(board, row.moves)) {
                 ADD_FAILURE() << "row " << row.id << ": cannot play " << row.moves;
                 continue;
             }

@@ -83,10 +83,10 @@ protected:
                     if (capture || movePromotion(m) || enPassant || castling) rare.push_back(m);
 
                     board.makeMove(m);
-                    ASSERT_TRUE(verifyBoard(board, why)) << why << " after " << moveText(m) << " at ply " << ply;
-                    ASSERT_EQ(kingAttackers(board, opposite(board.sideToMove)), 0) << moveText(m);
+                    ASSERT_TRUE(verifyBoard(board, why)) << why << " after " << coordinateText(m) << " at ply " << ply;
+                    ASSERT_EQ(kingAttackers(board, opposite(board.sideToMove)), 0) << coordinateText(m);
                     board.unmakeMove();
-                    ASSERT_TRUE(Snapshot(board) == before) << "unmake of " << moveText(m) << " at ply " << ply;
+                    ASSERT_TRUE(Snapshot(board) == before) << "unmake of " << coordinateText(m) << " at ply " << ply;
                 }
                 if (ply % 16 == 0) {
                     ASSERT_TRUE(sameBoard(full, board, why)) << why;

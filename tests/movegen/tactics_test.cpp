@@ -15,7 +15,7 @@ class Tactics : public BoardTest {
 protected:
     Move find(const std::string& text) {
         for (Move m : pseudoLegalMoves(board))
-            if (moveText(m) == text) return m;
+            if (coordinateText(m) == text) return m;
         ADD_FAILURE() << "no move " << text;
         return kNoMove;
     }
@@ -154,7 +154,7 @@ TEST_F(Tactics, DoublePushBlockIsNoEvasion) {
     setup("4K3/2p5/8/k6R/8/8/8/8 b - -");
     EXPECT_EQ(evasionCaptures(), Texts{});
     EXPECT_EQ(evasionNonCaptures(), (Texts{"a5a4", "a5a6", "a5b4", "a5b6"}));
-    EXPECT_TRUE(isRealMove(findMove(board, "c7c5")));
+    EXPECT_TRUE(isRealMove(findLegalMove(board, "c7c5")));
 }
 
 TEST_F(Tactics, EvasionCaptureLeavesTheBoardUnchanged) {
@@ -230,7 +230,7 @@ TEST_F(Tactics, EvasionsMatchLegalMovesInCheck) {
                     const bool doublePush =
                         movePieceType(m) == kPawn && !isDrop(m) && (moveTo(m) - moveFrom(m) == 2 || moveFrom(m) - moveTo(m) == 2);
                     if (enPassant || minorPromotion || doublePush) continue;
-                    ASSERT_TRUE(evasionSet.count(m)) << "missed " << moveText(m) << " at ply " << ply;
+                    ASSERT_TRUE(evasionSet.count(m)) << "missed " << coordinateText(m) << " at ply " << ply;
                 }
                 const Colour side = board.sideToMove;
                 for (Move m : evasions) {
@@ -238,7 +238,7 @@ TEST_F(Tactics, EvasionsMatchLegalMovesInCheck) {
                     const bool safe = kingAttackers(board, side) == 0;
                     board.unmakeMove();
                     if (safe) {
-                        ASSERT_TRUE(legalSet.count(m)) << "not legal " << moveText(m);
+                        ASSERT_TRUE(legalSet.count(m)) << "not legal " << coordinateText(m);
                     }
                 }
             }

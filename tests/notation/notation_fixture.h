@@ -10,6 +10,7 @@
 #include "board/setup.h"
 #include "shell/console.h"
 #include "shell/settings.h"
+#include "support/coords.h"
 
 inline std::string& capturedOutput() {
     static std::string text;
@@ -18,7 +19,7 @@ inline std::string& capturedOutput() {
 
 inline void captureSink(const char* text, std::size_t length) { capturedOutput().append(text, length); }
 
-inline Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using qmtest::sq;
 
 class NotationTest : public ::testing::Test {
 protected:

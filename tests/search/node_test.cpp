@@ -17,7 +17,7 @@ protected:
     }
     // The entry a child position stored, after making `text` on searchBoard.
     const TTEntry* childEntry(const char* text) {
-        Move m = findMove(searchBoard, text);
+        Move m = findLegalMove(searchBoard, text);
         EXPECT_TRUE(isRealMove(m)) << text;
         searchBoard.makeMove(m);
         const TTEntry* e = ttProbe(searchBoard);
@@ -140,7 +140,7 @@ TEST_F(NodeSearch, CheckAndSingleReplyExtensionsSetTheChildDepth) {
         ttClear();
         setPosition(c.fen);
         iterationDepth = c.iteration;
-        if (c.hashFirst) ttStore(searchBoard, 0, findMove(searchBoard, c.reply), 0, -32000, 32000);
+        if (c.hashFirst) ttStore(searchBoard, 0, findLegalMove(searchBoard, c.reply), 0, -32000, 32000);
         search(-32000, 32000, 8);
         const TTEntry* e = childEntry(c.reply);
         ASSERT_NE(e, nullptr) << c.fen;
@@ -231,9 +231,9 @@ TEST_F(NodeSearch, PrincipalVariationFollowsTheBestMoves) {
     setPosition("k7/8/1K6/8/8/8/8/7R b - -");
     search(-32000, 32000, 24);
     ASSERT_EQ(pvLength[1], 2);
-    EXPECT_EQ(pvTable[1][0], findMove(searchBoard, "a8b8"));
+    EXPECT_EQ(pvTable[1][0], findLegalMove(searchBoard, "a8b8"));
     searchBoard.makeMove(pvTable[1][0]);
-    EXPECT_EQ(pvTable[1][1], findMove(searchBoard, "h1h8"));
+    EXPECT_EQ(pvTable[1][1], findLegalMove(searchBoard, "h1h8"));
     searchBoard.unmakeMove();
 }
 

@@ -15,7 +15,7 @@ TEST_F(RootSearch, SingleLegalMoveInCrazyhouseIsPlayedWithoutSearch) {
     setPosition("7k/8/8/8/8/7N/6PP/r6K w - -");
     int score = 0;
     Move best = searchToDepth(5, score);
-    EXPECT_EQ(best, findMove(gameBoard, "h3g1"));
+    EXPECT_EQ(best, findLegalMove(gameBoard, "h3g1"));
     EXPECT_EQ(captured, "");
     EXPECT_EQ(searchCount, 0);
 }
@@ -27,7 +27,7 @@ TEST_F(RootSearch, SingleLegalMoveIsSearchedInBughouseAndAnalysis) {
         captured.clear();
         int score = 0;
         Move best = searchToDepth(3, score);
-        EXPECT_EQ(best, findMove(gameBoard, "h3g1"));
+        EXPECT_EQ(best, findLegalMove(gameBoard, "h3g1"));
         EXPECT_GT(searchCount, 0) << analysis;
     }
 }
@@ -134,7 +134,7 @@ TEST_F(RootSearch, MateAtTheRootEndsTheSearchWithoutKibitzForAShortMate) {
     xboardMode = 1;
     int score = 0;
     Move best = searchToDepth(0, score);
-    EXPECT_EQ(best, findMove(gameBoard, "h1h8"));
+    EXPECT_EQ(best, findLegalMove(gameBoard, "h1h8"));
     EXPECT_EQ(score, 29990);
     Summary s = parseSummary(captured);
     ASSERT_TRUE(s.found);
@@ -162,7 +162,7 @@ TEST_F(RootSearch, RootEntryMakesRepetitionsScoreMinusRatingDiff) {
 
 TEST_F(RootSearch, ExactRootEntryStartsDeeperWithoutSearchingItsMoveAgain) {
     setPosition(kItalian);
-    Move stored = findMove(searchBoard, "b1c3");
+    Move stored = findLegalMove(searchBoard, "b1c3");
     ttStore(searchBoard, 12, stored, 57, -32000, 32000);
     int score = 0;
     searchToDepth(6, score);
@@ -188,7 +188,7 @@ TEST_F(RootSearch, ExactRootEntryWithAMoveThatIsNotLegalIsUsedForItsScoreOnly) {
 // nothing deeper and only wait until the sitting ends.
 TEST_F(RootSearch, SittingEngineNeverIteratesPastTheDepthTable) {
     setPosition(kItalian, "", false);
-    Move stored = findMove(searchBoard, "c4f7");
+    Move stored = findLegalMove(searchBoard, "c4f7");
     ttStore(searchBoard, 40, stored, 25000, -32000, 100);  // stored exact with the mate depth
     engineSitting = 1;
     setLineHandler([](char*) { engineSitting = 0; });
@@ -238,7 +238,7 @@ protected:
             while (*p && *p != ' ') word[k++] = *p++;
             word[k] = '\0';
             if (!k) break;
-            Move m = findMove(searchBoard, word);
+            Move m = findLegalMove(searchBoard, word);
             ASSERT_TRUE(isRealMove(m)) << word;
             pvTable[0][pvLength[0]++] = m;
             searchBoard.makeMove(m);
@@ -346,7 +346,7 @@ TEST_F(ThinkingOutput, MoodSetsTheLearnHorizonOnce) {
 
 TEST_F(ThinkingOutput, StatusLineAfterFourQuietSeconds) {
     setPosition(kStart);
-    moveBuffer[0][0] = findMove(searchBoard, "g1f3");
+    moveBuffer[0][0] = findLegalMove(searchBoard, "g1f3");
     rootMoveIndex = 0;
     searchCount = 321;
     struct Case {

@@ -19,6 +19,8 @@
 #include "shell/clock.h"
 #include "shell/console.h"
 #include "shell/settings.h"
+#include "support/legal.h"
+#include "support/engine.h"
 #include "tables/tt.h"
 
 namespace searchtest {
@@ -28,46 +30,7 @@ inline void captureOutput(const char* text, std::size_t length) { captured.appen
 inline int linesSeen = 0;
 inline void countLine(char*) { ++linesSeen; }
 
-// Coordinate text of a move, written here so the tests need no text unit:
-// "e2e4", "e7e8q" (promotion letter either case), "P@e4".
-inline bool parseSquare(const char* t, Square& s) {
-    if (t[0] < 'a' || t[0] > 'h' || t[1] < '1' || t[1] > '8') return false;
-    s = makeSquare(t[0] - 'a', t[1] - '1');
-    return true;
-}
-inline PieceType pieceOfLetter(char c) {
-    switch (c | 0x20) {
-        case 'p': return kPawn;
-        case 'r': return kRook;
-        case 'n': return kKnight;
-        case 'b': return kBishop;
-        case 'q': return kQueen;
-        case 'k': return kKing;
-        default: return kEmpty;
-    }
-}
-// The legal move of b that the text names, or kNoMove.
-inline Move findMove(Board& b, const char* text) {
-    static Move list[kMaxMoves];
-    int n = generateLegalMoves(b, list);
-    Square from, to;
-    PieceType drop = kEmpty, promo = kEmpty;
-    if (std::strlen(text) >= 4 && text[1] == '@') {
-        drop = pieceOfLetter(text[0]);
-        if (!parseSquare(text + 2, to)) return kNoMove;
-        from = kDropFrom;
-    } else {
-        if (std::strlen(text) < 4 || !parseSquare(text, from) || !parseSquare(text + 2, to)) return kNoMove;
-        if (text[4]) promo = pieceOfLetter(text[4]);
-    }
-    for (int i = 0; i < n; ++i) {
-        Move m = list[i];
-        if (moveFrom(m) != from || moveTo(m) != to || movePromotion(m) != promo) continue;
-        if (drop != kEmpty && movePieceType(m) != drop) continue;
-        return m;
-    }
-    return kNoMove;
-}
+using qmtest::findLegalMove;
 
 class SearchTest : public ::testing::Test {
 protected:
@@ -75,12 +38,7 @@ protected:
         static bool done = false;
         if (done) return;
         done = true;
-        initAttackTables();
-        buildKingZones();
-        buildPieceSquareTables();
-        ASSERT_EQ(ttAllocate(kDefaultTableBytes), 0);
-        initSearch();
-        initTimeControl();
+        ASSERT_TRUE(qmtest::buildEngineTables());
         // The position keys are drawn by the board reset.
         useCrazyhouseRules(gameBoard);
         gameBoard.resetBoard();
@@ -128,7 +86,7 @@ protected:
             while (*p && *p != ' ' && k < 15) word[k++] = *p++;
             word[k] = '\0';
             if (k == 0) break;
-            Move m = findMove(gameBoard, word);
+            Move m = findLegalMove(gameBoard, word);
             ASSERT_TRUE(isRealMove(m)) << "no legal move " << word;
             gameBoard.makeMove(m);
         }

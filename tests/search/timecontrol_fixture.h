@@ -23,6 +23,7 @@
 #include "shell/clock.h"
 #include "shell/console.h"
 #include "shell/settings.h"
+#include "support/engine.h"
 #include "tables/tt.h"
 
 namespace timetest {
@@ -87,11 +88,7 @@ inline void holdLine(const char* line, bool (*when)()) {
     timeIsUpHook = releasingHook;
 }
 
-inline int countOf(const std::string& haystack, const std::string& needle) {
-    int n = 0;
-    for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-    return n;
-}
+using qmtest::countOf;
 
 inline std::string text(Move m) {
     char buffer[16] = "";
@@ -102,12 +99,7 @@ inline std::string text(Move m) {
 class TimeControlTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        initAttackTables();
-        buildKingZones();
-        buildPieceSquareTables();
-        ASSERT_EQ(ttAllocate(kDefaultTableBytes), 0);
-        initSearch();
-        initTimeControl();
+        ASSERT_TRUE(qmtest::buildEngineTables());
     }
 
     void SetUp() override {

@@ -23,6 +23,7 @@
 #include "shell/clock.h"
 #include "shell/console.h"
 #include "shell/settings.h"
+#include "support/engine.h"
 #include "tables/tt.h"
 #include "testing/testmodes.h"
 
@@ -40,21 +41,12 @@ inline bool feedLineWhenIdle() {
     return false;
 }
 
-inline int countOf(const std::string& haystack, const std::string& needle) {
-    int n = 0;
-    for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-    return n;
-}
+using qmtest::countOf;
 
 class TestModeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        initAttackTables();
-        buildKingZones();
-        buildPieceSquareTables();
-        ASSERT_EQ(ttAllocate(kDefaultTableBytes), 0);
-        initSearch();
-        initTimeControl();
+        ASSERT_TRUE(qmtest::buildEngineTables());
     }
 
     void SetUp() override {

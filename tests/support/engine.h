@@ -1,0 +1,34 @@
+// The start-up tables and hooks a searching engine needs, for tests of the
+// search and the layers above it, and small helpers on captured output.
+#pragma once
+
+#include <string>
+
+#include "board/attacks.h"
+#include "eval/eval.h"
+#include "search/search.h"
+#include "search/timecontrol.h"
+#include "tables/tt.h"
+
+namespace qmtest {
+
+// What start-up builds before the first board reset: attack tables, king
+// zones, piece-square tables, the hash tables and the search's hooks (the
+// search's before the time control's, which chains onto them).
+inline bool buildEngineTables() {
+    initAttackTables();
+    buildKingZones();
+    buildPieceSquareTables();
+    if (ttAllocate(kDefaultTableBytes) != 0) return false;
+    initSearch();
+    initTimeControl();
+    return true;
+}
+
+inline int countOf(const std::string& haystack, const std::string& needle) {
+    int n = 0;
+    for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace qmtest
