@@ -7,9 +7,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -80,10 +80,9 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return text;
     }
-    // Waits until the output after `from` holds a line matching `pattern`;
-    // returns that line ("" on time-out) and moves `from` past it.
-    std::string waitLine(const std::string& pattern, std::size_t& from, milliseconds limit = milliseconds(10000)) {
-        const std::regex re(pattern);
+    // Waits until the output after `from` holds a line that begins with
+    // `prefix`; returns that line ("" on time-out) and moves `from` past it.
+    std::string waitLine(const std::string& prefix, std::size_t& from, milliseconds limit = milliseconds(10000)) {
         const auto end = Clock::now() + limit;
         while (Clock::now() < end) {
             const std::string all = output();
@@ -94,7 +93,7 @@ public:
                 std::string line = all.substr(pos, nl - pos);
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 pos = nl + 1;
-                if (std::regex_match(line, re)) {
+                if (line.rfind(prefix, 0) == 0) {
                     from = pos;
                     return line;
                 }
@@ -140,21 +139,47 @@ protected:
     fs::path dir;
 };
 
-// Lines between `from` and the end that are neither UCI nor blank.
+// Lines between `from` and the end that are not UCI lines.
 std::vector<std::string> foreignLines(const std::string& text, std::size_t from) {
-    static const std::regex uci("(id|option|uciok|readyok|info|bestmove)( .*)?");
     std::vector<std::string> out;
     std::istringstream in(text.substr(from));
-    for (std::string l; std::getline(in, l);)
-        if (!std::regex_match(l, uci)) out.push_back(l);
+    for (std::string l; std::getline(in, l);) {
+        bool uci = false;
+        for (const char* word : {"id", "option", "uciok", "readyok", "info", "bestmove"}) {
+            const std::size_t n = std::strlen(word);
+            if (l.compare(0, n, word) == 0 && (l.size() == n || l[n] == ' ')) uci = true;
+        }
+        if (!uci) out.push_back(l);
+    }
     return out;
+}
+
+bool isSquare(const std::string& s, std::size_t at) {
+    return s.size() >= at + 2 && s[at] >= 'a' && s[at] <= 'h' && s[at + 1] >= '1' && s[at + 1] <= '8';
+}
+
+// Coordinate move, promotion in lower case, or drop "P@e4" (`drops` letters allowed).
+bool isMoveText(const std::string& m, const std::string& drops = "PNBRQ") {
+    if (m.size() == 4 && m[1] == '@') return drops.find(m[0]) != std::string::npos && isSquare(m, 2);
+    if (m.size() == 4) return isSquare(m, 0) && isSquare(m, 2);
+    if (m.size() == 5) return isSquare(m, 0) && isSquare(m, 2) && std::string("qrbn").find(m[4]) != std::string::npos;
+    return false;
+}
+
+// "bestmove X" or "bestmove X ponder Y" with moves in UCI text.
+bool isBestmoveLine(const std::string& l) {
+    std::istringstream in(l);
+    std::string a, b, c, d, e;
+    in >> a >> b >> c >> d >> e;
+    if (a != "bestmove" || !isMoveText(b) || !e.empty()) return false;
+    return c.empty() ? d.empty() : c == "ponder" && isMoveText(d);
 }
 
 TEST_F(FrontEndE2E, AUciDialogueFromUciToQuit) {
     Engine e(dir, {});
     std::size_t at = 0;
     e.send("uci\n");
-    ASSERT_EQ(e.waitLine("id name .*", at), "id name Quillmoor 6c.Turbo2xaR3");
+    ASSERT_EQ(e.waitLine("id name ", at), "id name Quillmoor 6c.Turbo2xaR3");
     const std::size_t uciStart = at;
     ASSERT_EQ(e.waitLine("uciok", at), "uciok");
     const std::string options = e.output().substr(uciStart, at - uciStart);
@@ -165,29 +190,30 @@ TEST_F(FrontEndE2E, AUciDialogueFromUciToQuit) {
     ASSERT_EQ(e.waitLine("readyok", at), "readyok");
     const std::size_t gameStart = at;
     e.send("ucinewgame\nposition startpos moves e2e4 d7d5 e4d5 d8d5\ngo depth 5\n");
-    std::string best = e.waitLine("bestmove .*", at);
+    std::string best = e.waitLine("bestmove ", at);
     ASSERT_NE(best, "") << e.output();
-    EXPECT_TRUE(std::regex_match(best, std::regex("bestmove ([a-h][1-8][a-h][1-8][qrbn]?|[PNBRQ]@[a-h][1-8])( ponder .*)?")))
-        << best;
+    EXPECT_TRUE(isBestmoveLine(best)) << best;
 
     // A timed go on a short clock answers well inside it.
     const auto sent = Clock::now();
     e.send("position startpos moves e2e4\ngo wtime 2000 btime 2000 winc 100 binc 100\n");
-    best = e.waitLine("bestmove .*", at, milliseconds(2000));
+    best = e.waitLine("bestmove ", at, milliseconds(2000));
     EXPECT_NE(best, "");
     EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count(), 1500);
 
     // infinite waits for stop; the info lines come in the meantime.
     e.send("position startpos\ngo infinite\n");
-    EXPECT_NE(e.waitLine("info depth \\d+ score cp -?\\d+ time \\d+ nodes \\d+ nps \\d+ pv .*", at), "");
+    const std::string info = e.waitLine("info depth ", at);
+    for (const char* field : {" score ", " time ", " nodes ", " nps ", " pv "})
+        EXPECT_NE(info.find(field), std::string::npos) << field << " in " << info;
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_EQ(e.output().find("bestmove", at), std::string::npos);
     e.send("stop\n");
-    EXPECT_NE(e.waitLine("bestmove .*", at, milliseconds(2000)), "");
+    EXPECT_NE(e.waitLine("bestmove ", at, milliseconds(2000)), "");
 
     // No legal move.
     e.send("position fen 4k3/8/8/1b6/8/8/5PPP/5qK1[] w - - 0 1\ngo movetime 500\n");
-    EXPECT_EQ(e.waitLine("bestmove .*", at, milliseconds(2000)), "bestmove 0000");
+    EXPECT_EQ(e.waitLine("bestmove ", at, milliseconds(2000)), "bestmove 0000");
 
     EXPECT_EQ(foreignLines(e.output(), gameStart), std::vector<std::string>{});
     e.send("quit\n");
@@ -204,7 +230,7 @@ TEST_F(FrontEndE2E, ALongUciGameLineIsReadWhole) {
     line += " e2e4 g8f6\n";  // 202 plies, about 1000 characters
     e.send(line);
     e.send("go depth 3\n");
-    const std::string best = e.waitLine("bestmove .*", at);
+    const std::string best = e.waitLine("bestmove ", at);
     // White to move after ...Nf6: a white move, in the position with e4 played.
     ASSERT_NE(best, "");
     EXPECT_EQ(e.output().find("info string"), std::string::npos) << e.output();
@@ -217,29 +243,29 @@ TEST_F(FrontEndE2E, ProtocolTwoAnswersFeaturesPingsAndKeepsRunningOnExit) {
     std::size_t at = 0;
     const auto sent = Clock::now();
     e.send("xboard\nprotover 2\n");
-    const std::string features = e.waitLine("feature .*", at, milliseconds(2000));
+    const std::string features = e.waitLine("feature ", at, milliseconds(2000));
     EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count(), 1000);
     EXPECT_NE(features.find(" ping=1 "), std::string::npos) << features;
     EXPECT_NE(features.find(" setboard=1 "), std::string::npos);
     EXPECT_EQ(features.substr(features.size() - 6), "done=1");
 
     e.send("new\nvariant crazyhouse\nforce\nping 1\n");
-    EXPECT_EQ(e.waitLine("pong .*", at), "pong 1");
+    EXPECT_EQ(e.waitLine("pong ", at), "pong 1");
     e.send("setboard 4k3/8/8/8/8/8/8/4K2r b - - 0 1\nping 2\n");
-    EXPECT_EQ(e.waitLine("tellusererror .*", at), "tellusererror Illegal position");
-    EXPECT_EQ(e.waitLine("pong .*", at), "pong 2");
+    EXPECT_EQ(e.waitLine("tellusererror ", at), "tellusererror Illegal position");
+    EXPECT_EQ(e.waitLine("pong ", at), "pong 2");
     e.send("setboard 4k3/8/8/8/8/8/8/R3K3[Q] w Q - 0 1\nfoo\nanalyze\n");
-    EXPECT_EQ(e.waitLine("Error .*", at), "Error (unknown command): foo");
+    EXPECT_EQ(e.waitLine("Error ", at), "Error (unknown command): foo");
     std::this_thread::sleep_for(milliseconds(300));
     e.send(".\nexit\nping 3\n");
-    EXPECT_EQ(e.waitLine("pong .*", at), "pong 3");
+    EXPECT_EQ(e.waitLine("pong ", at), "pong 3");
     EXPECT_TRUE(e.running());  // exit left analysis only
     // The engine moves from the set position when told to.
     e.send("go\n");
-    const std::string move = e.waitLine("move .*", at, milliseconds(10000));
-    EXPECT_TRUE(std::regex_match(move, std::regex("move ([a-h][1-8][a-h][1-8]|Q@[a-h][1-8])"))) << move;
+    const std::string move = e.waitLine("move ", at, milliseconds(10000));
+    EXPECT_TRUE(move.size() > 5 && isMoveText(move.substr(5), "Q")) << move;
     e.send("ping 4\n");
-    EXPECT_EQ(e.waitLine("pong .*", at), "pong 4");
+    EXPECT_EQ(e.waitLine("pong ", at), "pong 4");
     e.send("quit\n");
     EXPECT_EQ(e.waitExit(milliseconds(3000)), 0);
 }

@@ -4,7 +4,6 @@
 // dialect reaches the GUI.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,6 +45,28 @@ bool playUci(Board& b, const std::string& text) {
     if (!isRealMove(m) || !isLegalMove(b, m)) return false;
     b.makeMove(m);
     return true;
+}
+
+bool isNumber(const std::string& w, bool sign) {
+    std::size_t i = sign && !w.empty() && w[0] == '-' ? 1 : 0;
+    if (i >= w.size()) return false;
+    for (; i < w.size(); ++i)
+        if (w[i] < '0' || w[i] > '9') return false;
+    return true;
+}
+
+// "info depth N score cp|mate N time N nodes N nps N [pv move ...]".
+bool isInfoLine(const std::string& l) {
+    std::istringstream in(l);
+    std::vector<std::string> w;
+    for (std::string x; in >> x;) w.push_back(x);
+    if (w.size() < 12) return false;
+    const bool fixed = w[0] == "info" && w[1] == "depth" && isNumber(w[2], false) && w[3] == "score" &&
+                       (w[4] == "cp" || w[4] == "mate") && isNumber(w[5], true) && w[6] == "time" &&
+                       isNumber(w[7], false) && w[8] == "nodes" && isNumber(w[9], false) && w[10] == "nps" &&
+                       isNumber(w[11], false);
+    if (!fixed) return false;
+    return w.size() == 12 || (w[12] == "pv" && w.size() > 13);
 }
 
 class UciTest : public qmtest::EngineTest {
@@ -150,10 +171,9 @@ TEST_F(UciTest, GoDepthAnswersOneLegalBestmoveAndNothingOfTheXboardDialect) {
     if (!ponder.empty()) {
         EXPECT_TRUE(playUci(check, ponder)) << best[0];
     }
-    const std::regex info("info depth \\d+ score (cp|mate) -?\\d+ time \\d+ nodes \\d+ nps \\d+( pv [^ ]+( [^ ]+)*)?");
     for (const auto& l : linesOf(out)) {
         if (l.rfind("info ", 0) == 0)
-            EXPECT_TRUE(std::regex_match(l, info)) << l;
+            EXPECT_TRUE(isInfoLine(l)) << l;
         else
             EXPECT_EQ(l.rfind("bestmove ", 0), 0u) << l;
     }
