@@ -417,6 +417,12 @@ bool matches(const Row& row, const char* word) {
 
 }  // namespace
 
+bool isInterpreterKeyword(const char* word) {
+    for (const Row& row : kRows)
+        if (matches(row, word)) return true;
+    return false;
+}
+
 void interpretCommand(char* line) {
     Command cmd;
     splitWords(line, cmd);

@@ -8,6 +8,10 @@
 // handler at start-up: setLineHandler(interpretCommand).
 void interpretCommand(char* line);
 
+// True when the word (a line's first word) names one of the interpreter's
+// commands rather than a move.
+bool isInterpreterKeyword(const char* word);
+
 // Reads bughouse holdings "[White's pieces][Black's pieces]" (piece letters
 // P R N B Q in either case; the bracket pair decides the colour) and sets both
 // hands of gameBoard. A malformed text changes nothing.

@@ -45,16 +45,6 @@ const char* firstWord(const char* line, char* word) {
     return line;
 }
 
-// The interpreter's own keywords: at level 2 these go on to it unchanged.
-const char* const kInterpreterWords[] = {
-    "beep", "random", "bogus", "draw", "level", "zchall", "name", "set", "iset", "post", "computer",
-    "protover", "xboard", "learn", "analyze", "hard", "easy", "new", "accept", "variant", "reset",
-    "partner", "?", "resign", "personality", "hash", "tellics", "rating", "sd", "nullreduct", "capext",
-    "checkext", "forceext", "qvalue", "rvalue", "bvalue", "nvalue", "bcfactor", "nkfactor", "defactor",
-    "time", "otim", "white", "black", "go", "quit", "undo", "remove", "force", "holding", "ptell",
-    "perft", "divide",
-};
-
 // Commands a protocol-2 GUI may send that the engine has no use for.
 const char* const kIgnoredWords[] = {
     "accepted", "rejected", "ics", "hint", "bk", "nopost", "cores", "egtpath", "pause", "resume",
@@ -201,7 +191,7 @@ bool protocol2Command(const char* line) {
         return true;
     }
     if (listed(kIgnoredWords, word)) return true;
-    if (listed(kInterpreterWords, word) || std::strncmp(word, "result", 6) == 0) return false;
+    if (isInterpreterKeyword(word)) return false;
     if (looksLikeMove(word)) return false;
     outputf("Error (unknown command): %s\n", word);
     return true;
