@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/engine_process.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -28,112 +30,7 @@ namespace {
 
 const char* const kBannerLine = " Quillmoor 6c.Turbo2xaR3 \n";
 
-class EngineProcess {
-public:
-    // Environment entries with an empty optional are removed.
-    EngineProcess(const fs::path& dir, std::vector<std::string> args,
-                  std::map<std::string, std::optional<std::string>> env) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) std::abort();
-        pid = fork();
-        if (pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[0]);
-            close(in[1]);
-            close(out[0]);
-            close(out[1]);
-            if (chdir(dir.c_str()) != 0) _exit(127);
-            for (auto& [name, value] : env) {
-                if (value)
-                    setenv(name.c_str(), value->c_str(), 1);
-                else
-                    unsetenv(name.c_str());
-            }
-            std::vector<char*> argv;
-            std::string binary = QM_BINARY;
-            argv.push_back(binary.data());
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(binary.c_str(), argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        toEngine = in[1];
-        fromEngine = out[0];
-        collector = std::thread([this] { collect(); });
-    }
-    ~EngineProcess() {
-        if (!exited) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        closeInput();
-        collector.join();
-        close(fromEngine);
-    }
-    void send(const std::string& text) {
-        std::size_t off = 0;
-        while (off < text.size()) {
-            ssize_t n = write(toEngine, text.data() + off, text.size() - off);
-            if (n <= 0) return;
-            off += std::size_t(n);
-        }
-    }
-    void closeInput() {
-        if (toEngine >= 0) close(toEngine);
-        toEngine = -1;
-    }
-    std::string output() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return collected;
-    }
-    bool waitForOutput(const std::string& text, milliseconds limit = milliseconds(10000)) {
-        auto end = Clock::now() + limit;
-        while (Clock::now() < end) {
-            if (output().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(milliseconds(5));
-        }
-        return false;
-    }
-    // Exit status, or -1 if the process is still running after `limit`
-    // (or ended by a signal).
-    int waitExit(milliseconds limit) {
-        auto end = Clock::now() + limit;
-        while (Clock::now() < end) {
-            int status = 0;
-            pid_t r = waitpid(pid, &status, WNOHANG);
-            if (r == pid) {
-                exited = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(milliseconds(2));
-        }
-        return -1;
-    }
-    bool running() {
-        int status = 0;
-        return waitpid(pid, &status, WNOHANG) == 0;
-    }
-    pid_t pid = -1;
-
-private:
-    void collect() {
-        char buffer[4096];
-        for (;;) {
-            ssize_t n = read(fromEngine, buffer, sizeof buffer);
-            if (n <= 0) return;
-            std::lock_guard<std::mutex> lock(mutex);
-            collected.append(buffer, std::size_t(n));
-        }
-    }
-    int toEngine = -1, fromEngine = -1;
-    bool exited = false;
-    std::thread collector;
-    std::mutex mutex;
-    std::string collected;
-};
+using qmtest::EngineProcess;
 
 class EngineE2E : public ::testing::Test {
 protected:

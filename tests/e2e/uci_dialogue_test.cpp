@@ -15,117 +15,19 @@
 #include <thread>
 #include <vector>
 
+#include "support/engine_process.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 namespace {
 
-class Engine {
+// The engine in a scratch directory that is also its HOME.
+class Engine : public qmtest::EngineProcess {
 public:
-    Engine(const fs::path& dir, std::vector<std::string> args) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) std::abort();
-        pid = fork();
-        if (pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[0]);
-            close(in[1]);
-            close(out[0]);
-            close(out[1]);
-            if (chdir(dir.c_str()) != 0) _exit(127);
-            setenv("HOME", dir.c_str(), 1);
-            unsetenv("DB_DIRECTORY");
-            std::vector<char*> argv;
-            std::string binary = QM_BINARY;
-            argv.push_back(binary.data());
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(binary.c_str(), argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        toEngine = in[1];
-        fromEngine = out[0];
-        reader = std::thread([this] {
-            char buffer[4096];
-            for (;;) {
-                ssize_t n = read(fromEngine, buffer, sizeof buffer);
-                if (n <= 0) return;
-                std::lock_guard<std::mutex> lock(mutex);
-                text.append(buffer, std::size_t(n));
-            }
-        });
-    }
-    ~Engine() {
-        if (!exited) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        close(toEngine);
-        reader.join();
-        close(fromEngine);
-    }
-    void send(const std::string& s) {
-        std::size_t off = 0;
-        while (off < s.size()) {
-            ssize_t n = write(toEngine, s.data() + off, s.size() - off);
-            if (n <= 0) return;
-            off += std::size_t(n);
-        }
-    }
-    std::string output() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return text;
-    }
-    // Waits until the output after `from` holds a line that begins with
-    // `prefix`; returns that line ("" on time-out) and moves `from` past it.
-    std::string waitLine(const std::string& prefix, std::size_t& from, milliseconds limit = milliseconds(10000)) {
-        const auto end = Clock::now() + limit;
-        while (Clock::now() < end) {
-            const std::string all = output();
-            std::size_t pos = from;
-            for (;;) {
-                const std::size_t nl = all.find('\n', pos);
-                if (nl == std::string::npos) break;
-                std::string line = all.substr(pos, nl - pos);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                pos = nl + 1;
-                if (line.rfind(prefix, 0) == 0) {
-                    from = pos;
-                    return line;
-                }
-            }
-            std::this_thread::sleep_for(milliseconds(5));
-        }
-        return "";
-    }
-    int waitExit(milliseconds limit) {
-        const auto end = Clock::now() + limit;
-        while (Clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                exited = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(milliseconds(2));
-        }
-        return -1;
-    }
-    bool running() {
-        int status = 0;
-        return waitpid(pid, &status, WNOHANG) == 0;
-    }
-
-private:
-    pid_t pid = -1;
-    int toEngine = -1, fromEngine = -1;
-    bool exited = false;
-    std::thread reader;
-    std::mutex mutex;
-    std::string text;
+    Engine(const fs::path& dir, std::vector<std::string> args)
+        : EngineProcess(dir, std::move(args), {{"HOME", dir.string()}, {"DB_DIRECTORY", std::nullopt}}) {}
 };
 
 class FrontEndE2E : public ::testing::Test {
