@@ -13,7 +13,11 @@
 #include "board/attacks.h"
 #include "board/board.h"
 #include "eval/eval.h"
+#include "protocol/frontend.h"
 #include "protocol/interpreter.h"
+#include "protocol/uci.h"
+#include "search/search.h"
+#include "search/timecontrol.h"
 #include "shell/clock.h"
 #include "shell/console.h"
 #include "shell/settings.h"
@@ -94,6 +98,37 @@ protected:
     }
 
     CommandFileRunner savedRunner = commandFileRunner;
+};
+
+// The engine behind its front-end dispatcher, with the search's hooks, as
+// start-up leaves it (protocol-2 and UCI tests).
+class FrontendTest : public EngineTest {
+protected:
+    static void SetUpTestSuite() {
+        EngineTest::SetUpTestSuite();
+        initSearch();
+        initTimeControl();
+    }
+    void SetUp() override {
+        EngineTest::SetUp();
+        resetFrontend();
+    }
+    void TearDown() override {
+        resetFrontend();
+        setLineHandler(interpretCommand);
+        EngineTest::TearDown();
+    }
+};
+
+// UCI dialogues: the dispatcher installed as the line handler and the UCI
+// output captured.
+class UciFrontendTest : public FrontendTest {
+protected:
+    void SetUp() override {
+        FrontendTest::SetUp();
+        installFrontend();
+        setUciOutputForTests(captureOutput);
+    }
 };
 
 }  // namespace qmtest

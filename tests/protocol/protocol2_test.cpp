@@ -21,21 +21,8 @@ namespace {
 using qmtest::captured;
 using qmtest::exitStatus;
 
-class Protocol2Test : public qmtest::EngineTest {
+class Protocol2Test : public qmtest::FrontendTest {
 protected:
-    static void SetUpTestSuite() {
-        qmtest::EngineTest::SetUpTestSuite();
-        initSearch();
-        initTimeControl();
-    }
-    void SetUp() override {
-        qmtest::EngineTest::SetUp();
-        resetFrontend();
-    }
-    void TearDown() override {
-        resetFrontend();
-        qmtest::EngineTest::TearDown();
-    }
     // One line through the dispatcher; what it wrote.
     std::string send(const std::string& line) {
         captured.clear();

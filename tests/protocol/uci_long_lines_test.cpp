@@ -82,26 +82,13 @@ TEST_F(SplitModeTest, OnLinesAreCutIntoMarkedPiecesAtTheirLimit) {
     }
 }
 
-class UciLongLineTest : public qmtest::EngineTest {
+class UciLongLineTest : public qmtest::UciFrontendTest {
 protected:
-    static void SetUpTestSuite() {
-        qmtest::EngineTest::SetUpTestSuite();
-        initSearch();
-        initTimeControl();
-    }
     void SetUp() override {
-        qmtest::EngineTest::SetUp();
-        resetFrontend();
-        installFrontend();
-        setUciOutputForTests(qmtest::captureOutput);
+        qmtest::UciFrontendTest::SetUp();
         char uci[] = "uci";
         frontendInputLine(uci);
         captured.clear();
-    }
-    void TearDown() override {
-        resetFrontend();
-        setLineHandler(interpretCommand);
-        qmtest::EngineTest::TearDown();
     }
 };
 

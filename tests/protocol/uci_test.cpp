@@ -69,24 +69,8 @@ bool isInfoLine(const std::string& l) {
     return w.size() == 12 || (w[12] == "pv" && w.size() > 13);
 }
 
-class UciTest : public qmtest::EngineTest {
+class UciTest : public qmtest::UciFrontendTest {
 protected:
-    static void SetUpTestSuite() {
-        qmtest::EngineTest::SetUpTestSuite();
-        initSearch();
-        initTimeControl();
-    }
-    void SetUp() override {
-        qmtest::EngineTest::SetUp();
-        resetFrontend();
-        installFrontend();
-        setUciOutputForTests(qmtest::captureOutput);
-    }
-    void TearDown() override {
-        resetFrontend();
-        setLineHandler(interpretCommand);
-        qmtest::EngineTest::TearDown();
-    }
     std::string line(const std::string& text) {
         captured.clear();
         char buffer[kLineSize];
