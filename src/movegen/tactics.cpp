@@ -82,6 +82,17 @@ static inline bool isPinned(Board& b, Colour side, PieceType type, Square s) {
     return (seen & bitOf[b.kingSquare[side]]) != 0;
 }
 
+// King steps onto the targets that no enemy piece attacks (by the Board's
+// attack counts under the current occupancy).
+static inline void addSafeKingSteps(const Board& b, Move*& out, Bitboard targets) {
+    const Colour them = opposite(b.sideToMove);
+    const Square king = b.kingSquare[b.sideToMove];
+    while (targets) {
+        const Square to = popLowest(targets);
+        if (b.attackCount[them][to] == 0) *out++ = makeMoveWord(king, to, kKing);
+    }
+}
+
 int generateEvasionCaptures(Board& b, MoveList list) {
     Move* out = list;
     const Colour side = b.sideToMove;
@@ -110,11 +121,7 @@ int generateEvasionCaptures(Board& b, MoveList list) {
         }
     }
 
-    Bitboard victims = kingSteps[king] & b.byColour[them];
-    while (victims) {
-        const Square to = popLowest(victims);
-        if (b.attackCount[them][to] == 0) *out++ = makeMoveWord(king, to, kKing);
-    }
+    addSafeKingSteps(b, out, kingSteps[king] & b.byColour[them]);
     *out |= invalidMoveBit;
     return int(out - list);
 }
@@ -153,11 +160,7 @@ int generateEvasionNonCaptures(const Board& b, MoveList list) {
         }
     }
 
-    Bitboard steps = kingSteps[king] & ~b.occupied();
-    while (steps) {
-        const Square to = popLowest(steps);
-        if (b.attackCount[them][to] == 0) *out++ = makeMoveWord(king, to, kKing);
-    }
+    addSafeKingSteps(b, out, kingSteps[king] & ~b.occupied());
     *out |= invalidMoveBit;
     return int(out - list);
 }

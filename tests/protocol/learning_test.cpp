@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "engine_fixture.h"
 #include "shell/launch.h"
+#include "support/scratch_dir.h"
 #include "tables/learn.h"
 
 namespace qmtest {
@@ -17,16 +19,11 @@ class LearningTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        char pattern[] = "/tmp/qm-protocol-learn-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        ASSERT_NE(getcwd(oldDir, sizeof oldDir), nullptr);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        scratch.emplace("qm-protocol-learn");
+        ASSERT_TRUE(scratch->ready());
     }
     void TearDown() override {
-        std::remove(kLearnFileName);
-        EXPECT_EQ(chdir(oldDir), 0);
-        rmdir(dir.c_str());
+        scratch.reset();
         EngineTest::TearDown();
     }
 
@@ -39,8 +36,7 @@ protected:
         return learnTables[sideToMove][key & kLearnMask].value;
     }
 
-    std::string dir;
-    char oldDir[4096];
+    std::optional<ScratchDirectory> scratch;
 };
 
 TEST_F(LearningTest, LearnCreatesTheFileAndSwitchesLearningOn) {

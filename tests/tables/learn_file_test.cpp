@@ -7,9 +7,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "table_fixture.h"
 
 namespace {
@@ -22,22 +24,16 @@ class LearnFile : public TableTest {
 protected:
     void SetUp() override {
         TableTest::SetUp();
-        char pattern[] = "/tmp/qm-learn-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-        ASSERT_EQ(chdir(directory.c_str()), 0);
+        scratch.emplace("qm-learn");
+        ASSERT_TRUE(scratch->ready());
         ASSERT_EQ(ttAllocate(kDefaultTableBytes), 0);
         takeOutput();
     }
     void TearDown() override {
-        ASSERT_EQ(chdir(previous), 0);
-        std::string command = "rm -rf '" + directory + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        scratch.reset();
         TableTest::TearDown();
     }
-    std::string directory;
-    char previous[4096];
+    std::optional<qmtest::ScratchDirectory> scratch;
 };
 
 std::vector<unsigned char> readFile(const std::string& path) {
