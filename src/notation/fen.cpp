@@ -147,22 +147,51 @@ FenResult parse(const char* text, Parsed& out) {
 
 bool isWhite(char ch) { return ch >= 'A' && ch <= 'Z'; }
 
+// The men of one set by type, kings aside: pawns, knights, bishops, rooks, queens.
+constexpr char kSetLetters[] = "pnbrq";
+constexpr int kPerSet[] = {16, 4, 4, 4, 2};
+
+// Whether the men on the board and in both hands fit into `sets` sets of
+// chessmen. Colours are counted together (a capture changes a man's colour,
+// never what it was born as) and a promoted piece counts as the pawn it was.
+// A piece beyond its type's count can only be a promoted pawn whose '~' the
+// GUI left out, so it is counted against the pawns instead of refused. It
+// stays unmarked on the board: which of, say, three queens is the promoted
+// one cannot be known, and a wrong guess would turn a real queen into a pawn
+// when captured; unmarked, the board holds just what the GUI showed.
+bool fitsTheSets(const Parsed& in, int sets) {
+    int count[5] = {};
+    int pawns = 0;
+    auto tally = [&](char letter) {
+        const char* at = std::strchr(kSetLetters, lower(letter));
+        if (at) ++count[at - kSetLetters];
+    };
+    for (Square s = 0; s < 64; ++s) {
+        if (!in.piece[s]) continue;
+        if (in.promoted[s])
+            ++pawns;
+        else
+            tally(in.piece[s]);
+    }
+    for (int i = 0; i < in.handLength; ++i) tally(in.hand[i]);
+    pawns += count[0];
+    for (int t = 1; t < 5; ++t)
+        if (count[t] > kPerSet[t] * sets) pawns += count[t] - kPerSet[t] * sets;
+    return pawns <= kPerSet[0] * sets;
+}
+
 FenResult check(Parsed& in, bool bughouse) {
     int kings[2] = {0, 0};
-    int men[2] = {0, 0};
     for (Square s = 0; s < 64; ++s) {
         const char ch = in.piece[s];
         if (!ch) continue;
-        const Colour c = isWhite(ch) ? kWhite : kBlack;
-        ++men[c];
-        if (lower(ch) == 'k') ++kings[c];
+        if (lower(ch) == 'k') ++kings[isWhite(ch) ? kWhite : kBlack];
         if (lower(ch) == 'p' && (rankOf(s) == 0 || rankOf(s) == 7)) return FenResult::PawnOnBackRank;
     }
     if (kings[kWhite] != 1 || kings[kBlack] != 1) return FenResult::BadKings;
-    if (men[kWhite] > 16 || men[kBlack] > 16) return FenResult::TooManyPieces;
-    // One set of men in crazyhouse, two sets between the two boards of bughouse.
-    const int limit = bughouse ? 64 : 32;
-    if (men[kWhite] + men[kBlack] + in.handLength > limit) return FenResult::TooManyPieces;
+    // Drops put any number of a side's men on the board: the limits are on
+    // the whole set, one in crazyhouse, two between the boards of bughouse.
+    if (!fitsTheSets(in, bughouse ? 2 : 1)) return FenResult::TooManyPieces;
 
     // Castling needs king and rook at home; a right they cannot have is dropped.
     const char kingLetter[2] = {'K', 'k'};
@@ -273,7 +302,7 @@ const char* fenResultText(FenResult r) {
         case FenResult::BadKings: return "a side without exactly one king";
         case FenResult::PawnOnBackRank: return "a pawn on the first or last rank";
         case FenResult::BadPromotedMark: return "a pawn or king marked as promoted";
-        case FenResult::TooManyPieces: return "more men than a game can have";
+        case FenResult::TooManyPieces: return "more men than the sets of the variant hold";
         case FenResult::OpponentInCheck: return "the side not to move is in check";
         case FenResult::BadEnPassant: return "an impossible en-passant square";
     }

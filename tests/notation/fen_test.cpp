@@ -191,6 +191,62 @@ TEST_F(FenTest, BughouseAllowsHandsOfTwoSetsCrazyhouseDoesNot) {
     EXPECT_TRUE(board.makeHook == makeBughouse);  // the rules in force are kept
 }
 
+struct SetCase {
+    const char* fen;
+    FenResult crazyhouse;  // one set of men
+    FenResult bughouse;    // two sets between the two boards
+    const char* why;
+};
+
+// Drops put any number of a side's men on the board; what no game can reach
+// is more men of a type than the sets hold (a promoted piece, marked or
+// beyond its type's count, being a pawn).
+TEST_F(FenTest, TheLimitsAreOnTheWholeSetNotOnASide) {
+    constexpr FenResult ok = FenResult::Ok, many = FenResult::TooManyPieces;
+    const SetCase cases[] = {
+        {"rnbqkb1r/ppp2ppp/8/8/3PP3/2P5/PPP2PPP/RNBQKBNR[Np] b KQkq - 0 5", ok, ok, "9 white pawns, 17 men"},
+        {"1nb1kbnr/r4ppp/8/8/7Q/8/PPPPPPPP/RNBQKBNR[Pppp] b Kk - 0 14", ok, ok, "two white queens, 8 pawns"},
+        {"r1bqkb1r/ppp2ppp/8/8/2N2N2/8/PPPPPPPP/RNBQKBNR[PP] b KQkq - 0 12", ok, ok, "four white knights"},
+        {"rnbqkbnr/4pppp/8/8/2PPPP2/8/PPPPPPPP/RNBQKBNR[] b KQkq - 0 20", ok, ok, "20 white men"},
+        {"4k3/PPPPPPPP/PPPPPPPP/8/8/8/8/4K3 b - - 0 40", ok, ok, "all 16 pawns White's"},
+        {"4k3/8/8/8/8/8/8/4K3[QRRBBNNPPPPPPPPqrrbbnnpppppppp] w - - 0 40", ok, ok, "both hands full"},
+        {"4k3/8/8/8/8/8/8/4K3[QQRRRRBBBBNNNNPPPPPPPPPPPPPPPP] b - - 0 60", ok, ok, "one hand holds the set"},
+        {"4k3/8/8/8/8/8/8/Q~Q~Q~Q~K3[QRRBBNNqrrbbnn] b - - 0 80", ok, ok, "four marked promoted queens"},
+        {"rnbqkbnr/ppp2ppp/8/8/7Q/8/PPPPPPPP/RNBQKBNR[P] b KQkq - 0 9", ok, ok,
+         "an unmarked third queen: the 16th pawn"},
+        {"4k3/ppppppp1/8/8/8/8/PPPPPPPP/4K3[BBBBB] w - - 0 50", ok, ok, "an unmarked fifth bishop: the 16th pawn"},
+        {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3[P] w - - 0 30", many, ok, "17 pawns"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[N] w KQkq - 0 1", many, ok, "33 men"},
+        {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3[NNNNN] w - - 0 50", many, ok, "5 knights and 16 pawns"},
+        {"3qk3/pppppppp/8/8/8/8/PPPPPPPP/3QK3[Q] w - - 0 50", many, ok, "3 queens and 16 pawns"},
+        {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4KN~2 b - - 0 50", many, ok, "a marked knight and 16 pawns"},
+        {"4k3/ppppppp1/8/8/8/8/PPPPPPPP/4KR~2[BBBBB] b - - 0 50", many, ok, "15 pawns, a marked rook, 5 bishops"},
+        {"rnbqkbnr/pppppppp/1nn5/8/8/2NN4/PPPPPPPP/RNBQKBNR[] w KQkq - 0 10", many, ok, "8 knights on one board"},
+        {"rnbqkbnr/pppppppp/8/8/2QQQ3/8/PPPPPPPP/RNBQKBNR[] b KQkq - 0 10", many, ok, "5 queens: the 17th pawn"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[QRRBBNNPPPPPPPPqrrbbnnpppppppp] w KQkq - 0 1", many, ok,
+         "both sets but the other board's kings"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[QRRBBNNPPPPPPPPqrrbbnnppppppppp] w KQkq - 0 1", many, many,
+         "a 33rd pawn, 63 men"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[QQQPPPPPPPPpppppppp] w KQkq - 0 1", many, many,
+         "5 queens and 32 pawns"},
+    };
+    for (const SetCase& c : cases) {
+        SetUp();
+        EXPECT_STREQ(fenResultText(readFen(board, c.fen)), fenResultText(c.crazyhouse))
+            << "crazyhouse, " << c.why << ": " << c.fen;
+        useBughouseRules(board);
+        EXPECT_STREQ(fenResultText(readFen(board, c.fen)), fenResultText(c.bughouse))
+            << "bughouse, " << c.why << ": " << c.fen;
+    }
+}
+
+TEST_F(FenTest, APieceBeyondItsCountStaysAsGivenUnmarked) {
+    ASSERT_EQ(readFen(board, "rnbqkbnr/ppp2ppp/8/8/7Q/8/PPPPPPPP/RNBQKBNR[P] b KQkq - 0 9"), FenResult::Ok);
+    EXPECT_EQ(board.pieceAt(at("h4")), kQueen);
+    EXPECT_EQ(board.pieceAt(at("d1")), kQueen);
+    EXPECT_EQ(board.promoted, 0u);
+}
+
 TEST_F(FenTest, ClocksAndEngineColourAreKept) {
     board.setClock(kWhite, 1234);
     board.setClock(kBlack, 5678);
