@@ -130,7 +130,15 @@ bool setBoardFromFen(const char* fen) {
     static Board candidate;
     gameBoard.copyBoard(candidate);
     if (readFen(candidate, fen) != FenResult::Ok) {
-        output("tellusererror Illegal position\n");
+        // The refused text is quoted: a person sees what was refused, and
+        // PyChess, which ends each analysis by a setboard of the empty board,
+        // recognises its own board in the reply and shows no error.
+        int length = int(std::strlen(fen));
+        while (length > 0 && isSpace(fen[length - 1])) --length;
+        if (length == 0)
+            output("tellusererror Illegal position\n");
+        else
+            outputf("tellusererror Illegal position: %.*s\n", length, fen);
         return false;
     }
     interruptSearch();

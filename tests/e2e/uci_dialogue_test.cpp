@@ -154,7 +154,7 @@ TEST_F(FrontEndE2E, ProtocolTwoAnswersFeaturesPingsAndKeepsRunningOnExit) {
     e.send("new\nvariant crazyhouse\nforce\nping 1\n");
     EXPECT_EQ(e.waitLine("pong ", at), "pong 1");
     e.send("setboard 4k3/8/8/8/8/8/8/4K2r b - - 0 1\nping 2\n");
-    EXPECT_EQ(e.waitLine("tellusererror ", at), "tellusererror Illegal position");
+    EXPECT_EQ(e.waitLine("tellusererror ", at), "tellusererror Illegal position: 4k3/8/8/8/8/8/8/4K2r b - - 0 1");
     EXPECT_EQ(e.waitLine("pong ", at), "pong 2");
     e.send("setboard 4k3/8/8/8/8/8/8/R3K3[Q] w Q - 0 1\nfoo\nanalyze\n");
     EXPECT_EQ(e.waitLine("Error ", at), "Error (unknown command): foo");

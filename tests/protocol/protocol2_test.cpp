@@ -161,13 +161,40 @@ TEST_F(Protocol2Test, AnImpossiblePositionIsRefusedAndTheGameStaysAsItWas) {
     sendAll({"new", "variant crazyhouse", "force", "e2e4"});
     const std::uint64_t key = gameBoard.hashKey;
     const int ply = gameBoard.getPly();
-    for (const char* fen : {"", "8/8/8/8/8/8/8/8 w - - 0 1", "4k3/8/8/8/8/8/8/4K2r b - -",
-                            "P3k3/8/8/8/8/8/8/4K3 w - -", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[K] w"}) {
-        EXPECT_EQ(send(std::string("setboard ") + fen), "tellusererror Illegal position\n") << fen;
-        EXPECT_EQ(gameBoard.hashKey, key) << fen;
-        EXPECT_EQ(gameBoard.getPly(), ply) << fen;
+    // The refusal quotes the position as given, without the blanks around it.
+    struct Case {
+        const char* line;
+        const char* reply;
+    } cases[] = {
+        {"setboard", "tellusererror Illegal position\n"},
+        {"setboard   \t\r", "tellusererror Illegal position\n"},
+        {"setboard 4k3/8/8/8/8/8/8/4K2r b - -", "tellusererror Illegal position: 4k3/8/8/8/8/8/8/4K2r b - -\n"},
+        {"setboard P3k3/8/8/8/8/8/8/4K3 w - -  \r", "tellusererror Illegal position: P3k3/8/8/8/8/8/8/4K3 w - -\n"},
+        {"setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[K] w",
+         "tellusererror Illegal position: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[K] w\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(send(c.line), c.reply) << c.line;
+        EXPECT_EQ(gameBoard.hashKey, key) << c.line;
+        EXPECT_EQ(gameBoard.getPly(), ply) << c.line;
     }
     EXPECT_EQ(send("e7e5"), "");  // the game goes on
+}
+
+// PyChess ends an analysis with "exit" and a setboard of the empty board,
+// and shows an error unless the reply names that board.
+TEST_F(Protocol2Test, PyChessStopsAnAnalysisWithoutAnError) {
+    levelTwo();
+    sendAll({"new", "variant crazyhouse", "force", "e2e4", "analyze"});
+    const std::uint64_t key = gameBoard.hashKey;
+    const int ply = gameBoard.getPly();
+    EXPECT_EQ(send("exit"), "");
+    EXPECT_EQ(send("setboard 8/8/8/8/8/8/8/8 w - - 0 1"),
+              "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\n");
+    EXPECT_EQ(analyzeMode, 0);
+    EXPECT_EQ(gameBoard.hashKey, key);
+    EXPECT_EQ(gameBoard.getPly(), ply);
+    EXPECT_EQ(send("e7e5"), "");
 }
 
 TEST_F(Protocol2Test, MemorySetsTheTablesAsHashDoes) {
