@@ -26,24 +26,32 @@ void perftCommand(int depth, bool perMove) {
         return;
     }
     gameBoard.copyBoard(countBoard);
-    unsigned long long total = 0;
+    // A line that arrives while counting ends the count (a depth may take
+    // minutes, or for ever): it is left to the polls, which then carry it
+    // out, "quit" ending the process at once. No total is given for it.
+    std::uint64_t total = 0;
+    bool complete = true;
     if (!perMove) {
-        total = perft(countBoard, depth);
+        complete = perft(countBoard, depth, inputWaiting, total);
     } else {
         Move list[512];
         int n = generateLegalMoves(countBoard, list);
-        for (int i = 0; i < n; ++i) {
-            unsigned long long count = 1;
+        for (int i = 0; i < n && complete; ++i) {
+            std::uint64_t count = 1;
             if (depth > 1) {
                 countBoard.makeMove(list[i]);
-                count = perft(countBoard, depth - 1);
+                complete = perft(countBoard, depth - 1, inputWaiting, count);
                 countBoard.unmakeMove();
             }
+            if (!complete) break;
             char text[8];
             moveToText(list[i], text);
-            outputf("%s %llu\n", text, count);
+            outputf("%s %llu\n", text, (unsigned long long)count);
             total += count;
         }
     }
-    outputf("perft %d %llu\n", depth, total);
+    if (complete)
+        outputf("perft %d %llu\n", depth, (unsigned long long)total);
+    else
+        output("perft interrupted\n");
 }

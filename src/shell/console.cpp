@@ -368,6 +368,10 @@ void stopReader() {
 
 int queuedLineCount() { return queue.lineCount.load(); }
 
+bool inputWaiting() {
+    return queue.lineCount.load() > 0 || (quitAtEndOfInput && endOfInput.load() && !quitDelivered);
+}
+
 bool inputEnded() { return endOfInput.load(); }
 
 void setQuitAtEndOfInput(bool on) { quitAtEndOfInput = on; }

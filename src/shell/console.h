@@ -72,6 +72,11 @@ void pollInputThrottled();
 void resetThrottle();
 void stopReader();
 int queuedLineCount();
+// True when a complete line waits, or the input has ended and the polls
+// still owe the "quit" that stands for it. A long computation that does not
+// poll (perft) stops on it and leaves the line to the polls; any line counts,
+// an empty one too.
+bool inputWaiting();
 
 // Stores bytes into the queue exactly as the reader thread would (tests feed
 // whole dialogues this way without a thread).

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "helpers.h"
+#include "board/verify.h"
 #include "movegen/perft.h"
 
 namespace mgtest {
@@ -76,6 +77,41 @@ TEST_F(Perft, DepthBelowOneCountsOne) {
     EXPECT_EQ(perft(board, 0), 1u);
     EXPECT_EQ(perft(board, -3), 1u);
     EXPECT_EQ(perft(board, 1), 20u);
+}
+
+int questions = 0;
+bool neverStop() {
+    ++questions;
+    return false;
+}
+bool stopAtOnce() {
+    ++questions;
+    return true;
+}
+
+// The count that may be stopped: asked along the way, it counts as perft
+// does while the answer is no, and ends at the first yes with the Board as
+// it was.
+TEST_F(Perft, AStopThatIsNeverGivenCountsAsPerft) {
+    std::uint64_t leaves = 0;
+    questions = 0;
+    ASSERT_TRUE(perft(board, 4, neverStop, leaves));
+    EXPECT_EQ(leaves, 197281u);
+    EXPECT_GT(questions, 0);
+    ASSERT_TRUE(perft(board, 0, neverStop, leaves));
+    EXPECT_EQ(leaves, 1u);
+}
+
+TEST_F(Perft, AStopEndsTheCountAtOnceAndLeavesTheBoardAsItWas) {
+    ASSERT_TRUE(playLegalMoves(board, "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 P@e6"));
+    static Board before;
+    board.copyBoard(before);
+    std::uint64_t leaves = 0;
+    questions = 0;
+    EXPECT_FALSE(perft(board, 100, stopAtOnce, leaves));
+    EXPECT_EQ(questions, 1);
+    char why[kVerifyTextSize];
+    EXPECT_TRUE(sameBoard(before, board, why)) << why;
 }
 
 // Every row at depths 1 and 2, and depth 3 on the rows with up to 500000 leaves

@@ -126,6 +126,38 @@ TEST_F(PerftCommandTest, LeavesTheGameAsItWas) {
     EXPECT_EQ(run("g1f3"), "");  // the game goes on from the same position
 }
 
+// A line that arrives while counting ends the count without a total (perft
+// 100 would never end) and is left for the polls, which carry it out next;
+// the end of the input stands for "quit" and does the same.
+TEST_F(PerftCommandTest, InputWhileCountingStopsTheCountAndIsCarriedOutNext) {
+    playInForce("e2e4 d7d5 e4d5 g8f6");
+    static Board before;
+    gameBoard.copyBoard(before);
+    setLineHandler(interpretCommand);
+    for (const char* command : {"perft 100", "divide 100"}) {
+        SCOPED_TRACE(command);
+        feedInput("b1c3\n");
+        EXPECT_EQ(run(command), "perft interrupted\n");
+        EXPECT_EQ(queuedLineCount(), 1);
+        EXPECT_EQ(gameBoard.hashKey, before.hashKey);
+        EXPECT_EQ(std::memcmp(gameBoard.squares, before.squares, sizeof before.squares), 0);
+        EXPECT_EQ(pollInput(), 1);
+        EXPECT_EQ(gameBoard.pieceAt(makeSquare(2, 2)), kKnight);  // the waiting move was played
+        run("undo");
+    }
+    feedInput("quit\n");
+    EXPECT_EQ(run("perft 100"), "perft interrupted\n");
+    EXPECT_EQ(exitStatus, -1);
+    pollInput();
+    EXPECT_EQ(exitStatus, 0);
+
+    resetEngine();
+    feedEndOfInput();
+    EXPECT_EQ(run("divide 100"), "perft interrupted\n");
+    pollInput();
+    EXPECT_EQ(exitStatus, 0);
+}
+
 // In bughouse the hands come from "holding": a pawn in White's hand adds a
 // drop on each of the 32 empty squares of ranks 3 to 6.
 TEST_F(PerftCommandTest, CountsInTheGamesVariant) {

@@ -332,6 +332,31 @@ TEST_F(ConsoleTest, EndOfInputCompletesTheLastLineThenQuitsOnce) {
     EXPECT_EQ(lines.size(), 3u);
 }
 
+// What a computation that does not poll looks at: a complete line, or the
+// "quit" still owed for the end of the input; nothing is taken by looking.
+TEST_F(ConsoleTest, InputWaitingSeesCompleteLinesAndTheOwedQuit) {
+    EXPECT_FALSE(inputWaiting());
+    feedInput("perf");
+    EXPECT_FALSE(inputWaiting());
+    feedInput("t 2\n");
+    EXPECT_TRUE(inputWaiting());
+    EXPECT_TRUE(inputWaiting());
+    EXPECT_EQ(queuedLineCount(), 1);
+    pollInput();
+    EXPECT_FALSE(inputWaiting());
+    feedEndOfInput();
+    EXPECT_TRUE(inputWaiting());
+    pollInput();
+    EXPECT_EQ(lines, (std::vector<std::string>{"perft 2", "quit"}));
+    EXPECT_FALSE(inputWaiting());
+
+    resetQueueForTests();
+    setQuitAtEndOfInput(false);  // the test modes: the end of input is no quit
+    feedEndOfInput();
+    EXPECT_FALSE(inputWaiting());
+    setQuitAtEndOfInput(true);
+}
+
 TEST_F(ConsoleTest, EndOfInputWithoutInterpreterEndsTheProcess) {
     setLineHandler(nullptr);
     feedEndOfInput();
