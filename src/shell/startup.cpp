@@ -59,11 +59,11 @@ void runCommandFile(const char* name) {
 }
 
 void initialiseEngine() {
+    ignoreInterruptSignal();
+    ignoreBrokenPipeSignal();  // a reader gone before the banner is an output failure
     installHooks();
     openLog(kLogFileName);  // without it the engine runs unlogged
     writeBanner();
-    ignoreInterruptSignal();
-    ignoreBrokenPipeSignal();
     installLearnSaveGuard();  // a SIGTERM never leaves the learn file half-written
     seedRandom(std::uint32_t(std::time(nullptr)) + 2);
     resetParameters();
