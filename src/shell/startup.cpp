@@ -134,6 +134,7 @@ void mainLoop() {
 }
 
 int processEntry(int argc, char** argv) {
+    occupyClosedStandardDescriptors();  // before any file can take their numbers
     // The test modes replay a file; a closed stdin must not end them early.
     const bool testMode = argc > 1 && (std::strcmp(argv[1], "test") == 0 || std::strcmp(argv[1], "speedtest") == 0);
     if (testMode) setQuitAtEndOfInput(false);

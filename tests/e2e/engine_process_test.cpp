@@ -1,7 +1,7 @@
 // The real engine binary over pipes, each run in a fresh scratch directory
 // with its own HOME: banner, shutdown, end of input, the log, the init file
-// search path, the command line, the ignored interrupt signal, and a standard
-// output nobody reads.
+// search path, the command line, the ignored interrupt signal, and standard
+// descriptors that are closed or unread at start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -233,6 +233,14 @@ TEST_F(EngineE2E, BrokenStandardDescriptorsAtStart) {
         // The reader of standard output is gone before the banner: the first
         // write fails with EPIPE instead of killing the process by SIGPIPE.
         {"stdout-unread", kStdoutUnread, 1, "output(): Broken pipe\n"},
+        // A closed standard output fails like any other; the log must not
+        // take its number and receive the raw output.
+        {"stdout-closed", kStdoutClosed, 1, "output(): Bad file descriptor\n"},
+        // Nor may the log take a closed standard error, or the failure
+        // message would be written into it.
+        {"stderr-closed", kStderrClosed | kStdoutUnread, 1, ""},
+        // A closed standard input is end of input: the engine ends as on "quit".
+        {"stdin-closed", kStdinClosed, 0, ""},
     };
     const fs::path errFile = dir / "stderr.txt";
     for (const BrokenStart& c : cases) {
@@ -252,6 +260,22 @@ TEST_F(EngineE2E, BrokenStandardDescriptorsAtStart) {
             EXPECT_NE(log.find(std::string("> ") + kBannerLine), std::string::npos) << log;
         }
     }
+}
+
+// With standard error closed the engine plays on; none of the three
+// standard numbers may belong to the log while it runs.
+TEST_F(EngineE2E, TheLogNeverTakesAStandardDescriptor) {
+    auto engine = start({}, {qmtest::kStderrClosed, {}});
+    ASSERT_TRUE(engine->waitForOutput(kBannerLine));
+    const fs::path log = fs::canonical(dir / "run" / "qm-6c.Turbo2xaR3.txt");
+    const std::string fds = "/proc/" + std::to_string(engine->pid) + "/fd/";
+    for (int fd = 0; fd <= 2; ++fd) {
+        std::error_code error;
+        EXPECT_NE(fs::read_symlink(fds + std::to_string(fd), error), log) << "fd " << fd;
+    }
+    engine->send("tellics still-here\nquit\n");
+    EXPECT_EQ(engine->waitExit(milliseconds(3000)), 0);
+    EXPECT_NE(engine->output().find("tellics still-here"), std::string::npos);
 }
 
 }  // namespace
