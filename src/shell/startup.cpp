@@ -59,11 +59,11 @@ void runCommandFile(const char* name) {
 }
 
 void initialiseEngine() {
+    ignoreInterruptSignal();
+    ignoreBrokenPipeSignal();  // a reader gone before the banner is an output failure
     installHooks();
     openLog(kLogFileName);  // without it the engine runs unlogged
     writeBanner();
-    ignoreInterruptSignal();
-    ignoreBrokenPipeSignal();
     installLearnSaveGuard();  // a SIGTERM never leaves the learn file half-written
     seedRandom(std::uint32_t(std::time(nullptr)) + 2);
     resetParameters();
@@ -134,6 +134,7 @@ void mainLoop() {
 }
 
 int processEntry(int argc, char** argv) {
+    occupyClosedStandardDescriptors();  // before any file can take their numbers
     // The test modes replay a file; a closed stdin must not end them early.
     const bool testMode = argc > 1 && (std::strcmp(argv[1], "test") == 0 || std::strcmp(argv[1], "speedtest") == 0);
     if (testMode) setQuitAtEndOfInput(false);

@@ -5,7 +5,7 @@
 
 #include "shell/launch.h"
 
-// The start-up sequence: log, banner, signals, random seed, parameters,
+// The start-up sequence: signals, log, banner, random seed, parameters,
 // attack/king-zone/piece-square tables, flags, the initial position with the
 // crazyhouse rules, the hash tables (status 1 and "Not enough memory!" on
 // standard error if they cannot be had) and finally the initialisation file.

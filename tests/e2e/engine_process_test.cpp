@@ -1,6 +1,7 @@
 // The real engine binary over pipes, each run in a fresh scratch directory
 // with its own HOME: banner, shutdown, end of input, the log, the init file
-// search path, the command line and the ignored interrupt signal.
+// search path, the command line, the ignored interrupt signal, and standard
+// descriptors that are closed or unread at start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -43,8 +44,8 @@ protected:
         env = {{"HOME", (dir / "home").string()}, {"DB_DIRECTORY", std::nullopt}};
     }
     void TearDown() override { fs::remove_all(dir); }
-    std::unique_ptr<EngineProcess> start(std::vector<std::string> args = {}) {
-        return std::make_unique<EngineProcess>(dir / "run", std::move(args), env);
+    std::unique_ptr<EngineProcess> start(std::vector<std::string> args = {}, const qmtest::Wiring& wiring = {}) {
+        return std::make_unique<EngineProcess>(dir / "run", std::move(args), env, wiring);
     }
     void writeFile(const fs::path& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
@@ -206,6 +207,75 @@ TEST_F(EngineE2E, MainLoopLetsTheEngineMoveAndLogsTheMove) {
     std::string log = readFile(dir / "run" / "qm-6c.Turbo2xaR3.txt");
     EXPECT_NE(log.find("< e2e4\n"), std::string::npos) << log;
     EXPECT_NE(log.find("> move "), std::string::npos) << log;
+}
+
+// Standard descriptors broken before the engine starts. Standard error goes
+// to a file of the scratch directory.
+struct BrokenStart {
+    const char* name;
+    unsigned broken;
+    int status;
+    const char* stderrText;
+};
+
+// Every line of the log is a record ("> " output, "< " input), or empty: the
+// blank line that ends a record of two newlines. Raw output has neither form.
+bool onlyLogRecords(const std::string& log) {
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line.rfind("> ", 0) != 0 && line.rfind("< ", 0) != 0) return false;
+    return true;
+}
+
+TEST_F(EngineE2E, BrokenStandardDescriptorsAtStart) {
+    using namespace qmtest;
+    const BrokenStart cases[] = {
+        // The reader of standard output is gone before the banner: the first
+        // write fails with EPIPE instead of killing the process by SIGPIPE.
+        {"stdout-unread", kStdoutUnread, 1, "output(): Broken pipe\n"},
+        // A closed standard output fails like any other; the log must not
+        // take its number and receive the raw output.
+        {"stdout-closed", kStdoutClosed, 1, "output(): Bad file descriptor\n"},
+        // Nor may the log take a closed standard error, or the failure
+        // message would be written into it.
+        {"stderr-closed", kStderrClosed | kStdoutUnread, 1, ""},
+        // A closed standard input is end of input: the engine ends as on "quit".
+        {"stdin-closed", kStdinClosed, 0, ""},
+    };
+    const fs::path errFile = dir / "stderr.txt";
+    for (const BrokenStart& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool errToFile = !(c.broken & kStderrClosed);
+        fs::remove(errFile);
+        auto engine = start({}, {c.broken, errToFile ? errFile : fs::path()});
+        EXPECT_EQ(engine->waitExit(milliseconds(5000)), c.status);
+        EXPECT_EQ(engine->endSignal, 0);
+        if (errToFile) {
+            EXPECT_EQ(readFile(errFile), c.stderrText);
+        }
+        const std::string log = readFile(dir / "run" / "qm-6c.Turbo2xaR3.txt");
+        EXPECT_TRUE(onlyLogRecords(log)) << log;
+        if (c.status == 0) {
+            EXPECT_NE(engine->output().find(kBannerLine), std::string::npos);
+            EXPECT_NE(log.find(std::string("> ") + kBannerLine), std::string::npos) << log;
+        }
+    }
+}
+
+// With standard error closed the engine plays on; none of the three
+// standard numbers may belong to the log while it runs.
+TEST_F(EngineE2E, TheLogNeverTakesAStandardDescriptor) {
+    auto engine = start({}, {qmtest::kStderrClosed, {}});
+    ASSERT_TRUE(engine->waitForOutput(kBannerLine));
+    const fs::path log = fs::canonical(dir / "run" / "qm-6c.Turbo2xaR3.txt");
+    const std::string fds = "/proc/" + std::to_string(engine->pid) + "/fd/";
+    for (int fd = 0; fd <= 2; ++fd) {
+        std::error_code error;
+        EXPECT_NE(fs::read_symlink(fds + std::to_string(fd), error), log) << "fd " << fd;
+    }
+    engine->send("tellics still-here\nquit\n");
+    EXPECT_EQ(engine->waitExit(milliseconds(3000)), 0);
+    EXPECT_NE(engine->output().find("tellics still-here"), std::string::npos);
 }
 
 }  // namespace

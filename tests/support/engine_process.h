@@ -1,7 +1,10 @@
 // The real engine binary started over pipes, for end-to-end tests: lines go to
-// its standard input, a thread collects its standard output.
+// its standard input, a thread collects its standard output. A test of a
+// broken start-up can close standard descriptors or the reader of standard
+// output before the engine runs, and keep its standard error in a file.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,22 +23,46 @@ namespace qmtest {
 
 using std::chrono::milliseconds;
 
+// How the engine's standard descriptors are set up: by default a pipe each
+// way and the test's own standard error; `broken` takes kStdinClosed and the
+// others below.
+enum BrokenDescriptor : unsigned {
+    kStdinClosed = 1,
+    kStdoutClosed = 2,
+    kStderrClosed = 4,
+    kStdoutUnread = 8,  // standard output is a pipe whose reader is gone
+};
+struct Wiring {
+    unsigned broken = 0;
+    std::filesystem::path stderrFile;  // when set, standard error goes there
+};
+
 class EngineProcess {
 public:
     // Runs QM_BINARY with `args` in `dir`; environment entries with an empty
     // optional are removed.
     EngineProcess(const std::filesystem::path& dir, std::vector<std::string> args,
-                  const std::map<std::string, std::optional<std::string>>& env) {
+                  const std::map<std::string, std::optional<std::string>>& env, const Wiring& wiring = {}) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) std::abort();
+        if (wiring.broken & kStdoutUnread) {
+            close(out[0]);
+            out[0] = -1;
+        }
         pid = fork();
         if (pid == 0) {
             dup2(in[0], 0);
             dup2(out[1], 1);
-            close(in[0]);
-            close(in[1]);
-            close(out[0]);
-            close(out[1]);
+            if (!wiring.stderrFile.empty()) {
+                int err = open(wiring.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (err < 0 || dup2(err, 2) < 0) _exit(127);
+                close(err);
+            }
+            for (int fd : {in[0], in[1], out[0], out[1]})
+                if (fd >= 0) close(fd);
+            if (wiring.broken & kStdinClosed) close(0);
+            if (wiring.broken & kStdoutClosed) close(1);
+            if (wiring.broken & kStderrClosed) close(2);
             if (chdir(dir.c_str()) != 0) _exit(127);
             for (auto& [name, value] : env) {
                 if (value)
@@ -55,6 +82,7 @@ public:
         close(out[1]);
         toEngine = in[1];
         fromEngine = out[0];
+        if (wiring.broken & kStdinClosed) closeInput();
         collector = std::thread([this] { collect(); });
     }
     ~EngineProcess() {
@@ -64,7 +92,7 @@ public:
         }
         closeInput();
         collector.join();
-        close(fromEngine);
+        if (fromEngine >= 0) close(fromEngine);
     }
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;
@@ -134,13 +162,14 @@ public:
         }
     }
     // Exit status, or -1 if the process is still running after `limit`
-    // (or ended by a signal).
+    // (or ended by a signal, which is then kept in endSignal).
     int waitExit(milliseconds limit) {
         const auto end = Clock::now() + limit;
         while (Clock::now() < end) {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 exited = true;
+                if (WIFSIGNALED(status)) endSignal = WTERMSIG(status);
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
             std::this_thread::sleep_for(milliseconds(2));
@@ -153,13 +182,14 @@ public:
     }
 
     pid_t pid = -1;
+    int endSignal = 0;  // the signal that ended the process, if one did
     std::string seen;  // what the last successful expect consumed
 
 private:
     using Clock = std::chrono::steady_clock;
     void collect() {
         char buffer[4096];
-        for (;;) {
+        while (fromEngine >= 0) {
             ssize_t n = read(fromEngine, buffer, sizeof buffer);
             if (n <= 0) return;
             std::lock_guard<std::mutex> lock(mutex);
