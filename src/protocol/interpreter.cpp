@@ -13,6 +13,7 @@
 #include "notation/notation.h"
 #include "protocol/partner.h"
 #include "protocol/perftcommand.h"
+#include "search/timecontrol.h"
 #include "shell/console.h"
 #include "shell/settings.h"
 #include "tables/learn.h"
@@ -260,12 +261,24 @@ void doEvalFactor(const Command& cmd) {
 
 int centisecondsToMs(const char* w) { return clampToInt(static_cast<long long>(readNumber(w)) * 10); }
 
-void doTime(const Command& cmd) {
-    gameBoard.setClock(gameBoard.getEngineColour(), centisecondsToMs(cmd.word[1]));
+// "time" and "otim": the first Black clock of a game is its starting time.
+void setClockFromCommand(Colour c, const char* centiseconds) {
+    gameBoard.setClock(c, centisecondsToMs(centiseconds));
+    if (c == kBlack) takeStartingClock(gameBoard.getClock(kBlack));
 }
 
-void doOtim(const Command& cmd) {
-    gameBoard.setClock(opposite(gameBoard.getEngineColour()), centisecondsToMs(cmd.word[1]));
+void doTime(const Command& cmd) { setClockFromCommand(gameBoard.getEngineColour(), cmd.word[1]); }
+
+void doOtim(const Command& cmd) { setClockFromCommand(opposite(gameBoard.getEngineColour()), cmd.word[1]); }
+
+// "level MPS BASE INC", BASE in minutes or minutes:seconds: the base time is
+// the game's starting clock. The moves and the increment play no part in the
+// allocation.
+void doLevel(const Command& cmd) {
+    const char* base = cmd.word[2];
+    long long ms = static_cast<long long>(readNumber(base)) * 60000;
+    if (const char* colon = std::strchr(base, ':')) ms += static_cast<long long>(readNumber(colon + 1)) * 1000;
+    setStartingClock(clampToInt(ms));
 }
 
 void doWhite(const Command&) {
@@ -371,8 +384,8 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {{"beep", "random", "bogus", "draw", "level", "zchall", "name", "set", "iset", "post", "computer",
-      "protover"}, false, doNothing},
+    {{"beep", "random", "bogus", "draw", "zchall", "name", "set", "iset", "post", "computer", "protover"}, false,
+     doNothing},
     {{"xboard"}, false, doXboard},
     {{"learn"}, false, doLearn},
     {{"analyze"}, false, doAnalyze},
@@ -392,6 +405,7 @@ const Row kRows[] = {
     {{"nullreduct", "capext", "checkext", "forceext"}, false, doSearchParameter},
     {{"qvalue", "rvalue", "bvalue", "nvalue"}, false, doPieceValue},
     {{"bcfactor", "nkfactor", "defactor"}, false, doEvalFactor},
+    {{"level"}, false, doLevel},
     {{"time"}, false, doTime},
     {{"otim"}, false, doOtim},
     {{"white"}, false, doWhite},

@@ -363,7 +363,12 @@ void go(const char* args) {
     for (Colour c = kWhite; c <= kBlack; ++c)
         realClock[c] = g.clock[c] >= 0 ? g.clock[c] : gameBoard.getClock(c);
     setClocks(gameBoard, realClock);
-    if (gameBoard.getPly() < 3 || startingClock <= 0) startingClock = realClock[kBlack];
+    // A game's first go gives its starting clock (ucinewgame starts a game);
+    // a GUI that sends no ucinewgame still has a new one at ply 1 or 2.
+    if (gameBoard.getPly() < 3)
+        setStartingClock(realClock[kBlack]);
+    else
+        takeStartingClock(realClock[kBlack]);
 
     const int savedSd = sd;
     sd = 0;

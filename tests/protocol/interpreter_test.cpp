@@ -39,7 +39,6 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"random", {"variant crazyhouse"}, "random", "", [] { EXPECT_EQ(gameBoard.getPly(), 1); }},
         {"bogus", {}, "bogus 1 2", "", [] {}},
         {"draw", {"variant crazyhouse"}, "draw", "", [] { EXPECT_EQ(gameInProgress, 1); }},
-        {"level", {}, "level 40 5 0", "", [] { EXPECT_EQ(sd, 0); }},
         {"zchall", {}, "zchall x", "", [] {}},
         {"name", {}, "name Opponent", "", [] {}},
         {"set", {}, "set x y", "", [] {}},
@@ -226,6 +225,13 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"defactor most negative", {}, "defactor -2147483648", "", [] { EXPECT_EQ(defactor, -10000); }},
 
         // Clocks.
+        {"level in minutes", {}, "level 40 5 0", "", [] {
+             EXPECT_EQ(sd, 0);
+             EXPECT_EQ(startingClock, 300000);  // the game's starting time
+         }},
+        {"level in minutes and seconds", {"variant crazyhouse", "force", "e2e4"}, "level 0 2:30 12", "", [] {
+             EXPECT_EQ(startingClock, 150000);
+         }},
         {"time sets the engine's clock", {}, "time 6000", "", [] {
              EXPECT_EQ(gameBoard.getClock(kBlack), 60000);
              EXPECT_EQ(gameBoard.getClock(kWhite), 60000);
