@@ -363,12 +363,13 @@ void doMove(const Command& cmd) {
         writeQuoted("Illegal move: %s\n", cmd.line);
         return;
     }
-    if (gameBoard.getSideToMove() == gameBoard.getEngineColour() && !forceMode && !analyzeMode)
-        output("It is not your move");
-    if (playMove(m, 0) != 0) {
-        writeQuoted("Tried to play illegal move: %s\n", cmd.line);
+    if (!gameHasRoom()) {
+        writeQuoted("Illegal move (game too long): %s\n", cmd.line);
         return;
     }
+    if (gameBoard.getSideToMove() == gameBoard.getEngineColour() && !forceMode && !analyzeMode)
+        output("It is not your move");
+    playMove(m, 0);  // legal, and the game has room: it is played
     interruptSearch();
     if (analyzeMode) followSideToMove();
 }

@@ -275,8 +275,10 @@ void position(const char* args) {
         p = nextWord(p, word);
         if (!word[0]) break;
         const Move m = textToMove(gameBoard, word);
-        if (!isRealMove(m) || playMove(m, 0) != 0) {
-            send("info string illegal move %s\n", word);
+        // A legal move is refused only when the game has reached its capacity.
+        const bool legal = isRealMove(m) && isLegalMove(gameBoard, m);
+        if (!legal || playMove(m, 0) != 0) {
+            send("info string illegal move%s %s\n", legal ? " (game too long)" : "", word);
             break;
         }
     }

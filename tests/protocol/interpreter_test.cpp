@@ -452,7 +452,7 @@ TEST_F(InterpreterTest, HashRefusalIsFollowedByTheDefault) {
 }
 
 // A move that is legal but that the game cannot take (it has no room left
-// for another move) is answered with the whole line.
+// for another move) is refused for that reason, with the whole line.
 TEST_F(InterpreterTest, MoveTheGameRefuses) {
     run("variant crazyhouse");
     run("force");
@@ -462,7 +462,8 @@ TEST_F(InterpreterTest, MoveTheGameRefuses) {
     const int ply = gameBoard.getPly();
     const std::string line = std::string(shuffle[i % 4]) + " again";
     ASSERT_TRUE(isLegalMove(gameBoard, textToMove(gameBoard, shuffle[i % 4])));
-    EXPECT_EQ(run(line), "Tried to play illegal move: " + line + "\n");
+    EXPECT_EQ(run(line), "Illegal move (game too long): " + line + "\n");
+    EXPECT_EQ(run("e2e5"), "Illegal move: e2e5\n");  // an illegal one is still only that
     EXPECT_EQ(gameBoard.getPly(), ply);
     EXPECT_EQ(run("undo"), "");
     EXPECT_EQ(gameBoard.getPly(), ply - 1);

@@ -18,6 +18,7 @@
 #include "search/search.h"
 #include "search/timecontrol.h"
 #include "shell/clock.h"
+#include "support/coords.h"
 #include "tables/tt.h"
 
 namespace {
@@ -141,6 +142,13 @@ TEST_F(UciTest, BadPositionsAndMovesAreReportedAsInfoStrings) {
     EXPECT_EQ(gameBoard.getPly(), 2);  // the moves before it stand
     EXPECT_EQ(line("position").rfind("info string", 0), 0u);
     EXPECT_EQ(line("frobnicate").rfind("info string unknown command", 0), 0u);
+    // A legal move the game has no room for names the reason.
+    std::string full = "position startpos moves";
+    for (int i = 0; i <= kLastGamePly; ++i) full += std::string(" ") + qmtest::knightShuffle(i);
+    captured.clear();
+    uciCommand(full.c_str());
+    EXPECT_EQ(captured, std::string("info string illegal move (game too long) ") + qmtest::knightShuffle(kLastGamePly) + "\n");
+    EXPECT_EQ(gameBoard.getPly(), kLastGamePly + 1);
 }
 
 TEST_F(UciTest, GoDepthAnswersOneLegalBestmoveAndNothingOfTheXboardDialect) {
