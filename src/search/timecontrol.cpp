@@ -124,9 +124,15 @@ void takeStartingClock(int blackClockMs) {
 
 bool timeIsUp(const Board& b) { return double(nowMs()) - b.clockStamp >= allottedTime; }
 
+int moveTimeBudget(int ms) { return ms > 60 ? ms - 30 : ms / 2 + 1; }
+
 void allocateTime() {
     if (sd != 0 || analyzeMode) {
         allottedTime = kNoTimeLimit;
+        return;
+    }
+    if (st > 0) {
+        allottedTime = moveTimeBudget(st);
         return;
     }
     if (!crazyhouse) {

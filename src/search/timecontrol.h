@@ -47,6 +47,10 @@ bool timeIsUp(const Board& b);
 // Sets allottedTime for the search that starts; rootSearch calls it.
 void allocateTime();
 
+// The part of a fixed time per move (UCI movetime, xboard st) that a search
+// may use: a little is kept back for the answer to travel.
+int moveTimeBudget(int ms);
+
 // The engine's move decision for gameBoard's side to move; fills out with the
 // move to play (the caller plays it only if it is a real move).
 void chooseMove(Move& out);

@@ -232,6 +232,8 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"level in minutes and seconds", {"variant crazyhouse", "force", "e2e4"}, "level 0 2:30 12", "", [] {
              EXPECT_EQ(startingClock, 150000);
          }},
+        {"st: a fixed time per move", {}, "st 30", "", [] { EXPECT_EQ(st, 30000); }},
+        {"level after st", {"st 30"}, "level 40 5 0", "", [] { EXPECT_EQ(st, 0); }},
         {"time sets the engine's clock", {}, "time 6000", "", [] {
              EXPECT_EQ(gameBoard.getClock(kBlack), 60000);
              EXPECT_EQ(gameBoard.getClock(kWhite), 60000);

@@ -4,15 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "board/board.h"
 #include "notation/game.h"
@@ -24,6 +20,7 @@
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "support/coords.h"
+#include "support/watchdog.h"
 #include "tables/tt.h"
 
 namespace fs = std::filesystem;
@@ -185,33 +182,6 @@ TEST_F(Shell, MainLoopIdlesInForceModeAndInterpretsInput) {
     forceMode = 0;
 }
 
-// Feeds a line from another thread after some real time unless it is
-// destroyed first: ends a search that the code under test should never have
-// started, so that such a fault fails the test instead of hanging it.
-class Watchdog {
-public:
-    Watchdog(const char* line, int ms)
-        : thread_([this, line, ms] {
-              std::unique_lock<std::mutex> lock(mutex_);
-              if (!done_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return cancelled_; }))
-                  feedInput(line);
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            cancelled_ = true;
-        }
-        done_.notify_one();
-        thread_.join();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable done_;
-    bool cancelled_ = false;
-    std::thread thread_;
-};
-
 void command(const std::string& line) {
     char buffer[kLineSize];
     std::snprintf(buffer, sizeof buffer, "%s", line.c_str());
@@ -262,7 +232,7 @@ TEST_F(Shell, AGameThatReachesItsCapacityEndsWithOneDrawClaim) {
         captured.clear();
         freezeClock(100000);
         {
-            const Watchdog stopPondering("force\n", 3000);
+            const qmtest::Watchdog stopPondering("force\n", 3000);
             command("go");
             runMainLoop(40);
         }
