@@ -6,7 +6,7 @@
 #include "shell/settings.h"
 
 int playMove(Move m, int announce) {
-    if (gameBoard.ply > kLastGamePly || !isLegalMove(gameBoard, m)) return -1;
+    if (!gameHasRoom() || !isLegalMove(gameBoard, m)) return -1;
     gameBoard.makeMove(m);
     if (announce == 1) giveMove(m);
     if (isMate(gameBoard) && !analyzeMode) {
@@ -26,4 +26,12 @@ int takeBack() {
     gameBoard.stampClock();
     ttAge = (ttAge + 7) & 7;
     return 0;
+}
+
+bool gameHasRoom() { return gameBoard.ply <= kLastGamePly; }
+
+void claimDrawAtCapacity() {
+    output("1/2-1/2 {game too long}\n");
+    forceMode = 1;
+    gameInProgress = 0;
 }

@@ -7,8 +7,8 @@
 // Plies kept free above the last game move, so that a search can still be
 // made from the last position the game can reach (the search itself stops at
 // the Board's capacity; it reaches at most 48 plies deep plus its
-// quiescence). A game move made from a ply above kLastGamePly is refused like
-// an illegal one, so a game holds at most kLastGamePly moves after a reset.
+// quiescence). A game move made from a ply above kLastGamePly is refused, so a
+// game holds at most kLastGamePly moves after a reset.
 constexpr int kSearchHeadroom = 64;
 constexpr int kLastGamePly = kMaxPly - 2 - kSearchHeadroom;
 
@@ -19,3 +19,11 @@ constexpr int kLastGamePly = kMaxPly - 2 - kSearchHeadroom;
 int playMove(Move m, int announce);
 // Takes back the last game move; -1 when no move has been made since the reset.
 int takeBack();
+
+// False once the game has reached its capacity: gameBoard can take no more
+// game moves, whoever is to move.
+bool gameHasRoom();
+// The end of a game that reached its capacity: the engine claims a draw with
+// "1/2-1/2 {game too long}" (neither side can move on) and, as after a mate,
+// the game is over for it (force mode, no game in progress).
+void claimDrawAtCapacity();

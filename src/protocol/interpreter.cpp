@@ -1,7 +1,6 @@
 #include "protocol/interpreter.h"
 
 #include <cctype>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -13,6 +12,8 @@
 #include "notation/notation.h"
 #include "protocol/partner.h"
 #include "protocol/perftcommand.h"
+#include "search/timecontrol.h"
+#include "shell/clock.h"
 #include "shell/console.h"
 #include "shell/settings.h"
 #include "tables/learn.h"
@@ -45,23 +46,9 @@ void splitWords(const char* line, Command& cmd) {
     }
 }
 
-// Decimal with an optional sign, up to the first non-digit; no leading digits
-// read as 0. Saturates instead of overflowing.
-int readNumber(const char* w) {
-    bool negative = false;
-    if (*w == '+' || *w == '-') negative = *w++ == '-';
-    long long v = 0;
-    for (; *w >= '0' && *w <= '9'; ++w) {
-        v = v * 10 + (*w - '0');
-        if (v > INT_MAX) { v = INT_MAX + 1LL; break; }
-    }
-    if (negative) v = -v;
-    if (v > INT_MAX) v = INT_MAX;
-    if (v < INT_MIN) v = INT_MIN;
-    return static_cast<int>(v);
-}
-
-int clampToInt(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v); }
+// Counts, sizes and depths are read as the time values are, in units of one:
+// up to the first non-digit, saturating instead of overflowing.
+int readNumber(const char* w) { return readTimeMs(w, 1); }
 
 // Tuning values (piece values, search extensions and reductions, evaluation
 // factors) and ratings enter sums and products in the evaluation, the board's
@@ -258,14 +245,30 @@ void doEvalFactor(const Command& cmd) {
     else if (std::strcmp(w, "defactor") == 0) defactor = v;
 }
 
-int centisecondsToMs(const char* w) { return clampToInt(static_cast<long long>(readNumber(w)) * 10); }
-
-void doTime(const Command& cmd) {
-    gameBoard.setClock(gameBoard.getEngineColour(), centisecondsToMs(cmd.word[1]));
+// "time" and "otim": the first Black clock of a game is its starting time.
+void setClockFromCommand(Colour c, const char* centiseconds) {
+    gameBoard.setClock(c, readTimeMs(centiseconds, 10));
+    if (c == kBlack) takeStartingClock(gameBoard.getClock(kBlack));
 }
 
-void doOtim(const Command& cmd) {
-    gameBoard.setClock(opposite(gameBoard.getEngineColour()), centisecondsToMs(cmd.word[1]));
+void doTime(const Command& cmd) { setClockFromCommand(gameBoard.getEngineColour(), cmd.word[1]); }
+
+void doOtim(const Command& cmd) { setClockFromCommand(opposite(gameBoard.getEngineColour()), cmd.word[1]); }
+
+// "level MPS BASE INC", BASE in minutes or minutes:seconds: the base time is
+// the game's starting clock, and the clocks decide again after an "st". The
+// moves and the increment play no part in the allocation.
+void doLevel(const Command& cmd) {
+    const char* base = cmd.word[2];
+    const char* colon = std::strchr(base, ':');
+    setStartingClock(addTimeMs(readTimeMs(base, 60000), colon ? readTimeMs(colon + 1, 1000) : 0));
+    st = 0;
+}
+
+// "st SECONDS": a fixed time for every move, instead of the clocks.
+void doSt(const Command& cmd) {
+    const int ms = readTimeMs(cmd.word[1], 1000);
+    st = ms > 0 ? ms : 0;
 }
 
 void doWhite(const Command&) {
@@ -350,12 +353,13 @@ void doMove(const Command& cmd) {
         writeQuoted("Illegal move: %s\n", cmd.line);
         return;
     }
-    if (gameBoard.getSideToMove() == gameBoard.getEngineColour() && !forceMode && !analyzeMode)
-        output("It is not your move");
-    if (playMove(m, 0) != 0) {
-        writeQuoted("Tried to play illegal move: %s\n", cmd.line);
+    if (!gameHasRoom()) {
+        writeQuoted("Illegal move (game too long): %s\n", cmd.line);
         return;
     }
+    if (gameBoard.getSideToMove() == gameBoard.getEngineColour() && !forceMode && !analyzeMode)
+        output("It is not your move");
+    playMove(m, 0);  // legal, and the game has room: it is played
     interruptSearch();
     if (analyzeMode) followSideToMove();
 }
@@ -371,8 +375,8 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {{"beep", "random", "bogus", "draw", "level", "zchall", "name", "set", "iset", "post", "computer",
-      "protover"}, false, doNothing},
+    {{"beep", "random", "bogus", "draw", "zchall", "name", "set", "iset", "post", "computer", "protover"}, false,
+     doNothing},
     {{"xboard"}, false, doXboard},
     {{"learn"}, false, doLearn},
     {{"analyze"}, false, doAnalyze},
@@ -392,6 +396,8 @@ const Row kRows[] = {
     {{"nullreduct", "capext", "checkext", "forceext"}, false, doSearchParameter},
     {{"qvalue", "rvalue", "bvalue", "nvalue"}, false, doPieceValue},
     {{"bcfactor", "nkfactor", "defactor"}, false, doEvalFactor},
+    {{"level"}, false, doLevel},
+    {{"st"}, false, doSt},
     {{"time"}, false, doTime},
     {{"otim"}, false, doOtim},
     {{"white"}, false, doWhite},

@@ -48,7 +48,7 @@ const char* firstWord(const char* line, char* word) {
 // Commands a protocol-2 GUI may send that the engine has no use for.
 const char* const kIgnoredWords[] = {
     "accepted", "rejected", "ics", "hint", "bk", "nopost", "cores", "egtpath", "pause", "resume",
-    "st", "nps", "option", "setscore", "lift", "put", "hover",
+    "nps", "option", "setscore", "lift", "put", "hover",
 };
 
 template <std::size_t N>

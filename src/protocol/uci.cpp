@@ -37,7 +37,7 @@ bool ponderActive = false;  // "go ponder" until ponderhit
 bool infiniteGo = false;
 bool noTimeLimit = false;   // infinite, ponder, depth-only or movetime
 int moveDeadline = 0;       // nowMs when a movetime runs out; 0 for none
-int ponderMoveTime = 0;     // the movetime of a "go ponder", counted from ponderhit
+int ponderMoveTime = -1;    // the movetime of a "go ponder", counted from ponderhit; -1 for none
 int goStartMs = 0;
 int realClock[2] = {0, 0};  // the UCI clock of the running go
 bool ponderOption = false;
@@ -275,8 +275,10 @@ void position(const char* args) {
         p = nextWord(p, word);
         if (!word[0]) break;
         const Move m = textToMove(gameBoard, word);
-        if (!isRealMove(m) || playMove(m, 0) != 0) {
-            send("info string illegal move %s\n", word);
+        // A legal move is refused only when the game has reached its capacity.
+        const bool legal = isRealMove(m) && isLegalMove(gameBoard, m);
+        if (!legal || playMove(m, 0) != 0) {
+            send("info string illegal move%s %s\n", legal ? " (game too long)" : "", word);
             break;
         }
     }
@@ -287,11 +289,13 @@ void position(const char* args) {
 
 // --- go -----------------------------------------------------------------------
 
+// Times in milliseconds, never negative once given: a clock below zero has
+// no time left, a movetime below zero is one of 0 (answer at once).
 struct GoLimits {
-    int clock[2] = {-1, -1};
+    int clock[2] = {-1, -1};  // -1: not given
     int increment[2] = {0, 0};
     int movesToGo = 0;
-    int moveTime = 0;
+    int moveTime = -1;        // -1: not given
     int depth = 0;
     bool infinite = false;
     bool ponder = false;
@@ -306,20 +310,28 @@ GoLimits readGo(const char* args) {
         if (!word[0]) break;
         if (std::strcmp(word, "infinite") == 0) { g.infinite = true; continue; }
         if (std::strcmp(word, "ponder") == 0) { g.ponder = true; continue; }
-        int* target = nullptr;
-        if (std::strcmp(word, "wtime") == 0) target = &g.clock[kWhite];
-        else if (std::strcmp(word, "btime") == 0) target = &g.clock[kBlack];
-        else if (std::strcmp(word, "winc") == 0) target = &g.increment[kWhite];
-        else if (std::strcmp(word, "binc") == 0) target = &g.increment[kBlack];
-        else if (std::strcmp(word, "movestogo") == 0) target = &g.movesToGo;
-        else if (std::strcmp(word, "movetime") == 0) target = &g.moveTime;
-        else if (std::strcmp(word, "depth") == 0) target = &g.depth;
-        if (!target) continue;  // nodes, mate, searchmoves: not supported
+        int* timeField = nullptr;
+        if (std::strcmp(word, "wtime") == 0) timeField = &g.clock[kWhite];
+        else if (std::strcmp(word, "btime") == 0) timeField = &g.clock[kBlack];
+        else if (std::strcmp(word, "winc") == 0) timeField = &g.increment[kWhite];
+        else if (std::strcmp(word, "binc") == 0) timeField = &g.increment[kBlack];
+        else if (std::strcmp(word, "movetime") == 0) timeField = &g.moveTime;
+        int* countField = nullptr;
+        if (std::strcmp(word, "movestogo") == 0) countField = &g.movesToGo;
+        else if (std::strcmp(word, "depth") == 0) countField = &g.depth;
+        if (!timeField && !countField) continue;  // nodes, mate, searchmoves: not supported
         p = nextWord(p, value);
-        *target = toInt(value);
+        if (timeField) {
+            const int ms = readTimeMs(value, 1);
+            *timeField = ms < 0 ? 0 : ms;
+        } else {
+            *countField = toInt(value);
+        }
     }
     return g;
 }
+
+int moveTimeDeadline(int from, int moveTime) { return addTimeMs(from, moveTimeBudget(moveTime)); }
 
 Board scratch;
 
@@ -363,14 +375,19 @@ void go(const char* args) {
     for (Colour c = kWhite; c <= kBlack; ++c)
         realClock[c] = g.clock[c] >= 0 ? g.clock[c] : gameBoard.getClock(c);
     setClocks(gameBoard, realClock);
-    if (gameBoard.getPly() < 3 || startingClock <= 0) startingClock = realClock[kBlack];
+    // A game's first go gives its starting clock (ucinewgame starts a game);
+    // a GUI that sends no ucinewgame still has a new one at ply 1 or 2.
+    if (gameBoard.getPly() < 3)
+        setStartingClock(realClock[kBlack]);
+    else
+        takeStartingClock(realClock[kBlack]);
 
     const int savedSd = sd;
     sd = 0;
-    if (g.depth > 0) sd = g.depth + 1 > kLastIteration ? kLastIteration + 1 : g.depth + 1;
+    if (g.depth > 0) sd = g.depth >= kLastIteration ? kLastIteration + 1 : g.depth + 1;
     ponderActive = g.ponder;
     infiniteGo = g.infinite;
-    const bool timed = g.clock[us] >= 0 && !g.infinite && g.moveTime <= 0;
+    const bool timed = g.clock[us] >= 0 && !g.infinite && g.moveTime < 0;
     noTimeLimit = !timed || g.ponder;
     if (noTimeLimit) {
         const int endless[2] = {kEndlessClock, kEndlessClock};
@@ -385,13 +402,9 @@ void go(const char* args) {
     ttNewSlotCount = 0;
     gameBoard.stampClock();
     goStartMs = nowMs();
-    // A movetime keeps a little back for the answer to travel.
     moveDeadline = 0;
-    ponderMoveTime = g.ponder ? g.moveTime : 0;
-    if (g.moveTime > 0 && !g.ponder) {
-        int budget = g.moveTime > 60 ? g.moveTime - 30 : g.moveTime / 2 + 1;
-        moveDeadline = goStartMs + budget;
-    }
+    ponderMoveTime = g.ponder ? g.moveTime : -1;
+    if (g.moveTime >= 0 && !g.ponder) moveDeadline = moveTimeDeadline(goStartMs, g.moveTime);
     gameBoard.copyBoard(searchBoard);
     partnerMove = kNoMove;
     moveNow = searchAgain = stopSearch = partnerSaidGo = 0;
@@ -429,8 +442,8 @@ void ponderHit() {
     if (infiniteGo) return;
     // From here on the search runs on the real clock, as the engine's own
     // allocation gives it, counted from now.
-    if (ponderMoveTime > 0) {
-        moveDeadline = nowMs() + (ponderMoveTime > 60 ? ponderMoveTime - 30 : ponderMoveTime / 2 + 1);
+    if (ponderMoveTime >= 0) {
+        moveDeadline = moveTimeDeadline(nowMs(), ponderMoveTime);
         return;
     }
     setClocks(gameBoard, realClock);
@@ -535,7 +548,7 @@ void uciCommand(const char* line) {
 
 bool uciTimeIsUp() {
     if (!searching) return false;
-    if (moveDeadline) return nowMs() - moveDeadline >= 0;
+    if (moveDeadline) return nowMs() >= moveDeadline;
     if (noTimeLimit) return false;
     return timeIsUp(gameBoard);
 }

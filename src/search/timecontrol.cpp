@@ -28,6 +28,9 @@ constexpr int kPonderListSize = kMaxMoves;
 constexpr int kMaxPonderIteration = 32;
 constexpr int kWatchTimeLimit = 5;
 
+// The current game has its starting clock.
+bool startingClockTaken = false;
+
 // The hook that was in boardResetHook before ours; called first.
 void (*previousResetHook)() = nullptr;
 
@@ -107,13 +110,29 @@ void resetTimeControl() {
     watchTimeCount = 0;
     totalSearches = 0;
     totalQuiesces = 0;
+    startingClockTaken = false;
+}
+
+void setStartingClock(int ms) {
+    startingClock = ms < 0 ? 0 : ms;
+    startingClockTaken = true;
+}
+
+void takeStartingClock(int blackClockMs) {
+    if (!startingClockTaken) setStartingClock(blackClockMs);
 }
 
 bool timeIsUp(const Board& b) { return double(nowMs()) - b.clockStamp >= allottedTime; }
 
+int moveTimeBudget(int ms) { return ms > 60 ? ms - 30 : ms / 2 + 1; }
+
 void allocateTime() {
     if (sd != 0 || analyzeMode) {
         allottedTime = kNoTimeLimit;
+        return;
+    }
+    if (st > 0) {
+        allottedTime = moveTimeBudget(st);
         return;
     }
     if (!crazyhouse) {
@@ -143,7 +162,7 @@ void chooseMove(Move& out) {
     ttHitCount = 0;
     ttNewSlotCount = 0;
 
-    if (gameBoard.getPly() < 3) startingClock = gameBoard.getClock(kBlack);
+    takeStartingClock(gameBoard.getClock(kBlack));
 
     for (;;) {
         gameBoard.copyBoard(searchBoard);

@@ -10,7 +10,12 @@
 // allottedTime (settings.h) takes this value for a search without a clock.
 constexpr double kNoTimeLimit = 100000000.0;
 
-// Black's clock while the game stood at ply 1 or 2: the game's starting time.
+// The game's starting time, which the crazyhouse allocation adds to the
+// engine's clock (milliseconds, never negative). A game takes it once, from
+// whichever comes first after the board reset that starts it: the base time of
+// a "level", Black's clock as a "time" or "otim" first gives it, or Black's
+// clock at the engine's first decision. The ply plays no part, so a game that
+// begins with an opening sent in force mode is timed as one played from move 1.
 extern int startingClock;
 // Move decisions in a row during which the partner sat without being asked.
 extern int watchTimeCount;
@@ -24,8 +29,15 @@ extern long long totalQuiesces;
 // whatever hook was installed before. Start-up calls it once, after
 // initSearch (which installs the search's own reset hook).
 void initTimeControl();
-// The per-game state that resetBoard clears: watchTimeCount and both totals.
+// The per-game state that resetBoard clears: watchTimeCount, both totals and
+// the starting clock's record (the next game takes its own).
 void resetTimeControl();
+
+// The time control's base time ("level"): the game's starting clock from now on.
+void setStartingClock(int ms);
+// Black's clock as the game first shows it: becomes the starting clock unless
+// the game already has one.
+void takeStartingClock(int blackClockMs);
 
 // True when the time allotted to the current search is used up, measured from
 // the board's clock stamp (the last move or turn change of the game), not from
@@ -34,6 +46,10 @@ bool timeIsUp(const Board& b);
 
 // Sets allottedTime for the search that starts; rootSearch calls it.
 void allocateTime();
+
+// The part of a fixed time per move (UCI movetime, xboard st) that a search
+// may use: a little is kept back for the answer to travel.
+int moveTimeBudget(int ms);
 
 // The engine's move decision for gameBoard's side to move; fills out with the
 // move to play (the caller plays it only if it is a real move).

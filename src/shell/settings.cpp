@@ -19,6 +19,7 @@ char personalityNames[kMaxPersonalities][kNameSize] = {};
 int personalityCount = 0;
 
 int sd = 0;
+int st = 0;
 int capext = 2;
 int checkext = 3;
 int forceext = 2;
@@ -118,6 +119,7 @@ void resetAllSettings() {
     std::memset(personalityNames, 0, sizeof personalityNames);
     personalityCount = 0;
     resetParameters();
+    st = 0;
     // No command sets these two, so resetParameters leaves them alone.
     pieceValue[kEmpty] = 0;
     pieceValue[kKing] = 0;

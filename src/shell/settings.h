@@ -27,6 +27,7 @@ extern int personalityCount;
 
 // Engine parameters, named by the commands that set them.
 extern int sd;
+extern int st;  // milliseconds each move may take; 0: the clocks decide
 extern int capext;
 extern int checkext;
 extern int forceext;

@@ -102,6 +102,12 @@ void moveOrWait() {
         return;
     }
     if (!gameInProgress || forceMode) return;
+    // A full game record takes no move of either side: the game ends here
+    // instead of searching for a move that cannot be played. Analysis goes on.
+    if (!gameHasRoom() && !analyzeMode) {
+        claimDrawAtCapacity();
+        return;
+    }
     if (gameBoard.getSideToMove() == gameBoard.getEngineColour()) {
         Move m = kNoMove;
         chooseMove(m);

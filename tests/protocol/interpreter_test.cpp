@@ -39,7 +39,6 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"random", {"variant crazyhouse"}, "random", "", [] { EXPECT_EQ(gameBoard.getPly(), 1); }},
         {"bogus", {}, "bogus 1 2", "", [] {}},
         {"draw", {"variant crazyhouse"}, "draw", "", [] { EXPECT_EQ(gameInProgress, 1); }},
-        {"level", {}, "level 40 5 0", "", [] { EXPECT_EQ(sd, 0); }},
         {"zchall", {}, "zchall x", "", [] {}},
         {"name", {}, "name Opponent", "", [] {}},
         {"set", {}, "set x y", "", [] {}},
@@ -226,6 +225,15 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"defactor most negative", {}, "defactor -2147483648", "", [] { EXPECT_EQ(defactor, -10000); }},
 
         // Clocks.
+        {"level in minutes", {}, "level 40 5 0", "", [] {
+             EXPECT_EQ(sd, 0);
+             EXPECT_EQ(startingClock, 300000);  // the game's starting time
+         }},
+        {"level in minutes and seconds", {"variant crazyhouse", "force", "e2e4"}, "level 0 2:30 12", "", [] {
+             EXPECT_EQ(startingClock, 150000);
+         }},
+        {"st: a fixed time per move", {}, "st 30", "", [] { EXPECT_EQ(st, 30000); }},
+        {"level after st", {"st 30"}, "level 40 5 0", "", [] { EXPECT_EQ(st, 0); }},
         {"time sets the engine's clock", {}, "time 6000", "", [] {
              EXPECT_EQ(gameBoard.getClock(kBlack), 60000);
              EXPECT_EQ(gameBoard.getClock(kWhite), 60000);
@@ -446,7 +454,7 @@ TEST_F(InterpreterTest, HashRefusalIsFollowedByTheDefault) {
 }
 
 // A move that is legal but that the game cannot take (it has no room left
-// for another move) is answered with the whole line.
+// for another move) is refused for that reason, with the whole line.
 TEST_F(InterpreterTest, MoveTheGameRefuses) {
     run("variant crazyhouse");
     run("force");
@@ -456,7 +464,8 @@ TEST_F(InterpreterTest, MoveTheGameRefuses) {
     const int ply = gameBoard.getPly();
     const std::string line = std::string(shuffle[i % 4]) + " again";
     ASSERT_TRUE(isLegalMove(gameBoard, textToMove(gameBoard, shuffle[i % 4])));
-    EXPECT_EQ(run(line), "Tried to play illegal move: " + line + "\n");
+    EXPECT_EQ(run(line), "Illegal move (game too long): " + line + "\n");
+    EXPECT_EQ(run("e2e5"), "Illegal move: e2e5\n");  // an illegal one is still only that
     EXPECT_EQ(gameBoard.getPly(), ply);
     EXPECT_EQ(run("undo"), "");
     EXPECT_EQ(gameBoard.getPly(), ply - 1);

@@ -4,6 +4,7 @@
 // dialect reaches the GUI.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,9 +16,12 @@
 #include "notation/notation.h"
 #include "protocol/frontend.h"
 #include "protocol/uci.h"
+#include "search/root.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
 #include "shell/clock.h"
+#include "support/coords.h"
+#include "support/watchdog.h"
 #include "tables/tt.h"
 
 namespace {
@@ -141,6 +145,13 @@ TEST_F(UciTest, BadPositionsAndMovesAreReportedAsInfoStrings) {
     EXPECT_EQ(gameBoard.getPly(), 2);  // the moves before it stand
     EXPECT_EQ(line("position").rfind("info string", 0), 0u);
     EXPECT_EQ(line("frobnicate").rfind("info string unknown command", 0), 0u);
+    // A legal move the game has no room for names the reason.
+    std::string full = "position startpos moves";
+    for (int i = 0; i <= kLastGamePly; ++i) full += std::string(" ") + qmtest::knightShuffle(i);
+    captured.clear();
+    uciCommand(full.c_str());
+    EXPECT_EQ(captured, std::string("info string illegal move (game too long) ") + qmtest::knightShuffle(kLastGamePly) + "\n");
+    EXPECT_EQ(gameBoard.getPly(), kLastGamePly + 1);
 }
 
 TEST_F(UciTest, GoDepthAnswersOneLegalBestmoveAndNothingOfTheXboardDialect) {
@@ -230,6 +241,72 @@ TEST_F(UciTest, MovetimeIsKept) {
     EXPECT_EQ(best.size(), 1u);
     EXPECT_GE(took, 200);
     EXPECT_LT(took, 800);
+}
+
+// Every time value of go, huge, negative and malformed, as the first go of a
+// game: one legal bestmove, the clocks as given (a negative clock means no
+// time left), and no overflow on the way (the sanitizer build stops the test
+// on one). A depth limit, or a short movetime next to a huge depth, ends the
+// searches.
+TEST_F(UciTest, GoReadsEveryTimeValueWithoutOverflow) {
+    const std::vector<std::string> values = {"2147483647", "99999999999999999999", "-2147483648", "-1", "abc", ""};
+    const struct {
+        const char* word;
+        const char* limit;
+        int expected[6];  // White's clock afterwards for each value, or -1 for "not a clock"
+    } rows[] = {
+        {"wtime", "depth 2", {INT_MAX, INT_MAX, 0, 0, 0, 0}},
+        {"btime", "depth 2", {-1}},
+        {"winc", "depth 2", {-1}},
+        {"binc", "depth 2", {-1}},
+        {"movestogo", "depth 2", {-1}},
+        {"movetime", "depth 2", {-1}},
+        {"depth", "movetime 50", {-1}},
+    };
+    startUci();
+    for (const auto& row : rows) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const std::string go = std::string("go ") + row.limit + " " + row.word + " " + values[i];
+            line("ucinewgame");
+            line("position startpos");
+            const auto best = bestmoves(line(go));
+            ASSERT_EQ(best.size(), 1u) << go;
+            placeInitialPosition(check);
+            useCrazyhouseRules(check);
+            EXPECT_TRUE(playUci(check, parseBest(best[0]).first)) << go << ": " << best[0];
+            if (row.expected[0] != -1) {
+                EXPECT_EQ(gameBoard.getClock(kWhite), row.expected[i]) << go;
+            }
+        }
+    }
+}
+
+// A huge movetime is a long think: on a frozen clock the search runs to its
+// depth limit instead of stopping at its first look at the time.
+TEST_F(UciTest, AHugeMovetimeDoesNotAnswerAtOnce) {
+    startUci();
+    freezeClock(1000);
+    for (const char* moveTime : {"2147483647", "2147483000", "99999999999999999999"}) {
+        line("ucinewgame");  // an empty table: the whole search again
+        line("position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+        const auto best = bestmoves(line(std::string("go depth 9 movetime ") + moveTime));
+        EXPECT_EQ(best.size(), 1u) << moveTime;
+        EXPECT_EQ(iterationDepth, 10) << moveTime;  // stopped at the limit, depth 9 done
+        EXPECT_GT(searchCount, 20002) << "the search looked at the time at least once";
+    }
+}
+
+// A clock below zero means the engine's time is gone: it answers at once
+// instead of searching without a limit.
+TEST_F(UciTest, ANegativeClockAnswersQuickly) {
+    startUci();
+    line("position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+    const qmtest::Watchdog stop("stop\n", 5000);
+    const int start = nowMs();
+    const auto best = bestmoves(line("go wtime -5000 btime 1000"));
+    EXPECT_EQ(best.size(), 1u);
+    EXPECT_LT(nowMs() - start, 2000);
+    EXPECT_EQ(gameBoard.getClock(kWhite), 0);
 }
 
 TEST_F(UciTest, InfiniteAndPonderWaitForStopOrPonderhit) {

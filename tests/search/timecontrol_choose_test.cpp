@@ -67,19 +67,77 @@ TEST_F(TimeControlTest, TimeSpentSinceTheLastGameMoveCountsAgainstTheSearch) {
     EXPECT_NE(out.find("Time Alloc: 1500 "), std::string::npos) << out;
 }
 
-TEST_F(TimeControlTest, StartingClockIsTakenInTheFirstTwoPlies) {
-    struct Case {
-        int ply, blackClock, expected;
-    } cases[] = {{1, 45000, 45000}, {2, 30000, 30000}, {3, 10000, 777}, {20, 10000, 777}};
-    for (const auto& c : cases) {
+TEST_F(TimeControlTest, StartingClockIsBlacksClockAtTheGamesFirstDecisionWhateverThePly) {
+    for (int ply : {1, 2, 3, 9, 20}) {
         gameBoard.resetBoard();
-        gameBoard.ply = c.ply;
+        gameBoard.ply = ply;
         gameBoard.setSideToMove(kWhite);
         gameBoard.setEngineColour(kWhite);
-        gameBoard.setClock(kBlack, c.blackClock);
+        gameBoard.setClock(kBlack, 30000);
         startingClock = 777;
         decide(2);
-        EXPECT_EQ(startingClock, c.expected) << "ply " << c.ply;
+        EXPECT_EQ(startingClock, 30000) << "ply " << ply;
+        // Later decisions of the same game keep it.
+        gameBoard.setClock(kBlack, 10000);
+        decide(2);
+        EXPECT_EQ(startingClock, 30000) << "ply " << ply;
+    }
+}
+
+TEST_F(TimeControlTest, TheFirstStartingClockOfAGameStaysUntilTheNextReset) {
+    // A level's base wins over the clocks given after it.
+    setStartingClock(45000);
+    takeStartingClock(30000);
+    gameBoard.setClock(kBlack, 20000);
+    gameBoard.setEngineColour(kWhite);
+    decide(2);
+    EXPECT_EQ(startingClock, 45000);
+    // The first clock of a game wins over the decisions after it.
+    gameBoard.resetBoard();
+    takeStartingClock(30000);
+    takeStartingClock(50000);
+    gameBoard.setEngineColour(kWhite);
+    decide(2);
+    EXPECT_EQ(startingClock, 30000);
+    // A later level still sets it; a negative time counts as none.
+    setStartingClock(-5);
+    EXPECT_EQ(startingClock, 0);
+    gameBoard.resetBoard();
+    takeStartingClock(-100);
+    EXPECT_EQ(startingClock, 0);
+}
+
+// A match: games at 60 s and 30 s, each from move 1 or from an opening the
+// GUI sent in force mode, with no clock command at all. Each allotment is
+// own / 80 + start / 80 of its own game, whatever the previous game was.
+TEST_F(TimeControlTest, AnOpeningSentInForceModeIsTimedAsAGameFromMoveOne) {
+    const char* opening[] = {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "d2d3", "f8c5"};
+    const struct {
+        int clock;
+        bool fromOpening;
+        const char* alloc;
+    } games[] = {{30000, true, "Time Alloc: 750 "},   {30000, false, "Time Alloc: 750 "},
+                 {60000, true, "Time Alloc: 1500 "},  {60000, false, "Time Alloc: 1500 "},
+                 {30000, true, "Time Alloc: 750 "}};
+    startingClock = 0;  // as at start-up
+    crazyhouse = 1;
+    freezeClock(1000000);
+    for (const auto& g : games) {
+        gameBoard.resetBoard();
+        if (g.fromOpening) {
+            for (const char* m : opening) ASSERT_EQ(playMove(textToMove(gameBoard, m), 0), 0) << m;
+        }
+        gameBoard.setClock(kWhite, g.clock);
+        gameBoard.setClock(kBlack, g.clock);
+        gameBoard.setEngineColour(kWhite);
+        // The time is used up before the search starts: one iteration, then
+        // the summary.
+        gameBoard.clockStamp = 0;
+        out.clear();
+        Move m = kNoMove;
+        chooseMove(m);
+        EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
+        EXPECT_NE(out.find(g.alloc), std::string::npos) << g.clock << (g.fromOpening ? " opening" : "") << out;
     }
 }
 

@@ -11,12 +11,16 @@
 #include <string>
 
 #include "board/board.h"
+#include "notation/game.h"
+#include "protocol/frontend.h"
 #include "protocol/interpreter.h"
 #include "search/timecontrol.h"
 #include "shell/clock.h"
 #include "shell/console.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
+#include "support/coords.h"
+#include "support/watchdog.h"
 #include "tables/tt.h"
 
 namespace fs = std::filesystem;
@@ -176,6 +180,97 @@ TEST_F(Shell, MainLoopIdlesInForceModeAndInterpretsInput) {
     resetParameters();
     gameInProgress = 0;
     forceMode = 0;
+}
+
+void command(const std::string& line) {
+    char buffer[kLineSize];
+    std::snprintf(buffer, sizeof buffer, "%s", line.c_str());
+    frontendCommand(buffer);
+}
+
+// Main loop passes over simulated time: 250 ms a pass.
+void runMainLoop(int passes) {
+    for (int i = 0; i < passes; ++i) {
+        mainLoopIteration();
+        advanceClock(250);
+    }
+}
+
+// A protocol-2 game filled in force mode to `room` plies below its capacity
+// (search depth 2, so that a search the engine should not start still ends).
+void fillGameInForceMode(int room, const char* ponder) {
+    for (const char* line : {"protocol 2", "new", "variant crazyhouse", "force", ponder, "sd 2"}) command(line);
+    for (int i = 0; i < kLastGamePly - room; ++i) command(qmtest::knightShuffle(i));
+}
+
+void restoreIdleEngine() {
+    resetQueueForTests();
+    resetFrontend();
+    resetParameters();
+    gameBoard.resetBoard();
+    gameInProgress = 0;
+    forceMode = 0;
+    ponderAllowed = 1;
+}
+
+// A game filled in force mode, then "go": the engine is to move at capacity,
+// or its own move fills the record (with and without pondering, which would follow that move). Either
+// way one draw claim ends the game, no search is started for a move that
+// cannot be played, and the engine goes on answering commands.
+TEST_F(Shell, AGameThatReachesItsCapacityEndsWithOneDrawClaim) {
+    const struct {
+        const char* name;
+        int room;
+        const char* ponder;
+        int foundMoves;
+    } cases[] = {{"engine to move at capacity", 0, "hard", 0},
+                 {"engine's move fills the record", 1, "hard", 1},
+                 {"engine's move fills the record, no pondering", 1, "easy", 1}};
+    for (const auto& c : cases) {
+        fillGameInForceMode(c.room, c.ponder);
+        ASSERT_EQ(gameBoard.getPly(), kLastGamePly + 1 - c.room) << c.name;
+        captured.clear();
+        freezeClock(100000);
+        {
+            const qmtest::Watchdog stopPondering("force\n", 3000);
+            command("go");
+            runMainLoop(40);
+        }
+        EXPECT_EQ(countOf(captured, "1/2-1/2 {game too long}\n"), 1u) << c.name << captured;
+        EXPECT_EQ(countOf(captured, "Found move"), std::size_t(c.foundMoves)) << c.name;
+        EXPECT_EQ(countOf(captured, "\nmove "), std::size_t(c.foundMoves)) << c.name;
+        EXPECT_EQ(gameBoard.getPly(), kLastGamePly + 1) << c.name;
+        EXPECT_EQ(gameInProgress, 0) << c.name;
+
+        captured.clear();
+        feedInput("ping 7\ngo\nf3g1\nping 8\n");
+        runMainLoop(20);
+        EXPECT_EQ(captured, "pong 7\nIllegal move: f3g1\npong 8\n") << c.name;
+        restoreIdleEngine();
+    }
+}
+
+// Analysis is no game: at capacity it analyses the position as anywhere (the
+// side to move, which protocol-1 analysis follows) and claims nothing, and a
+// move is refused for the game's length; a "go" after it claims the draw.
+TEST_F(Shell, AnalysisAtCapacityAnalysesWithoutAClaim) {
+    command("analyze");
+    command("variant crazyhouse");
+    for (int i = 0; i < kLastGamePly; ++i) command(qmtest::knightShuffle(i));
+    ASSERT_EQ(gameBoard.getEngineColour(), gameBoard.getSideToMove());
+    captured.clear();
+    freezeClock(100000);
+    const std::string next = qmtest::knightShuffle(kLastGamePly);
+    feedInput((next + "\nforce\n").c_str());  // taken by the analysis search's first poll
+    runMainLoop(10);
+    EXPECT_EQ(captured.rfind("  1  ", 0), 0u) << captured;  // a thinking line first
+    EXPECT_NE(captured.find("Illegal move (game too long): " + next + "\n"), std::string::npos) << captured;
+    EXPECT_EQ(countOf(captured, "1/2-1/2"), 0u);
+    EXPECT_EQ(analyzeMode, 0);
+    command("go");
+    runMainLoop(10);
+    EXPECT_EQ(countOf(captured, "1/2-1/2 {game too long}\n"), 1u);
+    restoreIdleEngine();
 }
 
 }  // namespace

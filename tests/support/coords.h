@@ -9,6 +9,13 @@
 
 namespace qmtest {
 
+// Ply i (from 0) of a knight shuffle from the start position, which is back
+// where it began every four plies: a game as long as a test needs.
+inline const char* knightShuffle(int i) {
+    static const char* const kMoves[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    return kMoves[i % 4];
+}
+
 inline Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 
 // "d4 e5 f6" as a set of squares.
