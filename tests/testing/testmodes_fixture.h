@@ -3,6 +3,8 @@
 // game files written into a temporary directory.
 #pragma once
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -74,7 +76,9 @@ protected:
     }
 
     std::string writeGame(const std::string& name, const std::string& content) {
-        std::string path = ::testing::TempDir() + "qm_testmodes_" + name;
+        // ctest runs each case as its own process, several at once: the process
+        // id keeps two cases from writing the same file under each other.
+        std::string path = ::testing::TempDir() + "qm_testmodes_" + std::to_string(getpid()) + "_" + name;
         std::ofstream(path, std::ios::binary) << content;
         files.push_back(path);
         return path;
