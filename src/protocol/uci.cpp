@@ -41,6 +41,10 @@ int ponderMoveTime = -1;    // the movetime of a "go ponder", counted from ponde
 int goStartMs = 0;
 int realClock[2] = {0, 0};  // the UCI clock of the running go
 bool ponderOption = false;
+// False after a position line that could not be set up as given: the board
+// then holds some other position (the start, or the moves before a bad one),
+// and a move for it could be a move for the wrong side of the GUI's game.
+bool positionUsable = true;
 
 char pending[kMaxPending][kUciLineSize];
 int pendingCount = 0;
@@ -236,6 +240,7 @@ void position(const char* args) {
     char word[kWordSize];
     const char* p = nextWord(args, word);
     const int age = ttAge;
+    positionUsable = true;
     if (std::strcmp(word, "startpos") == 0) {
         placeInitialPosition(gameBoard);
         p = nextWord(p, word);
@@ -261,10 +266,12 @@ void position(const char* args) {
         const FenResult r = readFen(gameBoard, fen);
         if (r != FenResult::Ok) {
             send("info string illegal position (%s): %s\n", fenResultText(r), fen);
+            positionUsable = false;
             return;
         }
     } else {
         send("info string position needs startpos or fen\n");
+        positionUsable = false;
         return;
     }
     if (std::strcmp(word, "moves") != 0) {
@@ -279,6 +286,7 @@ void position(const char* args) {
         const bool legal = isRealMove(m) && isLegalMove(gameBoard, m);
         if (!legal || playMove(m, 0) != 0) {
             send("info string illegal move%s %s\n", legal ? " (game too long)" : "", word);
+            positionUsable = false;
             break;
         }
     }
@@ -357,6 +365,11 @@ void go(const char* args) {
     gameBoard.copyBoard(scratch);
     const int legalCount = generateLegalMoves(scratch, legal);
     stopRequested = false;
+    if (!positionUsable) {
+        send("info string no position to search: the last position line was refused\n");
+        send("bestmove 0000\n");
+        return;
+    }
     if (legalCount == 0) {
         send("bestmove 0000\n");
         return;
@@ -540,6 +553,7 @@ void uciCommand(const char* line) {
     } else if (std::strcmp(word, "ucinewgame") == 0) {
         gameBoard.resetBoard();
         forceMode = 1;
+        positionUsable = true;
         ttClear();
     } else {
         setOption(rest);
@@ -564,4 +578,5 @@ void leaveUciForTests() {
     moveDeadline = 0;
     pendingCount = 0;
     ponderOption = false;
+    positionUsable = true;
 }

@@ -154,6 +154,33 @@ TEST_F(UciTest, BadPositionsAndMovesAreReportedAsInfoStrings) {
     EXPECT_EQ(gameBoard.getPly(), kLastGamePly + 1);
 }
 
+// After a position line that could not be set up as given, the board holds
+// another position (the start, or the moves before the bad one): a move for
+// it could be one for the wrong side, so go answers the null move until a
+// usable position comes.
+TEST_F(UciTest, GoAfterARefusedPositionAnswersTheNullMove) {
+    const char* const refused[] = {
+        "position fen 8/8/8/8/8/8/8/8 w - - 0 1",
+        "position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR[] b KQkq - 0 1 moves e7e4",
+        "position startpos moves e2e4 e7e4",
+        "position",
+    };
+    for (const char* bad : refused) {
+        startUci();
+        line("position startpos");
+        line(bad);
+        const std::string out = line("go depth 2");
+        EXPECT_NE(out.find("info string no position to search"), std::string::npos) << bad;
+        EXPECT_EQ(out.substr(out.rfind("bestmove")), "bestmove 0000\n") << bad;
+        line("position startpos moves e2e4");
+        EXPECT_NE(line("go depth 2").find("bestmove "), std::string::npos);
+        EXPECT_EQ(captured.find("bestmove 0000"), std::string::npos) << bad;
+        line(bad);
+        line("ucinewgame");
+        EXPECT_EQ(line("go depth 2").find("bestmove 0000"), std::string::npos) << bad;
+    }
+}
+
 TEST_F(UciTest, GoDepthAnswersOneLegalBestmoveAndNothingOfTheXboardDialect) {
     startUci();
     line("position startpos moves e2e4");
