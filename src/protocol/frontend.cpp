@@ -63,6 +63,9 @@ void frontendInputLine(char* line) {
         firstLineSeen = true;
         const char* rest = nullptr;
         if (wordIs(line, "uci", &rest) && isBlank(rest)) {
+            // UCI reads the engine's own thinking lines ("-protocol 2" may
+            // have come first): they must keep protocol 1's form.
+            setProtocolLevel("1");
             speakingUci = true;
             enterUci(uciOutput);
             return;

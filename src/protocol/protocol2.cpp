@@ -110,6 +110,11 @@ void analysisStatus() {
             total - index - 1 < 0 ? 0 : total - index - 1, total, text);
 }
 
+void useLevel(int level) {
+    protocolLevel = level;
+    protocol2Output = level == 2 ? 1 : 0;
+}
+
 long long readNumber(const char* text) {
     char word[kWordSize];
     firstWord(text, word);
@@ -121,8 +126,8 @@ long long readNumber(const char* text) {
 void setProtocolLevel(const char* argument) {
     char word[kWordSize];
     firstWord(argument, word);
-    if (std::strcmp(word, "1") == 0) protocolLevel = 1;
-    if (std::strcmp(word, "2") == 0) protocolLevel = 2;
+    if (std::strcmp(word, "1") == 0) useLevel(1);
+    if (std::strcmp(word, "2") == 0) useLevel(2);
 }
 
 bool setBoardFromFen(const char* fen) {
@@ -206,6 +211,6 @@ void flushDeferredPongs() {
 int deferredPongCount() { return deferredCount; }
 
 void resetProtocol2() {
-    protocolLevel = 1;
+    useLevel(1);
     deferredCount = 0;
 }

@@ -154,8 +154,10 @@ void thinkingOutput(int score) {
         }
     } else {
         for (int k = shown; k < 9; ++k) used += std::snprintf(line + used, kVariationSize - used, "     ");
+        // The analysis lines of the first 200 ms end in "\r", for a terminal
+        // to overwrite, except for protocol-2 GUIs, which read up to "\n".
         outputf("%3d  %6d  %5d %8lld %s%s", iterationDepth, score, cs, searchCount, line,
-                analyzeMode && elapsed < 200 ? "\r" : "\n");
+                analyzeMode && elapsed < 200 && !protocol2Output ? "\r" : "\n");
     }
 
     while (made-- > 0) searchBoard.unmakeMove();
@@ -169,8 +171,9 @@ void statusLine() {
     if (isRealMove(m)) {
         char text[16];
         moveToText(m, text);
-        outputf("             %5d %8lld  searching: %s ..   ( HT: %2d percent )\r", (now - lastThinkTime) / 10,
-                searchCount, text, ttFillPercent());
+        // A terminal overwrites the line with the next; a protocol-2 GUI reads up to "\n".
+        outputf("             %5d %8lld  searching: %s ..   ( HT: %2d percent )%s", (now - lastThinkTime) / 10,
+                searchCount, text, ttFillPercent(), protocol2Output ? "\n" : "\r");
     }
     lastStatusTime = now;
 }

@@ -172,6 +172,40 @@ TEST_F(FrontEndE2E, ProtocolTwoAnswersFeaturesPingsAndKeepsRunningOnExit) {
     EXPECT_EQ(e.waitExit(milliseconds(3000)), 0);
 }
 
+// xboard reads a line up to its "\n": a line ended by "\r" runs into the
+// next one (a "stat01:" reply, the next thinking line), which it then drops.
+TEST_F(FrontEndE2E, ProtocolTwoAnalysisEndsEveryLineWithANewline) {
+    Engine e(dir, {"-protocol", "2"});
+    std::size_t at = 0;
+    e.send("xboard\nprotover 2\nnew\nvariant crazyhouse\nanalyze\n"
+           "setboard r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[] w KQkq - 4 4\n");
+    std::this_thread::sleep_for(milliseconds(400));
+    e.send(".\n");
+    const std::string status = e.waitLine("stat01: ", at);
+    int elapsed = -1, depth = -1, left = -1, total = -1;
+    long long nodes = -1;
+    ASSERT_EQ(std::sscanf(status.c_str(), "stat01: %d %lld %d %d %d", &elapsed, &nodes, &depth, &left, &total), 5)
+        << status;
+    EXPECT_GT(nodes, 0);
+    EXPECT_GT(depth, 0);
+    e.send("exit\nquit\n");
+    EXPECT_EQ(e.waitExit(milliseconds(3000)), 0);
+    const std::string out = e.output();
+    EXPECT_EQ(out.find('\r'), std::string::npos);
+    const std::size_t stat = out.find("stat01: ");
+    ASSERT_NE(stat, std::string::npos);
+    EXPECT_EQ(out[stat - 1], '\n');
+    // The analysis wrote thinking lines, each a line of its own.
+    int thinking = 0;
+    std::istringstream lines(out);
+    for (std::string l; std::getline(lines, l);) {
+        int d = 0, score = 0, cs = 0;
+        long long n = 0;
+        if (std::sscanf(l.c_str(), "%d %d %d %lld", &d, &score, &cs, &n) == 4 && d > 0) ++thinking;
+    }
+    EXPECT_GT(thinking, 0);
+}
+
 TEST_F(FrontEndE2E, WithoutTheOptionProtocolOneIsUnchanged) {
     Engine e(dir, {});
     std::size_t at = 0;

@@ -48,7 +48,23 @@ TEST_F(Protocol2Test, TheProtocolCommandSelectsOneOrTwoAndNothingElse) {
     for (const Case& c : cases) {
         EXPECT_EQ(send(c.line), "") << c.line;
         EXPECT_EQ(protocolLevel, c.level) << c.line;
+        // The layers below learn the level through the output setting.
+        EXPECT_EQ(protocol2Output, c.level == 2 ? 1 : 0) << c.line;
     }
+    levelTwo();
+    resetFrontend();
+    EXPECT_EQ(protocol2Output, 0);
+}
+
+// UCI reads the engine's thinking lines in protocol 1's form, even after a
+// "-protocol 2" on the command line.
+TEST_F(Protocol2Test, UciAfterLevelTwoGetsProtocolOneOutput) {
+    levelTwo();
+    setUciOutputForTests(qmtest::captureOutput);
+    char line[] = "uci";
+    frontendInputLine(line);
+    EXPECT_TRUE(uciActive());
+    EXPECT_EQ(protocol2Output, 0);
 }
 
 // At level 1 the dispatcher must change nothing: the same lines give the

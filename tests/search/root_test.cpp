@@ -282,6 +282,24 @@ TEST_F(ThinkingOutput, LineFormatsWithPaddingAndTheNinthMoveMark) {
     }
 }
 
+// Protocol-2 GUIs read a line only up to its "\n": the early analysis lines
+// get one too, and nothing else in them changes.
+TEST_F(ThinkingOutput, ProtocolTwoEndsEveryAnalysisLineWithANewline) {
+    preparePv("e2e4");
+    analyzeMode = 1;
+    iterationDepth = 7;
+    searchCount = 4711;
+    protocol2Output = 1;
+    for (int elapsed : {0, 150, 199, 200}) {
+        lastThinkTime = nowMs() - elapsed;
+        captured.clear();
+        thinkingOutput(-42);
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "  7     -42  %5d     4711 e2e4%41s\n", elapsed / 10, "");
+        EXPECT_EQ(captured, expected) << elapsed;
+    }
+}
+
 TEST_F(ThinkingOutput, NothingWithinTwentyMillisecondsOutsideAnalysis) {
     preparePv("e2e4");
     iterationDepth = 3;
@@ -379,6 +397,22 @@ TEST_F(ThinkingOutput, StatusLineAfterFourQuietSeconds) {
     statusLine();
     EXPECT_EQ(captured, "");
     EXPECT_EQ(lastStatusTime, nowMs());
+}
+
+TEST_F(ThinkingOutput, ProtocolTwoStatusLineEndsWithANewline) {
+    setPosition(kStart);
+    moveBuffer[0][0] = findLegalMove(searchBoard, "g1f3");
+    rootMoveIndex = 0;
+    searchCount = 321;
+    protocol2Output = 1;
+    lastStatusTime = nowMs() - 4001;
+    searchStartTime = lastStatusTime - 201;
+    lastThinkTime = nowMs() - 5000;
+    statusLine();
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "               500      321  searching: g1f3 ..   ( HT: %2d percent )\n",
+                  ttFillPercent());
+    EXPECT_EQ(captured, expected);
 }
 
 TEST_F(ThinkingOutput, PollsWriteTheStatusLineDuringAnalysis) {
