@@ -37,6 +37,9 @@ namespace {
 // the padding of up to 9 missing moves.
 constexpr int kVariationSize = 256;
 
+// Protocol 2's mate scores: 100000 + N for a mate in N moves.
+constexpr int kXboardMate = 100000;
+
 inline bool boardHasRoom() { return searchBoard.ply <= kMaxPly - 2; }
 
 void setRootLine(Move m) {
@@ -58,6 +61,20 @@ const char* moodOf(int score) {
     if (score > -500) return ":-(";
     if (learnHorizon == 0) learnHorizon = -gameBoard.ply;
     return ":-((";
+}
+
+// The score as a thinking line shows it. Protocol-2 GUIs read a mate in N
+// moves as 100000 + N and being mated in N as -100000 - N; the search scores
+// them +-(30000 - 10 N) (see search.h), the side to move without a move at
+// all (mated now) kNoScore. A bughouse mate that the partner's pieces could
+// still stop is scored missingInHand closer to 0, and so reads as a longer
+// one (rounded to the nearest count).
+int shownScore(int score) {
+    if (!protocol2Output || (score < kMateScoreBound && score > -kMateScoreBound)) return score;
+    const int magnitude = score < 0 ? -score : score;
+    int moves = (-kMatedScore - magnitude + kMateStep / 2) / kMateStep;
+    if (moves < 0) moves = 0;
+    return score > 0 ? kXboardMate + moves : -kXboardMate - moves;
 }
 
 // A sitting bughouse engine deepens past the iteration limit; once the depth
@@ -156,7 +173,7 @@ void thinkingOutput(int score) {
         for (int k = shown; k < 9; ++k) used += std::snprintf(line + used, kVariationSize - used, "     ");
         // The analysis lines of the first 200 ms end in "\r", for a terminal
         // to overwrite, except for protocol-2 GUIs, which read up to "\n".
-        outputf("%3d  %6d  %5d %8lld %s%s", iterationDepth, score, cs, searchCount, line,
+        outputf("%3d  %6d  %5d %8lld %s%s", iterationDepth, shownScore(score), cs, searchCount, line,
                 analyzeMode && elapsed < 200 && !protocol2Output ? "\r" : "\n");
     }
 
@@ -200,7 +217,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
         list[0] |= invalidMoveBit;
         rootMoveIndex = 0;
         bestMove = list[0];
-        output("  0 -32000       0        0  #-0   \n");
+        outputf("  0 %6d       0        0  #-0   \n", shownScore(kNoScore));
         waitForInput();
         return;
     }
@@ -236,7 +253,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
             start = e->depth / 4 + 1;
             char text[16];
             moveToText(m, text);
-            outputf("%3d  %6d      0%8d  %s <already searched>\n", start, rootScore, 0, text);
+            outputf("%3d  %6d      0%8d  %s <already searched>\n", start, shownScore(rootScore), 0, text);
         } else {
             rootScore = e->score;
         }

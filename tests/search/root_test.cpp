@@ -142,6 +142,54 @@ TEST_F(RootSearch, MateAtTheRootEndsTheSearchWithoutKibitzForAShortMate) {
     EXPECT_EQ(captured.find("kibitz"), std::string::npos);
 }
 
+// The score of the last thinking line in the output.
+int lastThinkingScore(const std::string& out) {
+    int score = 0, depth = 0;
+    for (std::size_t at = 0; at < out.size();) {
+        std::size_t end = out.find_first_of("\r\n", at);
+        if (end == std::string::npos) end = out.size();
+        int d = 0, s = 0;
+        if (std::sscanf(out.c_str() + at, "%d %d", &d, &s) == 2) depth = d, score = s;
+        at = end + 1;
+    }
+    return depth > 0 ? score : 0;
+}
+
+// Thinking lines under protocol 2 show a mate in N moves as 100000 + N and
+// being mated in N as -100000 - N; protocol 1 keeps the search's numbers.
+TEST_F(RootSearch, ProtocolTwoShowsMatesAsMovesToMate) {
+    struct Case {
+        const char* fen;
+        int sd;
+        int score;   // the search's own
+        int xboard;  // as protocol 2 shows it
+    } cases[] = {
+        {"k7/8/1K6/8/8/8/8/7R w - -", 3, 29990, 100001},     // Rh8#
+        {"1k6/8/2K5/8/8/8/8/7R w - -", 8, 29980, 100002},    // Ra1 Kc8 Ra8#
+        {"k7/8/8/8/3P4/1r6/r7/7K w - -", 8, -29990, -100001}, // any move, then Rb1#
+    };
+    for (const Case& c : cases) {
+        for (int p2 : {0, 1}) {
+            ttClear();
+            setPosition(c.fen);
+            analyzeMode = 1;
+            protocol2Output = p2;
+            captured.clear();
+            int score = 0;
+            searchToDepth(c.sd, score);
+            EXPECT_EQ(score, c.score) << c.fen;
+            EXPECT_EQ(lastThinkingScore(captured), p2 ? c.xboard : c.score) << c.fen << " " << p2 << "\n" << captured;
+        }
+    }
+    // Mated already: no move at all.
+    setPosition("7k/6Q1/6K1/8/8/8/8/8 b - -");
+    feedInput("force\n");
+    captured.clear();
+    int score = 0;
+    searchToDepth(4, score);
+    EXPECT_EQ(captured, "  0 -100000       0        0  #-0   \n");
+}
+
 TEST_F(RootSearch, RootEntryMakesRepetitionsScoreMinusRatingDiff) {
     setPosition(kItalian);
     ratingDiff = 37;
@@ -297,6 +345,28 @@ TEST_F(ThinkingOutput, ProtocolTwoEndsEveryAnalysisLineWithANewline) {
         char expected[128];
         std::snprintf(expected, sizeof expected, "  7     -42  %5d     4711 e2e4%41s\n", elapsed / 10, "");
         EXPECT_EQ(captured, expected) << elapsed;
+    }
+}
+
+TEST_F(ThinkingOutput, ProtocolTwoConvertsMateScoresOnly) {
+    struct Case {
+        int score, xboard;
+    } cases[] = {
+        {29990, 100001}, {29980, 100002}, {29700, 100030}, {20000, 101000}, {19999, 19999}, {0, 0},
+        {-345, -345}, {-19999, -19999}, {-20000, -101000}, {-29970, -100003}, {-29990, -100001},
+    };
+    preparePv("e2e4");
+    iterationDepth = 5;
+    for (const Case& c : cases) {
+        for (int p2 : {0, 1}) {
+            protocol2Output = p2;
+            lastThinkTime = nowMs() - 1000;
+            captured.clear();
+            thinkingOutput(c.score);
+            int depth = 0, shown = 0;
+            ASSERT_EQ(std::sscanf(captured.c_str(), "%d %d", &depth, &shown), 2) << captured;
+            EXPECT_EQ(shown, p2 ? c.xboard : c.score) << c.score << " " << p2;
+        }
     }
 }
 
