@@ -13,6 +13,7 @@
 #include "notation/notation.h"
 #include "protocol/partner.h"
 #include "protocol/perftcommand.h"
+#include "search/root.h"
 #include "shell/console.h"
 #include "shell/settings.h"
 #include "tables/learn.h"
@@ -96,6 +97,12 @@ void copyName(char (&to)[kNameSize], const char* from) {
 
 void followSideToMove() { gameBoard.setEngineColour(gameBoard.getSideToMove()); }
 
+// A move, undo or new game in analysis: a new analysis, of the side to move.
+void analyseAfresh() {
+    followSideToMove();
+    startNewAnalysis();
+}
+
 // True while a personality file chosen by a new game is being run: a "reset"
 // or "variant" inside it starts the game again but picks no further file, so
 // a personality that resets cannot recurse without end.
@@ -114,6 +121,7 @@ void doLearn(const Command&) {
 }
 
 void doAnalyze(const Command&) {
+    if (!analyzeMode) startNewAnalysis();
     forceMode = 0;
     analyzeMode = 1;
 }
@@ -169,7 +177,7 @@ void doNewGame(const Command& cmd) {
         crazyhouse = 1;
         useCrazyhouseRules(gameBoard);
     }
-    if (analyzeMode) followSideToMove();
+    if (analyzeMode) analyseAfresh();
 }
 
 void doPartner(const Command& cmd) {
@@ -296,7 +304,7 @@ void doQuit(const Command&) {
 void doUndo(const Command&) {
     if (takeBack() != 0) output("Cannot undo move\n");
     interruptSearch();
-    if (analyzeMode) followSideToMove();
+    if (analyzeMode) analyseAfresh();
 }
 
 void doRemove(const Command&) {
@@ -357,7 +365,7 @@ void doMove(const Command& cmd) {
         return;
     }
     interruptSearch();
-    if (analyzeMode) followSideToMove();
+    if (analyzeMode) analyseAfresh();
 }
 
 // The dispatch table, tried in order; the first row whose keyword equals word

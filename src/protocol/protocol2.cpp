@@ -9,8 +9,6 @@
 #include "notation/notation.h"
 #include "protocol/interpreter.h"
 #include "search/root.h"
-#include "search/search.h"
-#include "shell/clock.h"
 #include "shell/console.h"
 #include "shell/settings.h"
 #include "tables/tt.h"
@@ -90,6 +88,17 @@ void answerPing(const char* argument) {
     outputf("pong %s\n", number);
 }
 
+// At level 2 analysis is of the side to move from the moment it is entered
+// (level 1 analyses the engine's colour); a search still running, of the
+// engine's own move or pondering, gives way to it.
+void enterAnalysis() {
+    const bool entering = !analyzeMode;
+    char command[] = "analyze";
+    interpretCommand(command);
+    gameBoard.setEngineColour(gameBoard.getSideToMove());
+    if (entering) interruptSearch();
+}
+
 void leaveAnalysis() {
     if (!analyzeMode) return;
     analyzeMode = 0;
@@ -101,13 +110,10 @@ void leaveAnalysis() {
 // depth, moves left, moves in all, the move being searched).
 void analysisStatus() {
     if (!analyzeMode || !gameInProgress) return;
+    const SearchProgress p = searchProgress();
     char text[kMoveTextSize] = "";
-    const int total = rootMoveCount;
-    const int index = rootMoveIndex;
-    if (index >= 0 && index < total && isRealMove(moveBuffer[0][index])) moveToText(moveBuffer[0][index], text);
-    const int elapsed = (nowMs() - searchStartTime) / 10;
-    outputf("stat01: %d %lld %d %d %d %s\n", elapsed < 0 ? 0 : elapsed, searchCount, iterationDepth,
-            total - index - 1 < 0 ? 0 : total - index - 1, total, text);
+    if (isRealMove(p.move)) moveToText(p.move, text);
+    outputf("stat01: %d %lld %d %d %d %s\n", p.elapsedCs, p.nodes, p.depth, p.movesLeft, p.moveCount, text);
 }
 
 void useLevel(int level) {
@@ -155,6 +161,7 @@ bool setBoardFromFen(const char* fen) {
     // Nobody is asked to move by the position alone: the engine plays the
     // side not to move until "go" (or follows the side to move in analysis).
     gameBoard.setEngineColour(analyzeMode ? gameBoard.getSideToMove() : opposite(gameBoard.getSideToMove()));
+    if (analyzeMode) startNewAnalysis();
     return true;
 }
 
@@ -179,6 +186,10 @@ bool protocol2Command(const char* line) {
     }
     if (std::strcmp(word, "memory") == 0) {
         ttAllocateMebibytes(readNumber(rest));
+        return true;
+    }
+    if (std::strcmp(word, "analyze") == 0) {
+        enterAnalysis();
         return true;
     }
     if (std::strcmp(word, "exit") == 0) {

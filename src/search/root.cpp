@@ -63,6 +63,25 @@ const char* moodOf(int score) {
     return ":-((";
 }
 
+// What the analysis status reply may tell of the last root search: whether it
+// is the analysis now running (startNewAnalysis says it is not until the next
+// root search starts) and, once the search is over, when it ended.
+bool progressCurrent = false;
+bool searchOver = false;
+int searchOverAt = 0;
+int depthSearched = 0;  // the deepest iteration whose result stands
+
+void markSearchOver() {
+    if (searchOver) return;
+    searchOver = true;
+    searchOverAt = nowMs();
+}
+
+// Marks the search over on every way out of rootSearch.
+struct SearchOverMark {
+    ~SearchOverMark() { markSearchOver(); }
+};
+
 // The score as a thinking line shows it. Protocol-2 GUIs read a mate in N
 // moves as 100000 + N and being mated in N as -100000 - N; the search scores
 // them +-(30000 - 10 N) (see search.h), the side to move without a move at
@@ -195,8 +214,36 @@ void statusLine() {
     lastStatusTime = now;
 }
 
+SearchProgress searchProgress() {
+    SearchProgress p;
+    if (!progressCurrent) return p;
+    const int elapsed = (searchOver ? searchOverAt : nowMs()) - searchStartTime;
+    p.elapsedCs = elapsed > 0 ? elapsed / 10 : 0;
+    p.nodes = searchCount;
+    p.moveCount = rootMoveCount;
+    if (searchOver) {
+        p.depth = depthSearched;
+        if (rootMoveCount > 0) p.move = moveBuffer[0][0];
+        return p;
+    }
+    p.depth = iterationDepth;
+    if (rootMoveIndex >= 0 && rootMoveIndex < rootMoveCount) {
+        p.movesLeft = rootMoveCount - rootMoveIndex - 1;
+        p.move = moveBuffer[0][rootMoveIndex];
+    }
+    return p;
+}
+
+void startNewAnalysis() { progressCurrent = false; }
+
 void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
     searchStartTime = lastThinkTime = nowMs();
+    iterationDepth = 0;
+    rootMoveIndex = 0;
+    depthSearched = 0;
+    progressCurrent = true;
+    searchOver = false;
+    const SearchOverMark overMark;
     rootScore = kNoScore;
     int bestEver = kNoScore;
     Move bestMoveEver = kNoMove;
@@ -218,6 +265,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
         rootMoveIndex = 0;
         bestMove = list[0];
         outputf("  0 %6d       0        0  #-0   \n", shownScore(kNoScore));
+        markSearchOver();
         waitForInput();
         return;
     }
@@ -251,6 +299,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
             list[0] = m;
             hashFound = true;
             start = e->depth / 4 + 1;
+            depthSearched = start;  // as the <already searched> line shows it
             char text[16];
             moveToText(m, text);
             outputf("%3d  %6d      0%8d  %s <already searched>\n", start, shownScore(rootScore), 0, text);
@@ -317,6 +366,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
         }
 
         sortMovesByScore(list, rootScores, n);
+        if (!stopSearch) depthSearched = iterationDepth;
 
         if (!analyzeMode && (!engineSitting || pondering)) {
             if (rootScore > kMateScoreBound || rootScore < -kMateScoreBound || rootScores[1] < -29970)

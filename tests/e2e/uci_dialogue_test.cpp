@@ -174,20 +174,27 @@ TEST_F(FrontEndE2E, ProtocolTwoAnswersFeaturesPingsAndKeepsRunningOnExit) {
 
 // xboard reads a line up to its "\n": a line ended by "\r" runs into the
 // next one (a "stat01:" reply, the next thinking line), which it then drops.
+// The analysis runs from the start position and from a set position, and
+// "." reports it.
 TEST_F(FrontEndE2E, ProtocolTwoAnalysisEndsEveryLineWithANewline) {
     Engine e(dir, {"-protocol", "2"});
     std::size_t at = 0;
-    e.send("xboard\nprotover 2\nnew\nvariant crazyhouse\nanalyze\n"
-           "setboard r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[] w KQkq - 4 4\n");
-    std::this_thread::sleep_for(milliseconds(400));
-    e.send(".\n");
-    const std::string status = e.waitLine("stat01: ", at);
-    int elapsed = -1, depth = -1, left = -1, total = -1;
-    long long nodes = -1;
-    ASSERT_EQ(std::sscanf(status.c_str(), "stat01: %d %lld %d %d %d", &elapsed, &nodes, &depth, &left, &total), 5)
-        << status;
-    EXPECT_GT(nodes, 0);
-    EXPECT_GT(depth, 0);
+    const auto expectRunning = [&](const char* where) {
+        std::this_thread::sleep_for(milliseconds(400));
+        e.send(".\n");
+        const std::string status = e.waitLine("stat01: ", at);
+        int elapsed = -1, depth = -1, left = -1, total = -1;
+        long long nodes = -1;
+        ASSERT_EQ(std::sscanf(status.c_str(), "stat01: %d %lld %d %d %d", &elapsed, &nodes, &depth, &left, &total),
+                  5) << where << ": " << status;
+        EXPECT_GT(nodes, 0) << where;
+        EXPECT_GT(depth, 0) << where;
+        EXPECT_GT(total, 0) << where;
+    };
+    e.send("xboard\nprotover 2\nnew\nvariant crazyhouse\nanalyze\n");
+    expectRunning("start position");
+    e.send("setboard r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[] w KQkq - 4 4\n");
+    expectRunning("set position");
     e.send("exit\nquit\n");
     EXPECT_EQ(e.waitExit(milliseconds(3000)), 0);
     const std::string out = e.output();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "movegen/legality.h"
 #include "notation/game.h"
 #include "notation/notation.h"
 #include "tables/tt.h"
@@ -217,6 +218,131 @@ TEST_F(Protocol2Test, DotIsAStatusLineInAnalysisAndSilentOtherwise) {
     const std::string status = send(".");
     EXPECT_EQ(status.rfind("stat01: ", 0), 0u) << status;
     EXPECT_EQ(status.find("Illegal"), std::string::npos);
+}
+
+// Level 2 analyses the side to move whenever analysis is entered and after
+// every setboard, undo or move in it (level 1 keeps to the engine's colour).
+TEST_F(Protocol2Test, AnalysisIsOfTheSideToMove) {
+    const char* const kWhiteToMove = "setboard 4k3/8/8/8/8/8/8/R3K3[Q] w Q - 0 1";
+    const char* const kBlackToMove = "setboard 4k3/8/8/8/8/8/8/R3K3[Q] b Q - 0 1";
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        Colour side;
+    } cases[] = {
+        {"entered at the start", {"new", "variant crazyhouse", "analyze"}, kWhite},
+        {"entered after a move", {"new", "variant crazyhouse", "force", "e2e4", "analyze"}, kBlack},
+        {"entered after setboard", {"new", "variant crazyhouse", "force", kWhiteToMove, "analyze"}, kWhite},
+        {"entered after setboard, Black", {"new", "variant crazyhouse", "force", kBlackToMove, "analyze"}, kBlack},
+        {"entered again", {"new", "variant crazyhouse", "analyze", "exit", "e2e4", "analyze"}, kBlack},
+        {"setboard in it", {"new", "variant crazyhouse", "analyze", kBlackToMove}, kBlack},
+        {"a move in it", {"new", "variant crazyhouse", "analyze", "e2e4"}, kBlack},
+        {"undo in it", {"new", "variant crazyhouse", "force", "e2e4", "analyze", "undo"}, kWhite},
+    };
+    for (const Case& c : cases) {
+        resetEngine();
+        resetFrontend();
+        levelTwo();
+        sendAll(c.lines);
+        EXPECT_EQ(analyzeMode, 1) << c.name;
+        EXPECT_EQ(forceMode, 0) << c.name;
+        EXPECT_EQ(gameBoard.getSideToMove(), c.side) << c.name;
+        EXPECT_EQ(gameBoard.getEngineColour(), c.side) << c.name;
+    }
+}
+
+TEST_F(Protocol2Test, EnteringAnalysisStopsTheSearchOfTheEnginesOwnMove) {
+    levelTwo();
+    sendAll({"new", "variant crazyhouse", "go"});
+    stopSearch = 0;
+    send("analyze");
+    EXPECT_EQ(stopSearch, 1);
+    stopSearch = 0;
+    send("analyze");  // already analysing: nothing to stop
+    EXPECT_EQ(stopSearch, 0);
+}
+
+// A "stat01:" reply, read.
+struct Status {
+    int elapsed = -1, depth = -1, left = -1, total = -1;
+    long long nodes = -1;
+    std::string move;
+    bool read = false;
+};
+Status readStatus(const std::string& reply) {
+    Status st;
+    char move[16] = "";
+    st.read = std::sscanf(reply.c_str(), "stat01: %d %lld %d %d %d %15s", &st.elapsed, &st.nodes, &st.depth, &st.left,
+                          &st.total, move) == 6;
+    st.move = move;
+    return st;
+}
+
+// "." reports the analysis now running: elapsed centiseconds, nodes, depth,
+// moves left and in all, the move being searched; once it has searched to its
+// limit, where it ended; never the numbers of an earlier search.
+TEST_F(Protocol2Test, DotReportsTheAnalysisNowRunningAndNothingOlder) {
+    levelTwo();
+    installFrontend();
+    freezeClock(50000);
+    sendAll({"new", "variant crazyhouse", "sd 20", "analyze"});
+    // The first poll of the search, 20001 nodes in, answers "." a simulated
+    // 1.23 s after the search started, then ends the search.
+    static std::string reply;
+    static long long nodesThen;
+    setLineHandler([](char* line) {
+        advanceClock(1234);
+        captured.clear();
+        frontendInputLine(line);
+        reply = captured;
+        nodesThen = searchCount;
+        interruptSearch();
+    });
+    feedInput(".\n");
+    Move m = kNoMove;
+    chooseMove(m);
+    Status running = readStatus(reply);
+    ASSERT_TRUE(running.read) << reply;
+    EXPECT_EQ(running.elapsed, 123);
+    EXPECT_EQ(running.nodes, nodesThen);
+    EXPECT_GT(running.nodes, 20000);
+    EXPECT_GE(running.depth, 1);
+    EXPECT_EQ(running.total, 20);
+    EXPECT_GE(running.left, 0);
+    EXPECT_LT(running.left, 20);
+    EXPECT_TRUE(isLegalMove(gameBoard, textToMove(gameBoard, running.move.c_str()))) << running.move;
+    setLineHandler(frontendInputLine);
+
+    // An analysis that has searched to its limit (iterations 1 and 2 of
+    // "sd 3"): its own time, its last depth, no move left.
+    send("sd 3");
+    send("e2e4");
+    ttClear();
+    chooseMove(m);
+    advanceClock(5000);
+    Status done = readStatus(send("."));
+    ASSERT_TRUE(done.read);
+    EXPECT_EQ(done.elapsed, 0);
+    EXPECT_EQ(done.nodes, searchCount);
+    EXPECT_EQ(done.depth, 2);
+    EXPECT_EQ(done.left, 0);
+    EXPECT_EQ(done.total, 20);
+    EXPECT_EQ(textToMove(gameBoard, done.move.c_str()), moveBuffer[0][0]);
+
+    // Until the next analysis search starts, nothing of the last one.
+    const std::string zero = "stat01: 0 0 0 0 0 \n";
+    sendAll({"exit", "analyze"});
+    EXPECT_EQ(send("."), zero);
+    chooseMove(m);
+    EXPECT_NE(send("."), zero);
+    send("d7d5");
+    EXPECT_EQ(send("."), zero);
+    chooseMove(m);
+    send("undo");
+    EXPECT_EQ(send("."), zero);
+    chooseMove(m);
+    send("setboard 4k3/8/8/8/8/8/8/R3K3[Q] w Q - 0 1");
+    EXPECT_EQ(send("."), zero);
 }
 
 TEST_F(Protocol2Test, UnknownWordsGetTheErrorMovesStillGetIllegalMove) {

@@ -221,6 +221,34 @@ TEST_F(RootSearch, ExactRootEntryStartsDeeperWithoutSearchingItsMoveAgain) {
     EXPECT_EQ(ttHitCount > 0, true);
 }
 
+// Once over, the progress the status reply reads stands still at the last
+// iteration searched, with no move left: the one "sd" stopped before is not
+// counted, an exact root entry counts as the line that shows it.
+TEST_F(RootSearch, ProgressOfASearchThatIsOver) {
+    setPosition(kItalian);
+    analyzeMode = 1;
+    int score = 0;
+    searchToDepth(3, score);
+    advanceClock(5000);
+    SearchProgress p = searchProgress();
+    EXPECT_EQ(p.depth, 2);
+    EXPECT_EQ(p.movesLeft, 0);
+    EXPECT_EQ(p.moveCount, rootMoveCount);
+    EXPECT_EQ(p.elapsedCs, 0);
+    EXPECT_EQ(p.move, moveBuffer[0][0]);
+    ttStore(searchBoard, 12, findLegalMove(searchBoard, "b1c3"), 57, -32000, 32000);
+    captured.clear();
+    searchToDepth(3, score);
+    ASSERT_EQ(captured.rfind("  4      57      0       0  b1c3 <already searched>\n", 0), 0u) << captured;
+    EXPECT_EQ(searchProgress().depth, 4);
+    startNewAnalysis();
+    p = searchProgress();
+    EXPECT_EQ(p.depth, 0);
+    EXPECT_EQ(p.nodes, 0);
+    EXPECT_EQ(p.moveCount, 0);
+    EXPECT_FALSE(isRealMove(p.move));
+}
+
 TEST_F(RootSearch, ExactRootEntryWithAMoveThatIsNotLegalIsUsedForItsScoreOnly) {
     setPosition(kItalian);
     ttStore(searchBoard, 12, makeDropWord(kQueen, makeSquare(3, 5)), 57, -32000, 32000);  // Q@d6, no queen in hand

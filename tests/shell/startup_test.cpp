@@ -11,6 +11,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "protocol/frontend.h"
 #include "protocol/interpreter.h"
 #include "search/timecontrol.h"
 #include "shell/clock.h"
@@ -176,6 +177,58 @@ TEST_F(Shell, MainLoopIdlesInForceModeAndInterpretsInput) {
     resetParameters();
     gameInProgress = 0;
     forceMode = 0;
+}
+
+// Analysis through the whole engine: command lines as the dispatcher gets
+// them, the search run by the main loop.
+class ShellAnalysis : public Shell {
+protected:
+    void TearDown() override {
+        command("exit");
+        resetFrontend();
+        resetParameters();
+        analyzeMode = 0;
+        forceMode = 0;
+        gameInProgress = 0;
+        Shell::TearDown();
+    }
+    static void command(const std::string& line) {
+        char buffer[kLineSize];
+        std::snprintf(buffer, sizeof buffer, "%s", line.c_str());
+        frontendCommand(buffer);
+    }
+    static void commands(const std::vector<std::string>& lines) {
+        for (const auto& l : lines) command(l);
+    }
+    // Thinking lines ("depth score time nodes ..."), however they end.
+    static int thinkingLines(const std::string& text) {
+        int n = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = text.find_first_of("\r\n", at);
+            if (end == std::string::npos) end = text.size();
+            int depth = 0, score = 0, cs = 0;
+            long long nodes = 0;
+            if (std::sscanf(text.c_str() + at, "%d %d %d %lld", &depth, &score, &cs, &nodes) == 4 && depth > 0) ++n;
+            at = end + 1;
+        }
+        return n;
+    }
+};
+
+TEST_F(ShellAnalysis, ProtocolTwoAnalysisSearchesTheStartPosition) {
+    commands({"protocol 2", "new", "variant crazyhouse", "sd 3", "analyze"});
+    captured.clear();
+    mainLoopIteration();
+    EXPECT_GT(thinkingLines(captured), 0) << captured;
+    captured.clear();
+    command(".");
+    int elapsed = -1, depth = -1, left = -1, total = -1;
+    long long nodes = -1;
+    ASSERT_EQ(std::sscanf(captured.c_str(), "stat01: %d %lld %d %d %d", &elapsed, &nodes, &depth, &left, &total), 5)
+        << captured;
+    EXPECT_GT(nodes, 0);
+    EXPECT_EQ(depth, 2);
+    EXPECT_EQ(total, 20);
 }
 
 }  // namespace
