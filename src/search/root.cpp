@@ -67,7 +67,7 @@ const char* moodOf(int score) {
 // is the analysis now running (startNewAnalysis says it is not until the next
 // root search starts) and, once the search is over, when it ended.
 bool progressCurrent = false;
-bool searchOver = false;
+bool searchOver = true;
 int searchOverAt = 0;
 int depthSearched = 0;  // the deepest iteration whose result stands
 
@@ -75,6 +75,16 @@ void markSearchOver() {
     if (searchOver) return;
     searchOver = true;
     searchOverAt = nowMs();
+}
+
+// An analysis that has searched as deep as it may (its "sd" limit, the depth
+// table) or has no move to search, until startNewAnalysis.
+bool analysisDone = false;
+
+// The polls' analysis status hook: no status line while nothing is searched
+// (an analysis that is finished or waits for its side to be on move).
+void statusWhileSearching() {
+    if (!searchOver) statusLine();
 }
 
 // Marks the search over on every way out of rootSearch.
@@ -109,7 +119,7 @@ void waitWhileSitting() {
 
 void initSearch() {
     boardResetHook = searchResetOnBoardReset;
-    analysisStatusHook = statusLine;
+    analysisStatusHook = statusWhileSearching;
 }
 
 int searchFirstRootMove(Move m, int depth, int p) {
@@ -234,7 +244,12 @@ SearchProgress searchProgress() {
     return p;
 }
 
-void startNewAnalysis() { progressCurrent = false; }
+void startNewAnalysis() {
+    progressCurrent = false;
+    analysisDone = false;
+}
+
+bool analysisFinished() { return analysisDone; }
 
 void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
     searchStartTime = lastThinkTime = nowMs();
@@ -244,6 +259,10 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
     progressCurrent = true;
     searchOver = false;
     const SearchOverMark overMark;
+    // An analysis from its start: a search of the engine's own move that
+    // analysis took over has a game's limits, not the analysis's.
+    const bool analysing = analyzeMode;
+    bool limitReached = false;
     rootScore = kNoScore;
     int bestEver = kNoScore;
     Move bestMoveEver = kNoMove;
@@ -266,6 +285,8 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
         bestMove = list[0];
         outputf("  0 %6d       0        0  #-0   \n", shownScore(kNoScore));
         markSearchOver();
+        // Set before the wait: the command that ends it may ask for a new analysis.
+        if (analysing) analysisDone = true;
         waitForInput();
         return;
     }
@@ -315,9 +336,13 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
     allocateTime();
 
     for (iterationDepth = start;; ++iterationDepth) {
-        if (iterationDepth >= maxIterations && !engineSitting) break;
+        if (iterationDepth >= maxIterations && !engineSitting) {
+            limitReached = true;
+            break;
+        }
         if (iterationDepth > kLastIteration) {
             waitWhileSitting();
+            limitReached = true;
             break;
         }
         rootMoveIndex = 0;
@@ -325,6 +350,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
         if (((timeIsUp(gameBoard) && iterationDepth >= 2) || (sd != 0 && iterationDepth >= sd)) &&
             !engineSitting) {
             stopSearch = 1;
+            limitReached = true;
             break;
         }
         const int depth = iterationDepthQuarterPlies(iterationDepth);
@@ -392,5 +418,8 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
         totalSearchTime += searchEndTime - searchStartTime;
     }
 
-    if ((analyzeMode || forceMode) && iterationDepth >= 32) waitForInput();
+    // The analysis waits for the command that asks for a new one (the main
+    // loop starts no search meanwhile), unless one came while it ran.
+    if (analysing && analyzeMode && progressCurrent && limitReached) analysisDone = true;
+    if (forceMode && iterationDepth >= 32) waitForInput();
 }

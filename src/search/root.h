@@ -40,6 +40,10 @@ SearchProgress searchProgress();
 // The commands that start analysis afresh call this: entering analysis, and a
 // move, undo, setboard or new game in it.
 void startNewAnalysis();
+// True once the analysis has searched as deep as it may for the current
+// position ("sd", the depth table) or found no move to search: it waits
+// for a command that calls startNewAnalysis instead of searching again.
+bool analysisFinished();
 
 void rootSearch(int maxIterations, Move& bestMove, int& rootScore);
 int searchFirstRootMove(Move m, int depth, int previousScore);

@@ -12,7 +12,8 @@
 // Start-up (and every test that searches) calls initSearch() once, before
 // initTimeControl() (which chains its own reset onto the board reset hook):
 // it installs boardResetHook (history tables and the total search time back
-// to their start state) and analysisStatusHook (the analysis status line).
+// to their start state) and analysisStatusHook (the analysis status line,
+// while a root search runs).
 #pragma once
 
 #include <cstdint>

@@ -190,6 +190,48 @@ TEST_F(RootSearch, ProtocolTwoShowsMatesAsMovesToMate) {
     EXPECT_EQ(captured, "  0 -100000       0        0  #-0   \n");
 }
 
+// An analysis that has searched to its limit is finished until a new one is
+// asked for; an interrupted one, or one asked anew while it ran, is not.
+TEST_F(RootSearch, AnalysisIsFinishedOnceItHasSearchedToItsLimit) {
+    int score = 0;
+    struct Case {
+        const char* name;
+        int analysis;
+        void (*duringSearch)();  // run by the search's first poll
+        bool finished;
+    } cases[] = {
+        {"to its sd limit", 1, nullptr, true},
+        {"a game search", 0, nullptr, false},
+        {"interrupted", 1, [] { stopSearch = 1; }, false},
+        {"asked anew while it ran", 1, [] { startNewAnalysis(); }, false},
+    };
+    for (const Case& c : cases) {
+        startNewAnalysis();
+        ttClear();
+        setPosition(kItalian);
+        analyzeMode = c.analysis;
+        static void (*action)() = nullptr;
+        action = c.duringSearch;
+        setLineHandler([](char*) {
+            if (action) action();
+        });
+        feedInput("x\n");
+        resetThrottle();
+        for (int i = 0; i < 20001; ++i) pollInputThrottled();
+        searchToDepth(5, score);
+        EXPECT_EQ(analysisFinished(), c.finished) << c.name;
+    }
+    startNewAnalysis();
+    EXPECT_FALSE(analysisFinished());
+    // No move at all: nothing to search until something changes.
+    setPosition("7k/6Q1/6K1/8/8/8/8/8 b - -");
+    analyzeMode = 1;
+    setLineHandler(countLine);
+    feedInput(".\n");
+    searchToDepth(4, score);
+    EXPECT_TRUE(analysisFinished());
+}
+
 TEST_F(RootSearch, RootEntryMakesRepetitionsScoreMinusRatingDiff) {
     setPosition(kItalian);
     ratingDiff = 37;
@@ -513,8 +555,34 @@ TEST_F(ThinkingOutput, ProtocolTwoStatusLineEndsWithANewline) {
     EXPECT_EQ(captured, expected);
 }
 
-TEST_F(ThinkingOutput, PollsWriteTheStatusLineDuringAnalysis) {
-    EXPECT_EQ(analysisStatusHook, &statusLine);
+// The polls' status hook writes the status line while a root search runs,
+// never while the analysis has nothing to search.
+TEST_F(ThinkingOutput, PollsWriteTheStatusLineOnlyWhileASearchRuns) {
+    static const auto quietForFiveSeconds = [] {
+        lastStatusTime = nowMs() - 5000;
+        searchStartTime = lastStatusTime - 1000;
+        captured.clear();
+    };
+    setPosition(kItalian);
+    analyzeMode = 1;
+    int score = 0;
+    searchToDepth(2, score);
+    quietForFiveSeconds();
+    analysisStatusHook();
+    EXPECT_EQ(captured, "");
+
+    static std::string during;
+    setLineHandler([](char*) {
+        quietForFiveSeconds();
+        analysisStatusHook();
+        during = captured;
+        stopSearch = 1;
+    });
+    feedInput("x\n");
+    resetThrottle();
+    for (int i = 0; i < 20001; ++i) pollInputThrottled();  // the search's first node polls
+    searchToDepth(6, score);
+    EXPECT_NE(during.find(" searching: "), std::string::npos) << during;
 }
 
 }  // namespace

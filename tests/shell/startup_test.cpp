@@ -184,7 +184,7 @@ TEST_F(Shell, MainLoopIdlesInForceModeAndInterpretsInput) {
 class ShellAnalysis : public Shell {
 protected:
     void TearDown() override {
-        command("exit");
+        command("force");
         resetFrontend();
         resetParameters();
         analyzeMode = 0;
@@ -229,6 +229,43 @@ TEST_F(ShellAnalysis, ProtocolTwoAnalysisSearchesTheStartPosition) {
     EXPECT_GT(nodes, 0);
     EXPECT_EQ(depth, 2);
     EXPECT_EQ(total, 20);
+}
+
+// With a depth limit the analysis searches once per position, then waits: a
+// second of main-loop passes writes nothing more (a "." included), and a move
+// starts one new search. Both protocol levels (level 1 analyses the engine's
+// colour, hence the move that puts Black on move first).
+TEST_F(ShellAnalysis, ADepthLimitedAnalysisSearchesOncePerPosition) {
+    const std::vector<std::string> starts[] = {
+        {"variant crazyhouse", "sd 3", "analyze", "e2e4"},
+        {"protocol 2", "new", "variant crazyhouse", "sd 3", "analyze", "e2e4"},
+    };
+    for (const auto& start : starts) {
+        const bool two = start[0] == "protocol 2";
+        freezeClock(100000);
+        commands(start);
+        captured.clear();
+        mainLoopIteration();
+        EXPECT_GT(thinkingLines(captured), 0) << two;
+        captured.clear();
+        for (int i = 0; i < 100; ++i) {
+            advanceClock(10);  // as the 10 ms pause of each pass
+            if (two && i == 50) command(".");
+            mainLoopIteration();
+        }
+        EXPECT_EQ(thinkingLines(captured), 0) << two << ": " << captured.substr(0, 300);
+        captured.clear();
+        command("e7e5");
+        mainLoopIteration();
+        EXPECT_GT(thinkingLines(captured), 0) << two;
+        captured.clear();
+        for (int i = 0; i < 20; ++i) mainLoopIteration();
+        EXPECT_EQ(captured, "") << two;
+        command("force");
+        resetFrontend();
+        analyzeMode = 0;
+        unfreezeClock();
+    }
 }
 
 }  // namespace
