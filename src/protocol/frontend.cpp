@@ -36,6 +36,8 @@ bool frontendTimeIsUp() {
     return gameTimeIsUpHook ? gameTimeIsUpHook() : false;
 }
 
+bool frontendHoldsInput() { return !speakingUci && pongsHoldInput(); }
+
 }  // namespace
 
 void frontendCommand(char* line) {
@@ -76,6 +78,7 @@ void frontendInputLine(char* line) {
 
 void installFrontend() {
     setLineHandler(frontendInputLine);
+    inputHoldHook = frontendHoldsInput;
     if (timeIsUpHook != frontendTimeIsUp) {
         gameTimeIsUpHook = timeIsUpHook;
         timeIsUpHook = frontendTimeIsUp;

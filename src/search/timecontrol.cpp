@@ -28,6 +28,8 @@ constexpr int kPonderListSize = kMaxMoves;
 constexpr int kMaxPonderIteration = 32;
 constexpr int kWatchTimeLimit = 5;
 
+int decisionsMade = 0;
+
 // The hook that was in boardResetHook before ours; called first.
 void (*previousResetHook)() = nullptr;
 
@@ -183,7 +185,10 @@ void chooseMove(Move& out) {
 
     pollInput();
     historyAge();
+    ++decisionsMade;
 }
+
+int moveDecisionsMade() { return decisionsMade; }
 
 
 void ponder() {

@@ -213,6 +213,26 @@ TEST_F(FrontEndE2E, ProtocolTwoAnalysisEndsEveryLineWithANewline) {
     EXPECT_GT(thinking, 0);
 }
 
+// A GUI that pings while the engine thinks gets every pong, in order, after
+// the move.
+TEST_F(FrontEndE2E, ProtocolTwoAnswersAHundredPingsAfterTheMove) {
+    Engine e(dir, {"-protocol", "2"});
+    std::string pings;
+    for (int i = 1; i <= 100; ++i) pings += "ping " + std::to_string(i) + "\n";
+    e.send("xboard\nprotover 2\nnew\nvariant crazyhouse\ntime 6000\notim 6000\ngo\n" + pings);
+    ASSERT_TRUE(e.waitForOutput("pong 100\n", milliseconds(15000))) << e.output();
+    const std::string out = e.output();
+    std::size_t at = out.find("\nmove ");
+    ASSERT_NE(at, std::string::npos);
+    for (int i = 1; i <= 100; ++i) {
+        const std::size_t pong = out.find("\npong " + std::to_string(i) + "\n", at);
+        ASSERT_NE(pong, std::string::npos) << "pong " << i << " missing or out of order";
+        at = pong + 1;
+    }
+    e.send("quit\n");
+    EXPECT_EQ(e.waitExit(milliseconds(3000)), 0);
+}
+
 TEST_F(FrontEndE2E, WithoutTheOptionProtocolOneIsUnchanged) {
     Engine e(dir, {});
     std::size_t at = 0;

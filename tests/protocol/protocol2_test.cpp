@@ -134,6 +134,72 @@ TEST_F(Protocol2Test, PingWhileTheEngineOwesAMoveWaitsForTheMove) {
     EXPECT_EQ(send("ping 7"), "pong 7\n");
 }
 
+TEST_F(Protocol2Test, AHundredPingsWhileTheEngineOwesAMoveGetAHundredPongsInOrder) {
+    levelTwo();
+    installFrontend();
+    sendAll({"new", "variant crazyhouse", "force", "e2e4", "go"});
+    std::string expected = "move e7e5\n";
+    for (int i = 1; i <= 100; ++i) {
+        EXPECT_EQ(send("ping " + std::to_string(i)), "") << i;
+        expected += "pong " + std::to_string(i) + "\n";
+    }
+    EXPECT_EQ(deferredPongCount(), 100);
+    captured.clear();
+    ASSERT_EQ(playMove(textToMove(gameBoard, "e7e5"), 1), 0);
+    timeIsUpHook();
+    EXPECT_EQ(captured, expected);
+}
+
+// Pings whose pongs no longer fit stay in the input queue, behind them every
+// later line, until the move is out; then every pong follows it in order.
+class OwedPongsFullTest : public Protocol2Test {
+protected:
+    void SetUp() override {
+        Protocol2Test::SetUp();
+        levelTwo();
+        installFrontend();
+        sendAll({"new", "variant crazyhouse", "force", "e2e4", "sd 2", "go"});
+        // Pings of the longest words a line carries, until their pongs fill the buffer.
+        for (int i = 0; i < 100 && !pongsHoldInput(); ++i) {
+            const std::string word = std::string(500, char('a' + i % 26)) + std::to_string(i);
+            EXPECT_EQ(send("ping " + word), "");
+            owed += "pong " + word + "\n";
+        }
+        ASSERT_TRUE(pongsHoldInput());
+        EXPECT_GT(deferredPongCount(), 32);
+        feedInput("ping a\nping b\n");
+        EXPECT_EQ(pollInput(), 0);
+        EXPECT_EQ(queuedLineCount(), 2);
+        EXPECT_EQ(captured, "");
+    }
+    std::string owed;
+};
+
+TEST_F(OwedPongsFullTest, TheQueuedPingsWaitUntilTheMoveIsOut) {
+    Move m = kNoMove;
+    chooseMove(m);  // the search's polls leave the lines where they are
+    EXPECT_EQ(queuedLineCount(), 2);
+    captured.clear();
+    ASSERT_EQ(playMove(m, 1), 0);
+    pollInput();
+    char move[16];
+    moveToText(m, move);
+    EXPECT_EQ(captured, std::string("move ") + move + "\n" + owed + "pong a\npong b\n");
+    EXPECT_EQ(deferredPongCount(), 0);
+}
+
+// A move decision that played nothing ends the hold: the engine cannot move
+// without a command, so the pongs go at once rather than wait for ever.
+TEST_F(OwedPongsFullTest, ADecisionThatPlaysNoMoveReleasesThem) {
+    Move m = kNoMove;
+    chooseMove(m);
+    captured.clear();
+    pollInput();
+    EXPECT_EQ(captured, owed + "pong a\n");
+    EXPECT_EQ(deferredPongCount(), 1);  // owed again, to the move still due
+    EXPECT_EQ(queuedLineCount(), 0);
+}
+
 TEST_F(Protocol2Test, AnOwedPongIsSentWhenForceEndsTheTurn) {
     levelTwo();
     sendAll({"new", "variant crazyhouse", "go"});  // engine White, on move
