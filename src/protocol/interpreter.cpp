@@ -358,8 +358,9 @@ void doMove(const Command& cmd) {
         writeQuoted("Illegal move: %s\n", cmd.line);
         return;
     }
+    // Protocol 1 leaves the line open, as it always has; protocol 2 ends every line.
     if (gameBoard.getSideToMove() == gameBoard.getEngineColour() && !forceMode && !analyzeMode)
-        output("It is not your move");
+        output(protocol2Output ? "It is not your move\n" : "It is not your move");
     if (playMove(m, 0) != 0) {
         writeQuoted("Tried to play illegal move: %s\n", cmd.line);
         return;

@@ -434,6 +434,16 @@ TEST_F(Protocol2Test, UnknownWordsGetTheErrorMovesStillGetIllegalMove) {
     for (const Case& c : cases) EXPECT_EQ(send(c.line), c.reply) << c.line;
 }
 
+// Protocol 1 leaves this warning's line open; protocol 2 ends every line.
+TEST_F(Protocol2Test, TheMoveWhileTheEngineIsOnMoveWarningEndsItsLine) {
+    sendAll({"new", "variant crazyhouse", "go"});
+    EXPECT_EQ(send("e2e4"), "It is not your move");
+    resetEngine();
+    levelTwo();
+    sendAll({"new", "variant crazyhouse", "go"});
+    EXPECT_EQ(send("e2e4"), "It is not your move\n");
+}
+
 TEST_F(Protocol2Test, CommandsAGuiMaySendAreAcceptedSilently) {
     levelTwo();
     sendAll({"new", "variant crazyhouse", "force"});
