@@ -315,6 +315,7 @@ void doRemove(const Command&) {
     takeBack();
     takeBack();
     interruptSearch();
+    if (analyzeMode) startNewAnalysis();  // the same side to move, a new position
 }
 
 void doForce(const Command&) {

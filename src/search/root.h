@@ -38,7 +38,7 @@ struct SearchProgress {
 };
 SearchProgress searchProgress();
 // The commands that start analysis afresh call this: entering analysis, and a
-// move, undo, setboard or new game in it.
+// move, undo, remove, setboard or new game in it.
 void startNewAnalysis();
 // True once the analysis has searched as deep as it may for the current
 // position ("sd", the depth table) or found no move to search: it waits

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include "protocol/frontend.h"
 #include "protocol/protocol2.h"
+#include "search/root.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
 
@@ -409,6 +410,26 @@ TEST_F(Protocol2Test, DotReportsTheAnalysisNowRunningAndNothingOlder) {
     chooseMove(m);
     send("setboard 4k3/8/8/8/8/8/8/R3K3[Q] w Q - 0 1");
     EXPECT_EQ(send("."), zero);
+}
+
+// An analysis that has reached its depth limit waits; every command that
+// changes the position, or enters analysis again, starts a new one.
+TEST_F(Protocol2Test, EveryNewPositionEndsAFinishedAnalysis) {
+    levelTwo();
+    sendAll({"new", "variant crazyhouse", "sd 2", "analyze", "e2e4", "e7e5"});
+    const std::vector<std::vector<std::string>> changes = {
+        {"g1f3"}, {"undo"}, {"remove"}, {"setboard 4k3/8/8/8/8/8/8/R3K3[Q] w Q - 0 1"}, {"variant crazyhouse"},
+        {"exit", "analyze"},
+    };
+    for (const auto& lines : changes) {
+        Move m = kNoMove;
+        chooseMove(m);
+        EXPECT_TRUE(analysisFinished()) << lines[0];
+        send(".");
+        EXPECT_TRUE(analysisFinished()) << lines[0];
+        sendAll(lines);
+        EXPECT_FALSE(analysisFinished()) << lines[0];
+    }
 }
 
 TEST_F(Protocol2Test, UnknownWordsGetTheErrorMovesStillGetIllegalMove) {
