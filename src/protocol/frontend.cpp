@@ -36,6 +36,8 @@ bool frontendTimeIsUp() {
     return gameTimeIsUpHook ? gameTimeIsUpHook() : false;
 }
 
+bool frontendHoldsInput() { return !speakingUci && pongsHoldInput(); }
+
 }  // namespace
 
 void frontendCommand(char* line) {
@@ -63,6 +65,9 @@ void frontendInputLine(char* line) {
         firstLineSeen = true;
         const char* rest = nullptr;
         if (wordIs(line, "uci", &rest) && isBlank(rest)) {
+            // UCI reads the engine's own thinking lines ("-protocol 2" may
+            // have come first): they must keep protocol 1's form.
+            setProtocolLevel("1");
             speakingUci = true;
             enterUci(uciOutput);
             return;
@@ -73,6 +78,7 @@ void frontendInputLine(char* line) {
 
 void installFrontend() {
     setLineHandler(frontendInputLine);
+    inputHoldHook = frontendHoldsInput;
     if (timeIsUpHook != frontendTimeIsUp) {
         gameTimeIsUpHook = timeIsUpHook;
         timeIsUpHook = frontendTimeIsUp;

@@ -11,9 +11,10 @@
 void frontendCommand(char* line);
 // Lines from standard input (the console's line handler).
 void frontendInputLine(char* line);
-// Installs frontendInputLine as the line handler and the polls' time hook
-// (which also sends deferred pongs and carries the UCI time limits). Call
-// after the search and time control have installed their hooks.
+// Installs frontendInputLine as the line handler, the polls' time hook
+// (which also sends deferred pongs and carries the UCI time limits) and
+// their input hold hook (lines wait while the owed pongs fill their buffer).
+// Call after the search and time control have installed their hooks.
 void installFrontend();
 // True once the process has switched to UCI.
 bool uciActive();

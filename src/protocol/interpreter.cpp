@@ -12,6 +12,7 @@
 #include "notation/notation.h"
 #include "protocol/partner.h"
 #include "protocol/perftcommand.h"
+#include "search/root.h"
 #include "search/timecontrol.h"
 #include "shell/clock.h"
 #include "shell/console.h"
@@ -83,6 +84,12 @@ void copyName(char (&to)[kNameSize], const char* from) {
 
 void followSideToMove() { gameBoard.setEngineColour(gameBoard.getSideToMove()); }
 
+// A move, undo or new game in analysis: a new analysis, of the side to move.
+void analyseAfresh() {
+    followSideToMove();
+    startNewAnalysis();
+}
+
 // True while a personality file chosen by a new game is being run: a "reset"
 // or "variant" inside it starts the game again but picks no further file, so
 // a personality that resets cannot recurse without end.
@@ -101,6 +108,7 @@ void doLearn(const Command&) {
 }
 
 void doAnalyze(const Command&) {
+    if (!analyzeMode) startNewAnalysis();
     forceMode = 0;
     analyzeMode = 1;
 }
@@ -156,7 +164,7 @@ void doNewGame(const Command& cmd) {
         crazyhouse = 1;
         useCrazyhouseRules(gameBoard);
     }
-    if (analyzeMode) followSideToMove();
+    if (analyzeMode) analyseAfresh();
 }
 
 void doPartner(const Command& cmd) {
@@ -299,7 +307,7 @@ void doQuit(const Command&) {
 void doUndo(const Command&) {
     if (takeBack() != 0) output("Cannot undo move\n");
     interruptSearch();
-    if (analyzeMode) followSideToMove();
+    if (analyzeMode) analyseAfresh();
 }
 
 void doRemove(const Command&) {
@@ -310,6 +318,7 @@ void doRemove(const Command&) {
     takeBack();
     takeBack();
     interruptSearch();
+    if (analyzeMode) startNewAnalysis();  // the same side to move, a new position
 }
 
 void doForce(const Command&) {
@@ -357,11 +366,12 @@ void doMove(const Command& cmd) {
         writeQuoted("Illegal move (game too long): %s\n", cmd.line);
         return;
     }
+    // Protocol 1 leaves the line open, as it always has; protocol 2 ends every line.
     if (gameBoard.getSideToMove() == gameBoard.getEngineColour() && !forceMode && !analyzeMode)
-        output("It is not your move");
+        output(protocol2Output ? "It is not your move\n" : "It is not your move");
     playMove(m, 0);  // legal, and the game has room: it is played
     interruptSearch();
-    if (analyzeMode) followSideToMove();
+    if (analyzeMode) analyseAfresh();
 }
 
 // The dispatch table, tried in order; the first row whose keyword equals word

@@ -9,8 +9,7 @@
 #include "notation/notation.h"
 #include "protocol/interpreter.h"
 #include "search/root.h"
-#include "search/search.h"
-#include "shell/clock.h"
+#include "search/timecontrol.h"
 #include "shell/console.h"
 #include "shell/settings.h"
 #include "tables/tt.h"
@@ -25,10 +24,37 @@ const char* const kFeatureLine =
 namespace {
 
 constexpr int kWordSize = 512;
-constexpr int kMaxDeferred = 32;
 
-char deferred[kMaxDeferred][kWordSize];
-int deferredCount = 0;
+// The pongs owed after the engine's move, in the order of their pings: each
+// ping's word with its NUL, one after the other, in a fixed buffer (nothing
+// is allocated while the engine searches). 32 KiB hold thousands of numeric
+// pings, and at least 64 of the longest words a line can carry. When it
+// cannot take one more longest word the front end leaves further lines in
+// the input queue (pongsHoldInput) until the move is out and the pongs have
+// gone, so no ping is lost and none is answered out of order.
+constexpr int kOwedPongBytes = 32768;
+char owedPongs[kOwedPongBytes];
+int owedBytes = 0;
+int owedCount = 0;
+// moveDecisionsMade() when the buffer filled: once a decision has been made
+// since and the engine is still on move, its move did not go out.
+int decisionsWhenFull = 0;
+
+bool owedPongsFull() { return kOwedPongBytes - owedBytes < kWordSize; }
+
+void owePong(const char* word) {
+    const int n = int(std::strlen(word)) + 1;
+    std::memcpy(owedPongs + owedBytes, word, std::size_t(n));
+    owedBytes += n;
+    ++owedCount;
+    if (owedPongsFull()) decisionsWhenFull = moveDecisionsMade();
+}
+
+void sendOwedPongs() {
+    for (int at = 0; at < owedBytes; at += int(std::strlen(owedPongs + at)) + 1)
+        outputf("pong %s\n", owedPongs + at);
+    owedBytes = owedCount = 0;
+}
 
 bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
 
@@ -80,14 +106,30 @@ bool engineOnMove() {
 }
 
 void answerPing(const char* argument) {
-    char number[kWordSize];
-    firstWord(argument, number);
+    char word[kWordSize];
+    firstWord(argument, word);
     flushDeferredPongs();
-    if (engineOnMove() || deferredCount > 0) {
-        if (deferredCount < kMaxDeferred) std::strcpy(deferred[deferredCount++], number);
+    if (engineOnMove() && !owedPongsFull()) {
+        owePong(word);
         return;
     }
-    outputf("pong %s\n", number);
+    // No move owed, or the buffer is full although the input is not held:
+    // the engine waits for a command (it has no move, or sits for its
+    // partner) or decided on no move, so the move cannot come without a
+    // command, and the pongs go now, in order.
+    sendOwedPongs();
+    outputf("pong %s\n", word);
+}
+
+// At level 2 analysis is of the side to move from the moment it is entered
+// (level 1 analyses the engine's colour); a search still running, of the
+// engine's own move or pondering, gives way to it.
+void enterAnalysis() {
+    const bool entering = !analyzeMode;
+    char command[] = "analyze";
+    interpretCommand(command);
+    gameBoard.setEngineColour(gameBoard.getSideToMove());
+    if (entering) interruptSearch();
 }
 
 void leaveAnalysis() {
@@ -101,13 +143,15 @@ void leaveAnalysis() {
 // depth, moves left, moves in all, the move being searched).
 void analysisStatus() {
     if (!analyzeMode || !gameInProgress) return;
+    const SearchProgress p = searchProgress();
     char text[kMoveTextSize] = "";
-    const int total = rootMoveCount;
-    const int index = rootMoveIndex;
-    if (index >= 0 && index < total && isRealMove(moveBuffer[0][index])) moveToText(moveBuffer[0][index], text);
-    const int elapsed = (nowMs() - searchStartTime) / 10;
-    outputf("stat01: %d %lld %d %d %d %s\n", elapsed < 0 ? 0 : elapsed, searchCount, iterationDepth,
-            total - index - 1 < 0 ? 0 : total - index - 1, total, text);
+    if (isRealMove(p.move)) moveToText(p.move, text);
+    outputf("stat01: %d %lld %d %d %d %s\n", p.elapsedCs, p.nodes, p.depth, p.movesLeft, p.moveCount, text);
+}
+
+void useLevel(int level) {
+    protocolLevel = level;
+    protocol2Output = level == 2 ? 1 : 0;
 }
 
 long long readNumber(const char* text) {
@@ -121,8 +165,8 @@ long long readNumber(const char* text) {
 void setProtocolLevel(const char* argument) {
     char word[kWordSize];
     firstWord(argument, word);
-    if (std::strcmp(word, "1") == 0) protocolLevel = 1;
-    if (std::strcmp(word, "2") == 0) protocolLevel = 2;
+    if (std::strcmp(word, "1") == 0) useLevel(1);
+    if (std::strcmp(word, "2") == 0) useLevel(2);
 }
 
 bool setBoardFromFen(const char* fen) {
@@ -158,6 +202,7 @@ bool setBoardFromFen(const char* fen) {
     // Nobody is asked to move by the position alone: the engine plays the
     // side not to move until "go" (or follows the side to move in analysis).
     gameBoard.setEngineColour(analyzeMode ? gameBoard.getSideToMove() : opposite(gameBoard.getSideToMove()));
+    if (analyzeMode) startNewAnalysis();
     return true;
 }
 
@@ -184,6 +229,10 @@ bool protocol2Command(const char* line) {
         ttAllocateMebibytes(readNumber(rest));
         return true;
     }
+    if (std::strcmp(word, "analyze") == 0) {
+        enterAnalysis();
+        return true;
+    }
     if (std::strcmp(word, "exit") == 0) {
         leaveAnalysis();
         return true;
@@ -206,14 +255,18 @@ bool protocol2Command(const char* line) {
 }
 
 void flushDeferredPongs() {
-    if (deferredCount == 0 || engineOnMove()) return;
-    for (int i = 0; i < deferredCount; ++i) outputf("pong %s\n", deferred[i]);
-    deferredCount = 0;
+    if (owedCount == 0 || engineOnMove()) return;
+    sendOwedPongs();
 }
 
-int deferredPongCount() { return deferredCount; }
+bool pongsHoldInput() {
+    return protocolLevel == 2 && owedPongsFull() && engineOnMove() && !engineSitting &&
+           moveDecisionsMade() == decisionsWhenFull;
+}
+
+int deferredPongCount() { return owedCount; }
 
 void resetProtocol2() {
-    protocolLevel = 1;
-    deferredCount = 0;
+    useLevel(1);
+    owedBytes = owedCount = 0;
 }

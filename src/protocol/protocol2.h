@@ -23,6 +23,12 @@ bool protocol2Command(const char* line);
 // A ping that arrives while the engine is on move in a game is answered once
 // its move is out; the polls call this to send such pongs when they are due.
 void flushDeferredPongs();
+// True while the owed pongs fill their buffer and the move they wait for is
+// on its way (the engine is on move, does not sit, and has not yet decided
+// on a move that did not go out): the front end then leaves further lines in
+// the input queue. The search ends on its own clock or depth, the move goes
+// out, the pongs follow and the lines are read in turn.
+bool pongsHoldInput();
 // Pongs still waiting (tests).
 int deferredPongCount();
 // Level back to 1 and no pongs waiting (tests).

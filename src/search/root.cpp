@@ -37,6 +37,9 @@ namespace {
 // the padding of up to 9 missing moves.
 constexpr int kVariationSize = 256;
 
+// Protocol 2's mate scores: 100000 + N for a mate in N moves.
+constexpr int kXboardMate = 100000;
+
 inline bool boardHasRoom() { return searchBoard.ply <= kMaxPly - 2; }
 
 void setRootLine(Move m) {
@@ -60,6 +63,49 @@ const char* moodOf(int score) {
     return ":-((";
 }
 
+// What the analysis status reply may tell of the last root search: whether it
+// is the analysis now running (startNewAnalysis says it is not until the next
+// root search starts) and, once the search is over, when it ended.
+bool progressCurrent = false;
+bool searchOver = true;
+int searchOverAt = 0;
+int depthSearched = 0;  // the deepest iteration whose result stands
+
+void markSearchOver() {
+    if (searchOver) return;
+    searchOver = true;
+    searchOverAt = nowMs();
+}
+
+// An analysis that has searched as deep as it may (its "sd" limit, the depth
+// table) or has no move to search, until startNewAnalysis.
+bool analysisDone = false;
+
+// The polls' analysis status hook: no status line while nothing is searched
+// (an analysis that is finished or waits for its side to be on move).
+void statusWhileSearching() {
+    if (!searchOver) statusLine();
+}
+
+// Marks the search over on every way out of rootSearch.
+struct SearchOverMark {
+    ~SearchOverMark() { markSearchOver(); }
+};
+
+// The score as a thinking line shows it. Protocol-2 GUIs read a mate in N
+// moves as 100000 + N and being mated in N as -100000 - N; the search scores
+// them +-(30000 - 10 N) (see search.h), the side to move without a move at
+// all (mated now) kNoScore. A bughouse mate that the partner's pieces could
+// still stop is scored missingInHand closer to 0, and so reads as a longer
+// one (rounded to the nearest count).
+int shownScore(int score) {
+    if (!protocol2Output || (score < kMateScoreBound && score > -kMateScoreBound)) return score;
+    const int magnitude = score < 0 ? -score : score;
+    int moves = (-kMatedScore - magnitude + kMateStep / 2) / kMateStep;
+    if (moves < 0) moves = 0;
+    return score > 0 ? kXboardMate + moves : -kXboardMate - moves;
+}
+
 // A sitting bughouse engine deepens past the iteration limit; once the depth
 // table is used up it stops deepening and only waits for the command that
 // ends the sitting or the search.
@@ -73,7 +119,7 @@ void waitWhileSitting() {
 
 void initSearch() {
     boardResetHook = searchResetOnBoardReset;
-    analysisStatusHook = statusLine;
+    analysisStatusHook = statusWhileSearching;
 }
 
 int searchFirstRootMove(Move m, int depth, int p) {
@@ -154,8 +200,10 @@ void thinkingOutput(int score) {
         }
     } else {
         for (int k = shown; k < 9; ++k) used += std::snprintf(line + used, kVariationSize - used, "     ");
-        outputf("%3d  %6d  %5d %8lld %s%s", iterationDepth, score, cs, searchCount, line,
-                analyzeMode && elapsed < 200 ? "\r" : "\n");
+        // The analysis lines of the first 200 ms end in "\r", for a terminal
+        // to overwrite, except for protocol-2 GUIs, which read up to "\n".
+        outputf("%3d  %6d  %5d %8lld %s%s", iterationDepth, shownScore(score), cs, searchCount, line,
+                analyzeMode && elapsed < 200 && !protocol2Output ? "\r" : "\n");
     }
 
     while (made-- > 0) searchBoard.unmakeMove();
@@ -169,14 +217,52 @@ void statusLine() {
     if (isRealMove(m)) {
         char text[16];
         moveToText(m, text);
-        outputf("             %5d %8lld  searching: %s ..   ( HT: %2d percent )\r", (now - lastThinkTime) / 10,
-                searchCount, text, ttFillPercent());
+        // A terminal overwrites the line with the next; a protocol-2 GUI reads up to "\n".
+        outputf("             %5d %8lld  searching: %s ..   ( HT: %2d percent )%s", (now - lastThinkTime) / 10,
+                searchCount, text, ttFillPercent(), protocol2Output ? "\n" : "\r");
     }
     lastStatusTime = now;
 }
 
+SearchProgress searchProgress() {
+    SearchProgress p;
+    if (!progressCurrent) return p;
+    const int elapsed = (searchOver ? searchOverAt : nowMs()) - searchStartTime;
+    p.elapsedCs = elapsed > 0 ? elapsed / 10 : 0;
+    p.nodes = searchCount;
+    p.moveCount = rootMoveCount;
+    if (searchOver) {
+        p.depth = depthSearched;
+        if (rootMoveCount > 0) p.move = moveBuffer[0][0];
+        return p;
+    }
+    p.depth = iterationDepth;
+    if (rootMoveIndex >= 0 && rootMoveIndex < rootMoveCount) {
+        p.movesLeft = rootMoveCount - rootMoveIndex - 1;
+        p.move = moveBuffer[0][rootMoveIndex];
+    }
+    return p;
+}
+
+void startNewAnalysis() {
+    progressCurrent = false;
+    analysisDone = false;
+}
+
+bool analysisFinished() { return analysisDone; }
+
 void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
     searchStartTime = lastThinkTime = nowMs();
+    iterationDepth = 0;
+    rootMoveIndex = 0;
+    depthSearched = 0;
+    progressCurrent = true;
+    searchOver = false;
+    const SearchOverMark overMark;
+    // An analysis from its start: a search of the engine's own move that
+    // analysis took over has a game's limits, not the analysis's.
+    const bool analysing = analyzeMode;
+    bool limitReached = false;
     rootScore = kNoScore;
     int bestEver = kNoScore;
     Move bestMoveEver = kNoMove;
@@ -197,7 +283,10 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
         list[0] |= invalidMoveBit;
         rootMoveIndex = 0;
         bestMove = list[0];
-        output("  0 -32000       0        0  #-0   \n");
+        outputf("  0 %6d       0        0  #-0   \n", shownScore(kNoScore));
+        markSearchOver();
+        // Set before the wait: the command that ends it may ask for a new analysis.
+        if (analysing) analysisDone = true;
         waitForInput();
         return;
     }
@@ -231,9 +320,10 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
             list[0] = m;
             hashFound = true;
             start = e->depth / 4 + 1;
+            depthSearched = start;  // as the <already searched> line shows it
             char text[16];
             moveToText(m, text);
-            outputf("%3d  %6d      0%8d  %s <already searched>\n", start, rootScore, 0, text);
+            outputf("%3d  %6d      0%8d  %s <already searched>\n", start, shownScore(rootScore), 0, text);
         } else {
             rootScore = e->score;
         }
@@ -246,9 +336,13 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
     allocateTime();
 
     for (iterationDepth = start;; ++iterationDepth) {
-        if (iterationDepth >= maxIterations && !engineSitting) break;
+        if (iterationDepth >= maxIterations && !engineSitting) {
+            limitReached = true;
+            break;
+        }
         if (iterationDepth > kLastIteration) {
             waitWhileSitting();
+            limitReached = true;
             break;
         }
         rootMoveIndex = 0;
@@ -256,6 +350,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
         if (((timeIsUp(gameBoard) && iterationDepth >= 2) || (sd != 0 && iterationDepth >= sd)) &&
             !engineSitting) {
             stopSearch = 1;
+            limitReached = true;
             break;
         }
         const int depth = iterationDepthQuarterPlies(iterationDepth);
@@ -297,6 +392,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
         }
 
         sortMovesByScore(list, rootScores, n);
+        if (!stopSearch) depthSearched = iterationDepth;
 
         if (!analyzeMode && (!engineSitting || pondering)) {
             if (rootScore > kMateScoreBound || rootScore < -kMateScoreBound || rootScores[1] < -29970)
@@ -322,5 +418,8 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
         totalSearchTime += searchEndTime - searchStartTime;
     }
 
-    if ((analyzeMode || forceMode) && iterationDepth >= 32) waitForInput();
+    // The analysis waits for the command that asks for a new one (the main
+    // loop starts no search meanwhile), unless one came while it ran.
+    if (analysing && analyzeMode && progressCurrent && limitReached) analysisDone = true;
+    if (forceMode && iterationDepth >= 32) waitForInput();
 }

@@ -23,6 +23,28 @@ extern int totalSearchTime;  // sum over searches that printed a summary
 // Depth in quarter plies handed to the root move searches of iteration n.
 constexpr int iterationDepthQuarterPlies(int n) { return n <= 1 ? 0 : 4 * (n - 1); }
 
+// What the protocol-2 status reply reports of the analysis: the root search
+// now running, or the last one once it is over (its time then stands still,
+// its depth is the last iteration searched and no move is left). All zero
+// after startNewAnalysis until the next root search starts, so that no number
+// of an earlier search is shown as the analysis's.
+struct SearchProgress {
+    int elapsedCs = 0;    // centiseconds since the search started
+    long long nodes = 0;
+    int depth = 0;        // the iteration being searched
+    int movesLeft = 0;    // root moves of that iteration still to search
+    int moveCount = 0;    // legal root moves
+    Move move = kNoMove;  // the root move being searched (the best, once over)
+};
+SearchProgress searchProgress();
+// The commands that start analysis afresh call this: entering analysis, and a
+// move, undo, remove, setboard or new game in it.
+void startNewAnalysis();
+// True once the analysis has searched as deep as it may for the current
+// position ("sd", the depth table) or found no move to search: it waits
+// for a command that calls startNewAnalysis instead of searching again.
+bool analysisFinished();
+
 void rootSearch(int maxIterations, Move& bestMove, int& rootScore);
 int searchFirstRootMove(Move m, int depth, int previousScore);
 int searchRootMove(Move m, int depth, int previousScore);

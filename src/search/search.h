@@ -4,12 +4,16 @@
 //
 // Depths are quarter plies (4 = one ply); scores are centipawns for the side
 // to move at the node. 32000 means the move into the node was illegal, mate
-// scores lie beyond +-20000 and shrink by 10 per ply on the way up.
+// scores lie beyond +-20000: a mated node scores -30000 and every node of the
+// losing side moves its score 10 towards 0 on the way up, so at the root a
+// mate in N moves is 30000 - 10 N and being mated in N is -(30000 - 10 N)
+// (in bughouse nearer 0 by the pieces the mated side misses in hand).
 //
 // Start-up (and every test that searches) calls initSearch() once, before
 // initTimeControl() (which chains its own reset onto the board reset hook):
 // it installs boardResetHook (history tables and the total search time back
-// to their start state) and analysisStatusHook (the analysis status line).
+// to their start state) and analysisStatusHook (the analysis status line,
+// while a root search runs).
 #pragma once
 
 #include <cstdint>

@@ -30,6 +30,7 @@ constexpr int kWatchTimeLimit = 5;
 
 // The current game has its starting clock.
 bool startingClockTaken = false;
+int decisionsMade = 0;
 
 // The hook that was in boardResetHook before ours; called first.
 void (*previousResetHook)() = nullptr;
@@ -202,7 +203,10 @@ void chooseMove(Move& out) {
 
     pollInput();
     historyAge();
+    ++decisionsMade;
 }
+
+int moveDecisionsMade() { return decisionsMade; }
 
 
 void ponder() {

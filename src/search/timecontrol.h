@@ -54,6 +54,9 @@ int moveTimeBudget(int ms);
 // The engine's move decision for gameBoard's side to move; fills out with the
 // move to play (the caller plays it only if it is a real move).
 void chooseMove(Move& out);
+// How many times chooseMove has returned: a caller that sees the count move
+// on while the engine is still to move knows the move was not played.
+int moveDecisionsMade();
 
 // Thinks on the opponent's time (crazyhouse) until a command stops it, filling
 // the transposition table for the next root search. Never plays a move.

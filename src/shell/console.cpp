@@ -116,6 +116,7 @@ void endProcess(int status) { exitHook(status); }
 
 bool (*timeIsUpHook)() = nullptr;
 void (*analysisStatusHook)() = nullptr;
+bool (*inputHoldHook)() = nullptr;
 
 namespace {
 
@@ -266,14 +267,17 @@ void readerThread() {
     readerDone.store(true);
 }
 
-// One polling pass; the number of lines interpreted.
-int pollingPass() {
+// One polling pass; the number of lines interpreted. A wait for a command
+// (mayHold false) takes lines whatever the hold hook says: the line it waits
+// for may be the one that ends the hold.
+int pollingPass(bool mayHold) {
     if (timeIsUpHook && timeIsUpHook()) interruptSearch();
     if (analyzeMode && gameInProgress && analysisStatusHook) analysisStatusHook();
     if (!readerPresent) startReader();
     int interpreted = 0;
     char line[kLineSize];
     while (queue.lineCount.load() > 0) {
+        if (mayHold && inputHoldHook && inputHoldHook()) break;
         if (takeLine(line) < 0) break;
         ++interpreted;
         if (lineHandler) lineHandler(line);
@@ -335,10 +339,10 @@ int takeLine(char* buffer) {
     return length;
 }
 
-int pollInput() { return pollingPass() > 0 ? 1 : 0; }
+int pollInput() { return pollingPass(true) > 0 ? 1 : 0; }
 
 void waitForInput() {
-    while (pollingPass() == 0) {
+    while (pollingPass(false) == 0) {
         // Once stopped no line can arrive; do not wait forever.
         if (queue.lineCount.load() == -1) return;
         // A millisecond's pause instead of a busy spin: a waiting engine
@@ -350,7 +354,7 @@ void waitForInput() {
 
 void pollInputThrottled() {
     if (throttleCount++ <= 20000) return;
-    pollingPass();
+    pollingPass(true);
     throttleCount = 0;
 }
 

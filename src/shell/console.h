@@ -41,6 +41,11 @@ void setLineHandler(LineHandler handler);
 // analysis status line. Null hooks are skipped.
 extern bool (*timeIsUpHook)();
 extern void (*analysisStatusHook)();
+// Installed by the front end: true while it wants the queued lines left in
+// the queue (the reader then waits for room, so nothing is lost). pollInput
+// and pollInputThrottled take no line while it holds; waitForInput, which
+// waits for a command, takes them regardless.
+extern bool (*inputHoldHook)();
 
 // The queue is a ring of kQueueSize bytes holding complete lines (newline
 // stored as NUL) and at most one line still being received. Choices of ours:

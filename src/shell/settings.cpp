@@ -17,6 +17,7 @@ int hasPartner = 0;
 char partnerName[kNameSize] = "";
 char personalityNames[kMaxPersonalities][kNameSize] = {};
 int personalityCount = 0;
+int protocol2Output = 0;
 
 int sd = 0;
 int st = 0;
@@ -118,6 +119,7 @@ void resetAllSettings() {
     partnerName[0] = '\0';
     std::memset(personalityNames, 0, sizeof personalityNames);
     personalityCount = 0;
+    protocol2Output = 0;
     resetParameters();
     st = 0;
     // No command sets these two, so resetParameters leaves them alone.

@@ -24,6 +24,11 @@ extern char partnerName[kNameSize];
 constexpr int kMaxPersonalities = 10;
 extern char personalityNames[kMaxPersonalities][kNameSize];
 extern int personalityCount;
+// On while xboard protocol 2 is spoken. The protocol layer sets it with the
+// level (the layers below cannot see the level): protocol-2 GUIs read a line
+// only up to its "\n" and a mate as 100000 + N, so the search ends every line
+// with "\n" and writes mate scores that way while it is on.
+extern int protocol2Output;
 
 // Engine parameters, named by the commands that set them.
 extern int sd;

@@ -11,6 +11,7 @@
 #include "notation/game.h"
 #include "protocol/frontend.h"
 #include "protocol/interpreter.h"
+#include "search/root.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
 #include "shell/console.h"
@@ -109,6 +110,7 @@ void moveOrWait() {
         return;
     }
     if (gameBoard.getSideToMove() == gameBoard.getEngineColour()) {
+        if (analyzeMode && analysisFinished()) return;
         Move m = kNoMove;
         chooseMove(m);
         if (isRealMove(m) && gameInProgress && !forceMode && !analyzeMode) playMove(m, 1);

@@ -172,6 +172,67 @@ TEST_F(FrontEndE2E, ProtocolTwoAnswersFeaturesPingsAndKeepsRunningOnExit) {
     EXPECT_EQ(e.waitExit(milliseconds(3000)), 0);
 }
 
+// xboard reads a line up to its "\n": a line ended by "\r" runs into the
+// next one (a "stat01:" reply, the next thinking line), which it then drops.
+// The analysis runs from the start position and from a set position, and
+// "." reports it.
+TEST_F(FrontEndE2E, ProtocolTwoAnalysisEndsEveryLineWithANewline) {
+    Engine e(dir, {"-protocol", "2"});
+    std::size_t at = 0;
+    const auto expectRunning = [&](const char* where) {
+        std::this_thread::sleep_for(milliseconds(400));
+        e.send(".\n");
+        const std::string status = e.waitLine("stat01: ", at);
+        int elapsed = -1, depth = -1, left = -1, total = -1;
+        long long nodes = -1;
+        ASSERT_EQ(std::sscanf(status.c_str(), "stat01: %d %lld %d %d %d", &elapsed, &nodes, &depth, &left, &total),
+                  5) << where << ": " << status;
+        EXPECT_GT(nodes, 0) << where;
+        EXPECT_GT(depth, 0) << where;
+        EXPECT_GT(total, 0) << where;
+    };
+    e.send("xboard\nprotover 2\nnew\nvariant crazyhouse\nanalyze\n");
+    expectRunning("start position");
+    e.send("setboard r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[] w KQkq - 4 4\n");
+    expectRunning("set position");
+    e.send("exit\nquit\n");
+    EXPECT_EQ(e.waitExit(milliseconds(3000)), 0);
+    const std::string out = e.output();
+    EXPECT_EQ(out.find('\r'), std::string::npos);
+    const std::size_t stat = out.find("stat01: ");
+    ASSERT_NE(stat, std::string::npos);
+    EXPECT_EQ(out[stat - 1], '\n');
+    // The analysis wrote thinking lines, each a line of its own.
+    int thinking = 0;
+    std::istringstream lines(out);
+    for (std::string l; std::getline(lines, l);) {
+        int d = 0, score = 0, cs = 0;
+        long long n = 0;
+        if (std::sscanf(l.c_str(), "%d %d %d %lld", &d, &score, &cs, &n) == 4 && d > 0) ++thinking;
+    }
+    EXPECT_GT(thinking, 0);
+}
+
+// A GUI that pings while the engine thinks gets every pong, in order, after
+// the move.
+TEST_F(FrontEndE2E, ProtocolTwoAnswersAHundredPingsAfterTheMove) {
+    Engine e(dir, {"-protocol", "2"});
+    std::string pings;
+    for (int i = 1; i <= 100; ++i) pings += "ping " + std::to_string(i) + "\n";
+    e.send("xboard\nprotover 2\nnew\nvariant crazyhouse\ntime 6000\notim 6000\ngo\n" + pings);
+    ASSERT_TRUE(e.waitForOutput("pong 100\n", milliseconds(15000))) << e.output();
+    const std::string out = e.output();
+    std::size_t at = out.find("\nmove ");
+    ASSERT_NE(at, std::string::npos);
+    for (int i = 1; i <= 100; ++i) {
+        const std::size_t pong = out.find("\npong " + std::to_string(i) + "\n", at);
+        ASSERT_NE(pong, std::string::npos) << "pong " << i << " missing or out of order";
+        at = pong + 1;
+    }
+    e.send("quit\n");
+    EXPECT_EQ(e.waitExit(milliseconds(3000)), 0);
+}
+
 TEST_F(FrontEndE2E, WithoutTheOptionProtocolOneIsUnchanged) {
     Engine e(dir, {});
     std::size_t at = 0;

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "movegen/legality.h"
 #include "notation/game.h"
 #include "notation/notation.h"
 #include "tables/tt.h"
 #include <algorithm>
 #include "protocol/frontend.h"
 #include "protocol/protocol2.h"
+#include "search/root.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
 
@@ -48,7 +50,23 @@ TEST_F(Protocol2Test, TheProtocolCommandSelectsOneOrTwoAndNothingElse) {
     for (const Case& c : cases) {
         EXPECT_EQ(send(c.line), "") << c.line;
         EXPECT_EQ(protocolLevel, c.level) << c.line;
+        // The layers below learn the level through the output setting.
+        EXPECT_EQ(protocol2Output, c.level == 2 ? 1 : 0) << c.line;
     }
+    levelTwo();
+    resetFrontend();
+    EXPECT_EQ(protocol2Output, 0);
+}
+
+// UCI reads the engine's thinking lines in protocol 1's form, even after a
+// "-protocol 2" on the command line.
+TEST_F(Protocol2Test, UciAfterLevelTwoGetsProtocolOneOutput) {
+    levelTwo();
+    setUciOutputForTests(qmtest::captureOutput);
+    char line[] = "uci";
+    frontendInputLine(line);
+    EXPECT_TRUE(uciActive());
+    EXPECT_EQ(protocol2Output, 0);
 }
 
 // At level 1 the dispatcher must change nothing: the same lines give the
@@ -115,6 +133,72 @@ TEST_F(Protocol2Test, PingWhileTheEngineOwesAMoveWaitsForTheMove) {
     EXPECT_EQ(captured, "pong 5\npong 6\n");
     EXPECT_EQ(deferredPongCount(), 0);
     EXPECT_EQ(send("ping 7"), "pong 7\n");
+}
+
+TEST_F(Protocol2Test, AHundredPingsWhileTheEngineOwesAMoveGetAHundredPongsInOrder) {
+    levelTwo();
+    installFrontend();
+    sendAll({"new", "variant crazyhouse", "force", "e2e4", "go"});
+    std::string expected = "move e7e5\n";
+    for (int i = 1; i <= 100; ++i) {
+        EXPECT_EQ(send("ping " + std::to_string(i)), "") << i;
+        expected += "pong " + std::to_string(i) + "\n";
+    }
+    EXPECT_EQ(deferredPongCount(), 100);
+    captured.clear();
+    ASSERT_EQ(playMove(textToMove(gameBoard, "e7e5"), 1), 0);
+    timeIsUpHook();
+    EXPECT_EQ(captured, expected);
+}
+
+// Pings whose pongs no longer fit stay in the input queue, behind them every
+// later line, until the move is out; then every pong follows it in order.
+class OwedPongsFullTest : public Protocol2Test {
+protected:
+    void SetUp() override {
+        Protocol2Test::SetUp();
+        levelTwo();
+        installFrontend();
+        sendAll({"new", "variant crazyhouse", "force", "e2e4", "sd 2", "go"});
+        // Pings of the longest words a line carries, until their pongs fill the buffer.
+        for (int i = 0; i < 100 && !pongsHoldInput(); ++i) {
+            const std::string word = std::string(500, char('a' + i % 26)) + std::to_string(i);
+            EXPECT_EQ(send("ping " + word), "");
+            owed += "pong " + word + "\n";
+        }
+        ASSERT_TRUE(pongsHoldInput());
+        EXPECT_GT(deferredPongCount(), 32);
+        feedInput("ping a\nping b\n");
+        EXPECT_EQ(pollInput(), 0);
+        EXPECT_EQ(queuedLineCount(), 2);
+        EXPECT_EQ(captured, "");
+    }
+    std::string owed;
+};
+
+TEST_F(OwedPongsFullTest, TheQueuedPingsWaitUntilTheMoveIsOut) {
+    Move m = kNoMove;
+    chooseMove(m);  // the search's polls leave the lines where they are
+    EXPECT_EQ(queuedLineCount(), 2);
+    captured.clear();
+    ASSERT_EQ(playMove(m, 1), 0);
+    pollInput();
+    char move[16];
+    moveToText(m, move);
+    EXPECT_EQ(captured, std::string("move ") + move + "\n" + owed + "pong a\npong b\n");
+    EXPECT_EQ(deferredPongCount(), 0);
+}
+
+// A move decision that played nothing ends the hold: the engine cannot move
+// without a command, so the pongs go at once rather than wait for ever.
+TEST_F(OwedPongsFullTest, ADecisionThatPlaysNoMoveReleasesThem) {
+    Move m = kNoMove;
+    chooseMove(m);
+    captured.clear();
+    pollInput();
+    EXPECT_EQ(captured, owed + "pong a\n");
+    EXPECT_EQ(deferredPongCount(), 1);  // owed again, to the move still due
+    EXPECT_EQ(queuedLineCount(), 0);
 }
 
 TEST_F(Protocol2Test, AnOwedPongIsSentWhenForceEndsTheTurn) {
@@ -230,6 +314,151 @@ TEST_F(Protocol2Test, DotIsAStatusLineInAnalysisAndSilentOtherwise) {
     EXPECT_EQ(status.find("Illegal"), std::string::npos);
 }
 
+// Level 2 analyses the side to move whenever analysis is entered and after
+// every setboard, undo or move in it (level 1 keeps to the engine's colour).
+TEST_F(Protocol2Test, AnalysisIsOfTheSideToMove) {
+    const char* const kWhiteToMove = "setboard 4k3/8/8/8/8/8/8/R3K3[Q] w Q - 0 1";
+    const char* const kBlackToMove = "setboard 4k3/8/8/8/8/8/8/R3K3[Q] b Q - 0 1";
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        Colour side;
+    } cases[] = {
+        {"entered at the start", {"new", "variant crazyhouse", "analyze"}, kWhite},
+        {"entered after a move", {"new", "variant crazyhouse", "force", "e2e4", "analyze"}, kBlack},
+        {"entered after setboard", {"new", "variant crazyhouse", "force", kWhiteToMove, "analyze"}, kWhite},
+        {"entered after setboard, Black", {"new", "variant crazyhouse", "force", kBlackToMove, "analyze"}, kBlack},
+        {"entered again", {"new", "variant crazyhouse", "analyze", "exit", "e2e4", "analyze"}, kBlack},
+        {"setboard in it", {"new", "variant crazyhouse", "analyze", kBlackToMove}, kBlack},
+        {"a move in it", {"new", "variant crazyhouse", "analyze", "e2e4"}, kBlack},
+        {"undo in it", {"new", "variant crazyhouse", "force", "e2e4", "analyze", "undo"}, kWhite},
+    };
+    for (const Case& c : cases) {
+        resetEngine();
+        resetFrontend();
+        levelTwo();
+        sendAll(c.lines);
+        EXPECT_EQ(analyzeMode, 1) << c.name;
+        EXPECT_EQ(forceMode, 0) << c.name;
+        EXPECT_EQ(gameBoard.getSideToMove(), c.side) << c.name;
+        EXPECT_EQ(gameBoard.getEngineColour(), c.side) << c.name;
+    }
+}
+
+TEST_F(Protocol2Test, EnteringAnalysisStopsTheSearchOfTheEnginesOwnMove) {
+    levelTwo();
+    sendAll({"new", "variant crazyhouse", "go"});
+    stopSearch = 0;
+    send("analyze");
+    EXPECT_EQ(stopSearch, 1);
+    stopSearch = 0;
+    send("analyze");  // already analysing: nothing to stop
+    EXPECT_EQ(stopSearch, 0);
+}
+
+// A "stat01:" reply, read.
+struct Status {
+    int elapsed = -1, depth = -1, left = -1, total = -1;
+    long long nodes = -1;
+    std::string move;
+    bool read = false;
+};
+Status readStatus(const std::string& reply) {
+    Status st;
+    char move[16] = "";
+    st.read = std::sscanf(reply.c_str(), "stat01: %d %lld %d %d %d %15s", &st.elapsed, &st.nodes, &st.depth, &st.left,
+                          &st.total, move) == 6;
+    st.move = move;
+    return st;
+}
+
+// "." reports the analysis now running: elapsed centiseconds, nodes, depth,
+// moves left and in all, the move being searched; once it has searched to its
+// limit, where it ended; never the numbers of an earlier search.
+TEST_F(Protocol2Test, DotReportsTheAnalysisNowRunningAndNothingOlder) {
+    levelTwo();
+    installFrontend();
+    freezeClock(50000);
+    sendAll({"new", "variant crazyhouse", "sd 20", "analyze"});
+    // The first poll of the search, 20001 nodes in, answers "." a simulated
+    // 1.23 s after the search started, then ends the search.
+    static std::string reply;
+    static long long nodesThen;
+    setLineHandler([](char* line) {
+        advanceClock(1234);
+        captured.clear();
+        frontendInputLine(line);
+        reply = captured;
+        nodesThen = searchCount;
+        interruptSearch();
+    });
+    feedInput(".\n");
+    Move m = kNoMove;
+    chooseMove(m);
+    Status running = readStatus(reply);
+    ASSERT_TRUE(running.read) << reply;
+    EXPECT_EQ(running.elapsed, 123);
+    EXPECT_EQ(running.nodes, nodesThen);
+    EXPECT_GT(running.nodes, 20000);
+    EXPECT_GE(running.depth, 1);
+    EXPECT_EQ(running.total, 20);
+    EXPECT_GE(running.left, 0);
+    EXPECT_LT(running.left, 20);
+    EXPECT_TRUE(isLegalMove(gameBoard, textToMove(gameBoard, running.move.c_str()))) << running.move;
+    setLineHandler(frontendInputLine);
+
+    // An analysis that has searched to its limit (iterations 1 and 2 of
+    // "sd 3"): its own time, its last depth, no move left.
+    send("sd 3");
+    send("e2e4");
+    ttClear();
+    chooseMove(m);
+    advanceClock(5000);
+    Status done = readStatus(send("."));
+    ASSERT_TRUE(done.read);
+    EXPECT_EQ(done.elapsed, 0);
+    EXPECT_EQ(done.nodes, searchCount);
+    EXPECT_EQ(done.depth, 2);
+    EXPECT_EQ(done.left, 0);
+    EXPECT_EQ(done.total, 20);
+    EXPECT_EQ(textToMove(gameBoard, done.move.c_str()), moveBuffer[0][0]);
+
+    // Until the next analysis search starts, nothing of the last one.
+    const std::string zero = "stat01: 0 0 0 0 0 \n";
+    sendAll({"exit", "analyze"});
+    EXPECT_EQ(send("."), zero);
+    chooseMove(m);
+    EXPECT_NE(send("."), zero);
+    send("d7d5");
+    EXPECT_EQ(send("."), zero);
+    chooseMove(m);
+    send("undo");
+    EXPECT_EQ(send("."), zero);
+    chooseMove(m);
+    send("setboard 4k3/8/8/8/8/8/8/R3K3[Q] w Q - 0 1");
+    EXPECT_EQ(send("."), zero);
+}
+
+// An analysis that has reached its depth limit waits; every command that
+// changes the position, or enters analysis again, starts a new one.
+TEST_F(Protocol2Test, EveryNewPositionEndsAFinishedAnalysis) {
+    levelTwo();
+    sendAll({"new", "variant crazyhouse", "sd 2", "analyze", "e2e4", "e7e5"});
+    const std::vector<std::vector<std::string>> changes = {
+        {"g1f3"}, {"undo"}, {"remove"}, {"setboard 4k3/8/8/8/8/8/8/R3K3[Q] w Q - 0 1"}, {"variant crazyhouse"},
+        {"exit", "analyze"},
+    };
+    for (const auto& lines : changes) {
+        Move m = kNoMove;
+        chooseMove(m);
+        EXPECT_TRUE(analysisFinished()) << lines[0];
+        send(".");
+        EXPECT_TRUE(analysisFinished()) << lines[0];
+        sendAll(lines);
+        EXPECT_FALSE(analysisFinished()) << lines[0];
+    }
+}
+
 TEST_F(Protocol2Test, UnknownWordsGetTheErrorMovesStillGetIllegalMove) {
     levelTwo();
     sendAll({"new", "variant crazyhouse", "force"});
@@ -251,6 +480,16 @@ TEST_F(Protocol2Test, UnknownWordsGetTheErrorMovesStillGetIllegalMove) {
         {"results 1-0", ""},  // any word beginning with "result" is the interpreter's
     };
     for (const Case& c : cases) EXPECT_EQ(send(c.line), c.reply) << c.line;
+}
+
+// Protocol 1 leaves this warning's line open; protocol 2 ends every line.
+TEST_F(Protocol2Test, TheMoveWhileTheEngineIsOnMoveWarningEndsItsLine) {
+    sendAll({"new", "variant crazyhouse", "go"});
+    EXPECT_EQ(send("e2e4"), "It is not your move");
+    resetEngine();
+    levelTwo();
+    sendAll({"new", "variant crazyhouse", "go"});
+    EXPECT_EQ(send("e2e4"), "It is not your move\n");
 }
 
 TEST_F(Protocol2Test, CommandsAGuiMaySendAreAcceptedSilently) {

@@ -142,6 +142,96 @@ TEST_F(RootSearch, MateAtTheRootEndsTheSearchWithoutKibitzForAShortMate) {
     EXPECT_EQ(captured.find("kibitz"), std::string::npos);
 }
 
+// The score of the last thinking line in the output.
+int lastThinkingScore(const std::string& out) {
+    int score = 0, depth = 0;
+    for (std::size_t at = 0; at < out.size();) {
+        std::size_t end = out.find_first_of("\r\n", at);
+        if (end == std::string::npos) end = out.size();
+        int d = 0, s = 0;
+        if (std::sscanf(out.c_str() + at, "%d %d", &d, &s) == 2) depth = d, score = s;
+        at = end + 1;
+    }
+    return depth > 0 ? score : 0;
+}
+
+// Thinking lines under protocol 2 show a mate in N moves as 100000 + N and
+// being mated in N as -100000 - N; protocol 1 keeps the search's numbers.
+TEST_F(RootSearch, ProtocolTwoShowsMatesAsMovesToMate) {
+    struct Case {
+        const char* fen;
+        int sd;
+        int score;   // the search's own
+        int xboard;  // as protocol 2 shows it
+    } cases[] = {
+        {"k7/8/1K6/8/8/8/8/7R w - -", 3, 29990, 100001},     // Rh8#
+        {"1k6/8/2K5/8/8/8/8/7R w - -", 8, 29980, 100002},    // Ra1 Kc8 Ra8#
+        {"k7/8/8/8/3P4/1r6/r7/7K w - -", 8, -29990, -100001}, // any move, then Rb1#
+    };
+    for (const Case& c : cases) {
+        for (int p2 : {0, 1}) {
+            ttClear();
+            setPosition(c.fen);
+            analyzeMode = 1;
+            protocol2Output = p2;
+            captured.clear();
+            int score = 0;
+            searchToDepth(c.sd, score);
+            EXPECT_EQ(score, c.score) << c.fen;
+            EXPECT_EQ(lastThinkingScore(captured), p2 ? c.xboard : c.score) << c.fen << " " << p2 << "\n" << captured;
+        }
+    }
+    // Mated already: no move at all.
+    setPosition("7k/6Q1/6K1/8/8/8/8/8 b - -");
+    feedInput("force\n");
+    captured.clear();
+    int score = 0;
+    searchToDepth(4, score);
+    EXPECT_EQ(captured, "  0 -100000       0        0  #-0   \n");
+}
+
+// An analysis that has searched to its limit is finished until a new one is
+// asked for; an interrupted one, or one asked anew while it ran, is not.
+TEST_F(RootSearch, AnalysisIsFinishedOnceItHasSearchedToItsLimit) {
+    int score = 0;
+    struct Case {
+        const char* name;
+        int analysis;
+        void (*duringSearch)();  // run by the search's first poll
+        bool finished;
+    } cases[] = {
+        {"to its sd limit", 1, nullptr, true},
+        {"a game search", 0, nullptr, false},
+        {"interrupted", 1, [] { stopSearch = 1; }, false},
+        {"asked anew while it ran", 1, [] { startNewAnalysis(); }, false},
+    };
+    for (const Case& c : cases) {
+        startNewAnalysis();
+        ttClear();
+        setPosition(kItalian);
+        analyzeMode = c.analysis;
+        static void (*action)() = nullptr;
+        action = c.duringSearch;
+        setLineHandler([](char*) {
+            if (action) action();
+        });
+        feedInput("x\n");
+        resetThrottle();
+        for (int i = 0; i < 20001; ++i) pollInputThrottled();
+        searchToDepth(5, score);
+        EXPECT_EQ(analysisFinished(), c.finished) << c.name;
+    }
+    startNewAnalysis();
+    EXPECT_FALSE(analysisFinished());
+    // No move at all: nothing to search until something changes.
+    setPosition("7k/6Q1/6K1/8/8/8/8/8 b - -");
+    analyzeMode = 1;
+    setLineHandler(countLine);
+    feedInput(".\n");
+    searchToDepth(4, score);
+    EXPECT_TRUE(analysisFinished());
+}
+
 TEST_F(RootSearch, RootEntryMakesRepetitionsScoreMinusRatingDiff) {
     setPosition(kItalian);
     ratingDiff = 37;
@@ -171,6 +261,34 @@ TEST_F(RootSearch, ExactRootEntryStartsDeeperWithoutSearchingItsMoveAgain) {
     ASSERT_TRUE(s.found);
     EXPECT_EQ(s.fply, 5);
     EXPECT_EQ(ttHitCount > 0, true);
+}
+
+// Once over, the progress the status reply reads stands still at the last
+// iteration searched, with no move left: the one "sd" stopped before is not
+// counted, an exact root entry counts as the line that shows it.
+TEST_F(RootSearch, ProgressOfASearchThatIsOver) {
+    setPosition(kItalian);
+    analyzeMode = 1;
+    int score = 0;
+    searchToDepth(3, score);
+    advanceClock(5000);
+    SearchProgress p = searchProgress();
+    EXPECT_EQ(p.depth, 2);
+    EXPECT_EQ(p.movesLeft, 0);
+    EXPECT_EQ(p.moveCount, rootMoveCount);
+    EXPECT_EQ(p.elapsedCs, 0);
+    EXPECT_EQ(p.move, moveBuffer[0][0]);
+    ttStore(searchBoard, 12, findLegalMove(searchBoard, "b1c3"), 57, -32000, 32000);
+    captured.clear();
+    searchToDepth(3, score);
+    ASSERT_EQ(captured.rfind("  4      57      0       0  b1c3 <already searched>\n", 0), 0u) << captured;
+    EXPECT_EQ(searchProgress().depth, 4);
+    startNewAnalysis();
+    p = searchProgress();
+    EXPECT_EQ(p.depth, 0);
+    EXPECT_EQ(p.nodes, 0);
+    EXPECT_EQ(p.moveCount, 0);
+    EXPECT_FALSE(isRealMove(p.move));
 }
 
 TEST_F(RootSearch, ExactRootEntryWithAMoveThatIsNotLegalIsUsedForItsScoreOnly) {
@@ -282,6 +400,46 @@ TEST_F(ThinkingOutput, LineFormatsWithPaddingAndTheNinthMoveMark) {
     }
 }
 
+// Protocol-2 GUIs read a line only up to its "\n": the early analysis lines
+// get one too, and nothing else in them changes.
+TEST_F(ThinkingOutput, ProtocolTwoEndsEveryAnalysisLineWithANewline) {
+    preparePv("e2e4");
+    analyzeMode = 1;
+    iterationDepth = 7;
+    searchCount = 4711;
+    protocol2Output = 1;
+    for (int elapsed : {0, 150, 199, 200}) {
+        lastThinkTime = nowMs() - elapsed;
+        captured.clear();
+        thinkingOutput(-42);
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "  7     -42  %5d     4711 e2e4%41s\n", elapsed / 10, "");
+        EXPECT_EQ(captured, expected) << elapsed;
+    }
+}
+
+TEST_F(ThinkingOutput, ProtocolTwoConvertsMateScoresOnly) {
+    struct Case {
+        int score, xboard;
+    } cases[] = {
+        {29990, 100001}, {29980, 100002}, {29700, 100030}, {20000, 101000}, {19999, 19999}, {0, 0},
+        {-345, -345}, {-19999, -19999}, {-20000, -101000}, {-29970, -100003}, {-29990, -100001},
+    };
+    preparePv("e2e4");
+    iterationDepth = 5;
+    for (const Case& c : cases) {
+        for (int p2 : {0, 1}) {
+            protocol2Output = p2;
+            lastThinkTime = nowMs() - 1000;
+            captured.clear();
+            thinkingOutput(c.score);
+            int depth = 0, shown = 0;
+            ASSERT_EQ(std::sscanf(captured.c_str(), "%d %d", &depth, &shown), 2) << captured;
+            EXPECT_EQ(shown, p2 ? c.xboard : c.score) << c.score << " " << p2;
+        }
+    }
+}
+
 TEST_F(ThinkingOutput, NothingWithinTwentyMillisecondsOutsideAnalysis) {
     preparePv("e2e4");
     iterationDepth = 3;
@@ -381,8 +539,50 @@ TEST_F(ThinkingOutput, StatusLineAfterFourQuietSeconds) {
     EXPECT_EQ(lastStatusTime, nowMs());
 }
 
-TEST_F(ThinkingOutput, PollsWriteTheStatusLineDuringAnalysis) {
-    EXPECT_EQ(analysisStatusHook, &statusLine);
+TEST_F(ThinkingOutput, ProtocolTwoStatusLineEndsWithANewline) {
+    setPosition(kStart);
+    moveBuffer[0][0] = findLegalMove(searchBoard, "g1f3");
+    rootMoveIndex = 0;
+    searchCount = 321;
+    protocol2Output = 1;
+    lastStatusTime = nowMs() - 4001;
+    searchStartTime = lastStatusTime - 201;
+    lastThinkTime = nowMs() - 5000;
+    statusLine();
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "               500      321  searching: g1f3 ..   ( HT: %2d percent )\n",
+                  ttFillPercent());
+    EXPECT_EQ(captured, expected);
+}
+
+// The polls' status hook writes the status line while a root search runs,
+// never while the analysis has nothing to search.
+TEST_F(ThinkingOutput, PollsWriteTheStatusLineOnlyWhileASearchRuns) {
+    static const auto quietForFiveSeconds = [] {
+        lastStatusTime = nowMs() - 5000;
+        searchStartTime = lastStatusTime - 1000;
+        captured.clear();
+    };
+    setPosition(kItalian);
+    analyzeMode = 1;
+    int score = 0;
+    searchToDepth(2, score);
+    quietForFiveSeconds();
+    analysisStatusHook();
+    EXPECT_EQ(captured, "");
+
+    static std::string during;
+    setLineHandler([](char*) {
+        quietForFiveSeconds();
+        analysisStatusHook();
+        during = captured;
+        stopSearch = 1;
+    });
+    feedInput("x\n");
+    resetThrottle();
+    for (int i = 0; i < 20001; ++i) pollInputThrottled();  // the search's first node polls
+    searchToDepth(6, score);
+    EXPECT_NE(during.find(" searching: "), std::string::npos) << during;
 }
 
 }  // namespace

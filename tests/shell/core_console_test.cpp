@@ -41,6 +41,7 @@ protected:
         resetAllSettings();
         timeIsUpHook = nullptr;
         analysisStatusHook = nullptr;
+        inputHoldHook = nullptr;
         closeLog();
     }
     void TearDown() override {
@@ -51,6 +52,7 @@ protected:
         setLineHandler(nullptr);
         timeIsUpHook = nullptr;
         analysisStatusHook = nullptr;
+        inputHoldHook = nullptr;
         if (!logPath.empty()) std::remove(logPath.c_str());
     }
     std::string openTempLog() {
@@ -318,6 +320,27 @@ TEST_F(ConsoleTest, WaitForInputReturnsAfterALine) {
     feedInput("a\nb\n");
     waitForInput();
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
+}
+
+// While the hold hook holds, the polls leave the lines queued (and the end
+// of input waits behind them); a wait for a command takes them all the same.
+TEST_F(ConsoleTest, HeldLinesStayQueuedExceptForAWaitForACommand) {
+    static bool hold = true;
+    inputHoldHook = [] { return hold; };
+    feedInput("a\nb\n");
+    EXPECT_EQ(pollInput(), 0);
+    for (int i = 0; i < 20002; ++i) pollInputThrottled();
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(queuedLineCount(), 2);
+    waitForInput();
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
+    feedInput("c\n");
+    feedEndOfInput();
+    EXPECT_EQ(pollInput(), 0);
+    EXPECT_EQ(lines.size(), 2u);
+    hold = false;
+    pollInput();
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c", "quit"}));
 }
 
 TEST_F(ConsoleTest, EndOfInputCompletesTheLastLineThenQuitsOnce) {

@@ -273,4 +273,93 @@ TEST_F(Shell, AnalysisAtCapacityAnalysesWithoutAClaim) {
     restoreIdleEngine();
 }
 
+// Analysis through the whole engine: command lines as the dispatcher gets
+// them, the search run by the main loop.
+class ShellAnalysis : public Shell {
+protected:
+    void TearDown() override {
+        command("force");
+        resetFrontend();
+        resetParameters();
+        analyzeMode = 0;
+        forceMode = 0;
+        gameInProgress = 0;
+        Shell::TearDown();
+    }
+    static void command(const std::string& line) {
+        char buffer[kLineSize];
+        std::snprintf(buffer, sizeof buffer, "%s", line.c_str());
+        frontendCommand(buffer);
+    }
+    static void commands(const std::vector<std::string>& lines) {
+        for (const auto& l : lines) command(l);
+    }
+    // Thinking lines ("depth score time nodes ..."), however they end.
+    static int thinkingLines(const std::string& text) {
+        int n = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = text.find_first_of("\r\n", at);
+            if (end == std::string::npos) end = text.size();
+            int depth = 0, score = 0, cs = 0;
+            long long nodes = 0;
+            if (std::sscanf(text.c_str() + at, "%d %d %d %lld", &depth, &score, &cs, &nodes) == 4 && depth > 0) ++n;
+            at = end + 1;
+        }
+        return n;
+    }
+};
+
+TEST_F(ShellAnalysis, ProtocolTwoAnalysisSearchesTheStartPosition) {
+    commands({"protocol 2", "new", "variant crazyhouse", "sd 3", "analyze"});
+    captured.clear();
+    mainLoopIteration();
+    EXPECT_GT(thinkingLines(captured), 0) << captured;
+    captured.clear();
+    command(".");
+    int elapsed = -1, depth = -1, left = -1, total = -1;
+    long long nodes = -1;
+    ASSERT_EQ(std::sscanf(captured.c_str(), "stat01: %d %lld %d %d %d", &elapsed, &nodes, &depth, &left, &total), 5)
+        << captured;
+    EXPECT_GT(nodes, 0);
+    EXPECT_EQ(depth, 2);
+    EXPECT_EQ(total, 20);
+}
+
+// With a depth limit the analysis searches once per position, then waits: a
+// second of main-loop passes writes nothing more (a "." included), and a move
+// starts one new search. Both protocol levels (level 1 analyses the engine's
+// colour, hence the move that puts Black on move first).
+TEST_F(ShellAnalysis, ADepthLimitedAnalysisSearchesOncePerPosition) {
+    const std::vector<std::string> starts[] = {
+        {"variant crazyhouse", "sd 3", "analyze", "e2e4"},
+        {"protocol 2", "new", "variant crazyhouse", "sd 3", "analyze", "e2e4"},
+    };
+    for (const auto& start : starts) {
+        const bool two = start[0] == "protocol 2";
+        freezeClock(100000);
+        commands(start);
+        captured.clear();
+        mainLoopIteration();
+        EXPECT_GT(thinkingLines(captured), 0) << two;
+        captured.clear();
+        for (int i = 0; i < 100; ++i) {
+            advanceClock(10);  // as the 10 ms pause of each pass
+            if (two && i == 50) command(".");
+            mainLoopIteration();
+        }
+        EXPECT_EQ(thinkingLines(captured), 0) << two << ": " << captured.substr(0, 300);
+        captured.clear();
+        command("e7e5");
+        mainLoopIteration();
+        EXPECT_GT(thinkingLines(captured), 0) << two;
+        captured.clear();
+        for (int i = 0; i < 20; ++i) mainLoopIteration();
+        EXPECT_EQ(captured, "") << two;
+        command("force");
+        resetFrontend();
+        analyzeMode = 0;
+        unfreezeClock();
+    }
+}
+
 }  // namespace
