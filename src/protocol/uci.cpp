@@ -74,11 +74,7 @@ void uciMoveText(Move m, char* text) {
 
 void scoreText(int score, char* text, std::size_t size) {
     if (score > kMateScoreBound || score < -kMateScoreBound) {
-        const int magnitude = score < 0 ? -score : score;
-        int plies = (30000 - magnitude + kMateStep / 2) / kMateStep;
-        if (plies < 0) plies = 0;
-        const int moves = (plies + 1) / 2;
-        std::snprintf(text, size, "mate %d", score > 0 ? moves : -moves);
+        std::snprintf(text, size, "mate %d", mateInMoves(score));
     } else {
         std::snprintf(text, size, "cp %d", score);
     }

@@ -100,10 +100,8 @@ struct SearchOverMark {
 // one (rounded to the nearest count).
 int shownScore(int score) {
     if (!protocol2Output || (score < kMateScoreBound && score > -kMateScoreBound)) return score;
-    const int magnitude = score < 0 ? -score : score;
-    int moves = (-kMatedScore - magnitude + kMateStep / 2) / kMateStep;
-    if (moves < 0) moves = 0;
-    return score > 0 ? kXboardMate + moves : -kXboardMate - moves;
+    const int moves = mateInMoves(score);
+    return score > 0 ? kXboardMate + moves : -kXboardMate + moves;
 }
 
 // A sitting bughouse engine deepens past the iteration limit; once the depth

@@ -36,7 +36,19 @@ constexpr int kMatedScore = -30000;     // mated here (plus material missing in 
 constexpr int kMateScoreBound = 20000;  // |score| >= this is a mate score
 constexpr int kBughouseStuck = -18000;  // bughouse: no move, but a drop may come
 constexpr int kNoStandPat = -10000;     // selective node that may not stand pat
-constexpr int kMateStep = 10;           // a mate one ply further is 10 closer to 0
+// Only the losing side's nodes step a mate score towards 0, so a mate one
+// move (two plies) further is 10 closer to 0: mate in N moves is 30000 - 10 N.
+constexpr int kMateStep = 10;
+
+// Moves to mate of a mate score: N for mate in N, -N for mated in N (rounded
+// to the nearest count: a bughouse mate is pulled towards 0 by the pieces the
+// mated side lacks in hand). Only for |score| >= kMateScoreBound.
+constexpr int mateInMoves(int score) {
+    const int magnitude = score < 0 ? -score : score;
+    int moves = (-kMatedScore - magnitude + kMateStep / 2) / kMateStep;
+    if (moves < 0) moves = 0;
+    return score < 0 ? -moves : moves;
+}
 
 extern Move moveBuffer[kSearchPlies][kMoveListSize];
 extern int pvLength[kSearchPlies];

@@ -190,6 +190,19 @@ TEST_F(RootSearch, ProtocolTwoShowsMatesAsMovesToMate) {
     EXPECT_EQ(captured, "  0 -100000       0        0  #-0   \n");
 }
 
+// The scores the searches above return, and a bughouse mate pulled towards 0
+// by pieces missing in hand, as the moves to mate both front ends show
+// (protocol 2 as 100000 + N, UCI as "mate N").
+TEST(MateInMoves, CountsMovesBothWays) {
+    struct Case {
+        int score;
+        int moves;
+    } cases[] = {
+        {29990, 1}, {29980, 2}, {29950, 5}, {-29990, -1}, {-29980, -2}, {29983, 2}, {-29976, -2}, {-30000, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mateInMoves(c.score), c.moves) << c.score;
+}
+
 // An analysis that has searched to its limit is finished until a new one is
 // asked for; an interrupted one, or one asked anew while it ran, is not.
 TEST_F(RootSearch, AnalysisIsFinishedOnceItHasSearchedToItsLimit) {
