@@ -1,5 +1,4 @@
 // Thinking on the opponent's time in crazyhouse.
-#include <regex>
 #include <sstream>
 
 #include "search/timecontrol_fixture.h"
@@ -61,26 +60,53 @@ TEST_F(PonderTest, PonderingNeverChangesTheGameOrPlaysAMove) {
     EXPECT_EQ(before.getPly(), searchBoard.getPly());
 }
 
+// "pondering MOVE SCORE [II-RR]": the score in a field of six, the iteration
+// in a field of two, then the depth reached.
+struct PonderLine {
+    std::string move, score;
+    int iteration = 0, reached = 0;
+};
+
+bool isNumberField(const std::string& field) {
+    std::size_t i = field.find_first_not_of(' ');
+    if (i != std::string::npos && field[i] == '-') ++i;
+    return i < field.size() && field.find_first_not_of("0123456789", i) == std::string::npos;
+}
+
+bool readPonderLine(const std::string& l, PonderLine& p) {
+    const std::string prefix = "pondering ";
+    if (l.rfind(prefix, 0) != 0 || l.size() < prefix.size() + 9 || l.back() != ']') return false;
+    const std::size_t moveEnd = l.find(' ', prefix.size());
+    const std::size_t open = l.rfind(" [");
+    if (moveEnd == std::string::npos || open == std::string::npos || open <= moveEnd) return false;
+    p.move = l.substr(prefix.size(), moveEnd - prefix.size());
+    p.score = l.substr(moveEnd + 1, open - moveEnd - 1);
+    const std::string depths = l.substr(open + 2, l.size() - open - 3);
+    if (depths.size() < 4 || depths[2] != '-') return false;
+    const std::string iteration = depths.substr(0, 2), reached = depths.substr(3);
+    if (!isNumberField(p.score) || !isNumberField(iteration) || !isNumberField(reached)) return false;
+    p.iteration = std::stoi(iteration);
+    p.reached = std::stoi(reached);
+    return true;
+}
+
 TEST_F(PonderTest, ProgressLinesFromIterationSix) {
     holdLine("move e7e5\n", pastIterationSix);
     ponder();
     auto lines = ponderLines();
     ASSERT_GE(lines.size(), 2u) << out;
-    const std::regex format(R"(pondering (\S+) ([ -]*-?\d+) \[([ \d]\d)-( *-?\d+)\])");
     Board afterE4;
     searchBoard.copyBoard(afterE4);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[i], m, format)) << lines[i];
-        EXPECT_EQ(m[2].str().size(), 6u) << lines[i];  // score in a field of six
-        int iteration = std::stoi(m[3].str());
-        int reached = std::stoi(m[4].str());
-        EXPECT_EQ(iteration, int(6 + i)) << lines[i];
+        PonderLine p;
+        ASSERT_TRUE(readPonderLine(lines[i], p)) << lines[i];
+        EXPECT_EQ(p.score.size(), 6u) << lines[i];  // score in a field of six
+        EXPECT_EQ(p.iteration, int(6 + i)) << lines[i];
         // The second number is the iteration less the deepest reduction of
         // the pass before, in plies.
-        EXPECT_LE(reached, iteration) << lines[i];
+        EXPECT_LE(p.reached, p.iteration) << lines[i];
         // The first move of the list is one of Black's replies to 1.e4.
-        EXPECT_TRUE(isLegalMove(afterE4, textToMove(afterE4, m[1].str().c_str()))) << lines[i];
+        EXPECT_TRUE(isLegalMove(afterE4, textToMove(afterE4, p.move.c_str()))) << lines[i];
     }
 }
 
