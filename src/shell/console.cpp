@@ -147,6 +147,7 @@ std::atomic<bool> endOfInput{false};
 bool quitDelivered = false;
 bool quitAtEndOfInput = true;
 int throttleCount = 0;
+int pollInterval = kPollInterval;
 
 void resetQueueLocked() {
     queue.writePos = queue.readPos = queue.used = 0;
@@ -349,12 +350,14 @@ void waitForInput() {
 }
 
 void pollInputThrottled() {
-    if (throttleCount++ <= 20000) return;
+    if (throttleCount++ <= pollInterval) return;
     pollingPass();
     throttleCount = 0;
 }
 
 void resetThrottle() { throttleCount = 0; }
+
+void setPollInterval(int calls) { pollInterval = calls < 1 ? 1 : calls; }
 
 void stopReader() {
     queue.lineCount.store(-1);
@@ -406,4 +409,5 @@ void resetQueueForTests() {
     quitDelivered = false;
     quitAtEndOfInput = true;
     throttleCount = 0;
+    pollInterval = kPollInterval;
 }

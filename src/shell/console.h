@@ -68,8 +68,16 @@ void startReader();
 int takeLine(char* buffer);
 int pollInput();
 void waitForInput();
+// A polling pass at the first call after kPollInterval + 1 calls without one
+// (a search calls it at every node, so commands reach a search within about
+// that many nodes).
 void pollInputThrottled();
 void resetThrottle();
+constexpr int kPollInterval = 20000;
+// The fuzz driver polls more often, so that its scripts spend fewer nodes
+// between the lines it feeds. Counts below 1 count as 1; resetQueueForTests
+// puts kPollInterval back.
+void setPollInterval(int calls);
 void stopReader();
 int queuedLineCount();
 

@@ -58,6 +58,16 @@ void runCommandFile(const char* name) {
     std::fclose(file);
 }
 
+void setStartUpGameState() {
+    forceMode = 1;
+    gameInProgress = 0;
+    hasPartner = 0;
+    ponderAllowed = 1;
+    gameBoard.resetBoard();
+    useCrazyhouseRules(gameBoard);
+    crazyhouse = 1;
+}
+
 void initialiseEngine() {
     installHooks();
     openLog(kLogFileName);  // without it the engine runs unlogged
@@ -70,13 +80,7 @@ void initialiseEngine() {
     initAttackTables();
     buildKingZones();  // made from the attack tables' king steps
     buildPieceSquareTables();
-    forceMode = 1;
-    gameInProgress = 0;
-    hasPartner = 0;
-    ponderAllowed = 1;
-    gameBoard.resetBoard();
-    useCrazyhouseRules(gameBoard);
-    crazyhouse = 1;
+    setStartUpGameState();
     if (ttAllocate(kDefaultTableBytes) != 0) {
         std::fputs("Not enough memory!\n", stderr);
         endProcess(1);
@@ -93,8 +97,6 @@ void sendGameEnd() {
     output("tellics gameend3\n");
     output("tellics gameend4\n");
 }
-
-namespace {
 
 void moveOrWait() {
     if (xboardMode && !gameInProgress) {
@@ -120,8 +122,6 @@ void moveOrWait() {
     }
     if (gameBoard.getPly() != 1 && ponderAllowed && !analyzeMode) ponder();
 }
-
-}  // namespace
 
 void mainLoopIteration() {
     moveOrWait();

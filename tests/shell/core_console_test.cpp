@@ -266,6 +266,30 @@ TEST_F(ConsoleTest, ThrottledPollRunsOnThe20002ndCall) {
     EXPECT_EQ(lines.size(), 3u);
 }
 
+TEST_F(ConsoleTest, PollIntervalSetsTheCallsBetweenPasses) {
+    const struct {
+        int interval, callsBeforeThePass;
+    } cases[] = {{3, 5}, {1, 3}, {0, 3}, {-5, 3}};
+    for (const auto& c : cases) {
+        resetQueueForTests();
+        lines.clear();
+        setPollInterval(c.interval);
+        feedInput("ping 1\n");
+        for (int i = 0; i < c.callsBeforeThePass - 1; ++i) pollInputThrottled();
+        EXPECT_TRUE(lines.empty()) << c.interval;
+        pollInputThrottled();
+        EXPECT_EQ(lines.size(), 1u) << c.interval;
+    }
+    // The reset puts the program's interval back.
+    resetQueueForTests();
+    lines.clear();
+    feedInput("ping 2\n");
+    for (int i = 0; i < kPollInterval + 1; ++i) pollInputThrottled();
+    EXPECT_TRUE(lines.empty());
+    pollInputThrottled();
+    EXPECT_EQ(lines.size(), 1u);
+}
+
 bool timeUp = false;
 bool reportTimeUp() { return timeUp; }
 int statusLines = 0;
