@@ -51,7 +51,8 @@ extern void (*analysisStatusHook)();
 // - a line longer than kLineSize - 1 bytes keeps its first kLineSize - 1 bytes,
 //   the rest up to its newline is dropped; it is still one line, so the lines
 //   after it stay in step;
-// - a NUL byte in the input is dropped (it would end a line early);
+// - a NUL byte in the input is dropped (it would end a line early), and so is
+//   a kLineContinues byte (it would mark the line as a piece of the next);
 // - at end of input (or a read error) the reader completes a last line that
 //   lacks its newline and ends; once the queue is drained the polls hand the
 //   interpreter one "quit" line, so the engine ends as on "quit".

@@ -495,6 +495,21 @@ TEST_F(ConsoleTest, NulBytesAreDroppedAndLinesStayInStep) {
     EXPECT_EQ(lines, (std::vector<std::string>{"xboard", "ab", "", "quit"}));
 }
 
+// An input byte equal to the piece mark used to stay in the line, so a line
+// ending in it was handed over as a piece to be joined to the next line.
+TEST_F(ConsoleTest, PieceMarkBytesAreDroppedWithSplitModeOnAndOff) {
+    for (bool split : {false, true}) {
+        resetQueueForTests();
+        lines.clear();
+        setSplitLongLines(split);
+        const std::string bytes = std::string("isready") + kLineContinues + "\nqu" + kLineContinues + "it\n";
+        EXPECT_EQ(feedInput(bytes.data(), bytes.size()), bytes.size());
+        pollInput();
+        EXPECT_EQ(lines, (std::vector<std::string>{"isready", "quit"})) << split;
+    }
+    setSplitLongLines(false);
+}
+
 TEST_F(ConsoleTest, ManyNulLinesNeverFillTheRing) {
     std::string burst;
     for (int i = 0; i < 600; ++i) burst += std::string(1, '\0') + "\n";
