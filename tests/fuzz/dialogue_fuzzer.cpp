@@ -56,9 +56,13 @@ constexpr FrontEnd kFrontEnd = FrontEnd::QM_FUZZ_FRONT_END;
 
 // --- Lines the driver leaves out --------------------------------------------
 
-// Resource bound of the driver, not a fault: the engine takes any table size
-// the machine's memory allows, more than a fuzzing process may hold.
+// Resource bounds of the driver, not faults: the engine takes any table size
+// the machine's memory allows, more than a fuzzing process may hold; and a
+// few commands take tens of milliseconds each under the sanitizers (a new
+// table, the learn file read, a count of a position with full hands), so a
+// script of nothing but those would run past libFuzzer's time limit.
 constexpr long long kLargestTableMiB = 32;
+constexpr int kCostlyLinesPerInput = 8;
 
 // Known faults that are being mended. While they stand, every run would stop
 // at them within seconds; QM_FUZZ_KNOWN_FAULTS=1 lets such lines through.
@@ -117,11 +121,15 @@ bool equalNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool asksForLargeTables(const std::vector<std::string>& w, std::string_view line) {
+bool isTableCommand(const std::vector<std::string>& w) {
     bool tableCommand = w[0] == "hash" || w[0] == "memory";
     if (w[0] == "setoption")
         for (const std::string& word : w) tableCommand = tableCommand || equalNoCase(word, "hash");
-    return tableCommand && largestNumber(line) > kLargestTableMiB;
+    return tableCommand;
+}
+
+bool isCostly(const std::vector<std::string>& w) {
+    return isTableCommand(w) || w[0] == "learn" || w[0] == "perft" || w[0] == "divide";
 }
 
 bool asksForDeepPerft(const std::vector<std::string>& w, std::string_view line) {
@@ -136,9 +144,10 @@ bool asksForOverlongMoveTime(const std::vector<std::string>& w) {
 }
 
 // True when the line (as the engine will see it: NUL bytes dropped) may be
-// fed. A protocol-2 "usermove" hands the rest of its line to the interpreter,
-// so the rest is judged as a line too.
-bool keepLine(std::string line) {
+// fed; costlyLinesLeft counts down the costly lines kept. A protocol-2
+// "usermove" hands the rest of its line to the interpreter, so the rest is
+// judged as a line too.
+bool keepLine(std::string line, int& costlyLinesLeft) {
     line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
     std::vector<std::string> w = wordsOf(line);
     if (w.empty()) return true;
@@ -146,9 +155,12 @@ bool keepLine(std::string line) {
         w.erase(w.begin());
         line = line.substr(line.find("usermove") + 8);
     }
-    if (asksForLargeTables(w, line)) return false;
-    if (letKnownFaultsThrough) return true;
-    return !asksForDeepPerft(w, line) && !asksForOverlongMoveTime(w);
+    if (isTableCommand(w) && largestNumber(line) > kLargestTableMiB) return false;
+    if (!letKnownFaultsThrough && (asksForDeepPerft(w, line) || asksForOverlongMoveTime(w))) return false;
+    if (!isCostly(w)) return true;
+    if (costlyLinesLeft == 0) return false;
+    --costlyLinesLeft;
+    return true;
 }
 
 // --- The GUI side: feeding the script, driving the clock --------------------
@@ -175,6 +187,7 @@ struct Dialogue {
     std::size_t burstFed = 0; // bytes of the burst stored so far
     int pausesDue = 0;        // silent polls owed to the blank lines ending the burst
     int pausesLeft = kSilentPollBudget;
+    int costlyLinesLeft = kCostlyLinesPerInput;
     int quietPolls = 0;       // polls since the last command line was fed
     int idleLoopPolls = 0;    // main-loop polls in a row with no search between them
     bool ended = false;       // end of input fed
@@ -211,7 +224,7 @@ void takeBurst(Dialogue& d) {
     d.burstFed = 0;
     while (d.next < d.script.size()) {
         const std::string line = takeLine(d);
-        if (!keepLine(line)) continue;
+        if (!keepLine(line, d.costlyLinesLeft)) continue;
         d.burst += line;
         if (!isBlank(line) || d.pausesLeft == 0) continue;
         do {
@@ -279,11 +292,13 @@ void outputSink(const char* text, std::size_t length) {
     if (echoOutput) std::fwrite(text, 1, length, stderr);
 }
 
-// A personality "file" holds one line: the personality's name. Ending the
-// process from inside one would leave the interpreter's guard against
-// nested personalities set for the next input, so quit and exit are not run.
+// A personality "file" holds one line: the personality's name, kept or left
+// out as a line of the script is. Ending the process from inside one would
+// leave the interpreter's guard against nested personalities set for the
+// next input, so quit and exit are not run.
 void runPersonalityName(const char* name) {
     if (std::strcmp(name, "quit") == 0 || std::strcmp(name, "exit") == 0) return;
+    if (!keepLine(name, dialogue.costlyLinesLeft)) return;
     char line[kLineSize];
     std::snprintf(line, sizeof line, "%s", name);
     interpretCommand(line);
