@@ -148,6 +148,7 @@ std::atomic<bool> endOfInput{false};
 bool quitDelivered = false;
 bool quitAtEndOfInput = true;
 int throttleCount = 0;
+int pollInterval = kPollInterval;
 
 void resetQueueLocked() {
     queue.writePos = queue.readPos = queue.used = 0;
@@ -206,13 +207,17 @@ bool needsRoomLocked(char c) {
     return !queue.dropping && queue.partialLength < kLineSize - 1;
 }
 
+// A NUL byte would end a line early while lineCount counts newlines, so the
+// queue would fall out of step for good; a line ending in the piece mark
+// would be joined to the next one (and at the end of input swallow the
+// "quit" that ends the engine). Both bytes are dropped.
+bool isDroppedByte(char c) { return c == '\0' || c == kLineContinues; }
+
 // A line longer than the ring can hold never fills it alone (at most
 // kLineSize - 1 bytes plus its NUL), so a full ring always holds a complete
 // line for takeLine to free: waiting here cannot deadlock.
 bool storeByteWaiting(char c) {
-    // A NUL byte would end a line early while lineCount counts newlines, so
-    // the queue would fall out of step for good; such bytes are dropped.
-    if (c == '\0') return true;
+    if (isDroppedByte(c)) return true;
     std::unique_lock<std::mutex> lock(queueLock);
     if (pieceEndsBeforeLocked(c)) {
         // The piece holds kLineSize - 2 bytes, so with fewer than two bytes
@@ -353,12 +358,14 @@ void waitForInput() {
 }
 
 void pollInputThrottled() {
-    if (throttleCount++ <= 20000) return;
+    if (throttleCount++ <= pollInterval) return;
     pollingPass(true);
     throttleCount = 0;
 }
 
 void resetThrottle() { throttleCount = 0; }
+
+void setPollInterval(int calls) { pollInterval = calls < 1 ? 1 : calls; }
 
 void stopReader() {
     queue.lineCount.store(-1);
@@ -385,7 +392,7 @@ std::size_t feedInput(const char* bytes, std::size_t length) {
     std::lock_guard<std::mutex> lock(queueLock);
     std::size_t stored = 0;
     for (; stored < length; ++stored) {
-        if (bytes[stored] == '\0') continue;  // dropped, as by the reader
+        if (isDroppedByte(bytes[stored])) continue;  // as by the reader
         if (pieceEndsBeforeLocked(bytes[stored])) {
             if (queue.used + 2 > kQueueSize) break;
             endPieceLocked();
@@ -414,4 +421,5 @@ void resetQueueForTests() {
     quitDelivered = false;
     quitAtEndOfInput = true;
     throttleCount = 0;
+    pollInterval = kPollInterval;
 }

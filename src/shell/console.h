@@ -56,7 +56,8 @@ extern bool (*inputHoldHook)();
 // - a line longer than kLineSize - 1 bytes keeps its first kLineSize - 1 bytes,
 //   the rest up to its newline is dropped; it is still one line, so the lines
 //   after it stay in step;
-// - a NUL byte in the input is dropped (it would end a line early);
+// - a NUL byte in the input is dropped (it would end a line early), and so is
+//   a kLineContinues byte (it would mark the line as a piece of the next);
 // - at end of input (or a read error) the reader completes a last line that
 //   lacks its newline and ends; once the queue is drained the polls hand the
 //   interpreter one "quit" line, so the engine ends as on "quit".
@@ -73,8 +74,16 @@ void startReader();
 int takeLine(char* buffer);
 int pollInput();
 void waitForInput();
+// A polling pass at the first call after kPollInterval + 1 calls without one
+// (a search calls it at every node, so commands reach a search within about
+// that many nodes).
 void pollInputThrottled();
 void resetThrottle();
+constexpr int kPollInterval = 20000;
+// The fuzz driver polls more often, so that its scripts spend fewer nodes
+// between the lines it feeds. Counts below 1 count as 1; resetQueueForTests
+// puts kPollInterval back.
+void setPollInterval(int calls);
 void stopReader();
 int queuedLineCount();
 // True when a complete line waits, or the input has ended and the polls

@@ -59,6 +59,16 @@ void runCommandFile(const char* name) {
     std::fclose(file);
 }
 
+void setStartUpGameState() {
+    forceMode = 1;
+    gameInProgress = 0;
+    hasPartner = 0;
+    ponderAllowed = 1;
+    gameBoard.resetBoard();
+    useCrazyhouseRules(gameBoard);
+    crazyhouse = 1;
+}
+
 void initialiseEngine() {
     ignoreInterruptSignal();
     ignoreBrokenPipeSignal();  // a reader gone before the banner is an output failure
@@ -71,13 +81,7 @@ void initialiseEngine() {
     initAttackTables();
     buildKingZones();  // made from the attack tables' king steps
     buildPieceSquareTables();
-    forceMode = 1;
-    gameInProgress = 0;
-    hasPartner = 0;
-    ponderAllowed = 1;
-    gameBoard.resetBoard();
-    useCrazyhouseRules(gameBoard);
-    crazyhouse = 1;
+    setStartUpGameState();
     if (ttAllocate(kDefaultTableBytes) != 0) {
         std::fputs("Not enough memory!\n", stderr);
         endProcess(1);
@@ -94,8 +98,6 @@ void sendGameEnd() {
     output("tellics gameend3\n");
     output("tellics gameend4\n");
 }
-
-namespace {
 
 void moveOrWait() {
     if (xboardMode && !gameInProgress) {
@@ -128,8 +130,6 @@ void moveOrWait() {
     }
     if (gameBoard.getPly() != 1 && ponderAllowed && !analyzeMode) ponder();
 }
-
-}  // namespace
 
 void mainLoopIteration() {
     moveOrWait();

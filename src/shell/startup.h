@@ -12,6 +12,10 @@
 // Also installs the hooks through which the lower layers call upward.
 void initialiseEngine();
 
+// The game state of start-up: no game, no partner, pondering allowed, the
+// initial position with the crazyhouse rules.
+void setStartUpGameState();
+
 // Every line of the command file `name`, found on the search path, goes to
 // interpretCommand; nothing happens if no candidate opens.
 void runCommandFile(const char* name);
@@ -20,7 +24,11 @@ void runCommandFile(const char* name);
 // and no analysis runs.
 void sendGameEnd();
 
-// One iteration of the main loop, its 10 ms pause and input poll included.
+// The main loop's decision: the engine's move when it is on move, pondering
+// in crazyhouse, the bughouse sit request, or the game-end lines. The fuzz
+// driver runs it with its own polls, without the pause.
+void moveOrWait();
+// One iteration of the main loop: moveOrWait, a 10 ms pause and an input poll.
 void mainLoopIteration();
 [[noreturn]] void mainLoop();
 

@@ -12,6 +12,7 @@
 #include "search/search.h"
 #include "search/timecontrol.h"
 #include "shell/console.h"
+#include "support/engine.h"
 
 namespace {
 
@@ -110,6 +111,22 @@ TEST_F(UciLongLineTest, APositionLineOfALongGameIsReadWhole) {
     EXPECT_EQ(gameBoard.getSideToMove(), kBlack);
     EXPECT_EQ(captured.find("info string"), std::string::npos) << captured;
     EXPECT_NE(captured.find("bestmove "), std::string::npos) << captured;
+}
+
+// A line ending in the byte of the console's piece mark used to be taken as
+// the first piece of a longer line: the next line was glued to it, and at
+// the end of input the "quit" was, so the engine never ended.
+TEST_F(UciLongLineTest, AMarkByteAtTheEndOfALineJoinsNothing) {
+    const std::string marked = std::string("isready") + kLineContinues + "\n";
+    feedInput((marked + "isready\n").c_str());
+    pollInput();
+    EXPECT_EQ(qmtest::countOf(captured, "readyok\n"), 2) << captured;
+    EXPECT_EQ(captured.find("info string"), std::string::npos) << captured;
+    feedInput(marked.c_str());
+    feedEndOfInput();
+    pollInput();
+    pollInput();
+    EXPECT_EQ(qmtest::exitStatus, 0) << captured;
 }
 
 }  // namespace

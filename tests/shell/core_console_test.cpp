@@ -268,6 +268,30 @@ TEST_F(ConsoleTest, ThrottledPollRunsOnThe20002ndCall) {
     EXPECT_EQ(lines.size(), 3u);
 }
 
+TEST_F(ConsoleTest, PollIntervalSetsTheCallsBetweenPasses) {
+    const struct {
+        int interval, callsBeforeThePass;
+    } cases[] = {{3, 5}, {1, 3}, {0, 3}, {-5, 3}};
+    for (const auto& c : cases) {
+        resetQueueForTests();
+        lines.clear();
+        setPollInterval(c.interval);
+        feedInput("ping 1\n");
+        for (int i = 0; i < c.callsBeforeThePass - 1; ++i) pollInputThrottled();
+        EXPECT_TRUE(lines.empty()) << c.interval;
+        pollInputThrottled();
+        EXPECT_EQ(lines.size(), 1u) << c.interval;
+    }
+    // The reset puts the program's interval back.
+    resetQueueForTests();
+    lines.clear();
+    feedInput("ping 2\n");
+    for (int i = 0; i < kPollInterval + 1; ++i) pollInputThrottled();
+    EXPECT_TRUE(lines.empty());
+    pollInputThrottled();
+    EXPECT_EQ(lines.size(), 1u);
+}
+
 bool timeUp = false;
 bool reportTimeUp() { return timeUp; }
 int statusLines = 0;
@@ -517,6 +541,21 @@ TEST_F(ConsoleTest, NulBytesAreDroppedAndLinesStayInStep) {
     EXPECT_EQ(queuedLineCount(), 4);
     pollInput();
     EXPECT_EQ(lines, (std::vector<std::string>{"xboard", "ab", "", "quit"}));
+}
+
+// An input byte equal to the piece mark used to stay in the line, so a line
+// ending in it was handed over as a piece to be joined to the next line.
+TEST_F(ConsoleTest, PieceMarkBytesAreDroppedWithSplitModeOnAndOff) {
+    for (bool split : {false, true}) {
+        resetQueueForTests();
+        lines.clear();
+        setSplitLongLines(split);
+        const std::string bytes = std::string("isready") + kLineContinues + "\nqu" + kLineContinues + "it\n";
+        EXPECT_EQ(feedInput(bytes.data(), bytes.size()), bytes.size());
+        pollInput();
+        EXPECT_EQ(lines, (std::vector<std::string>{"isready", "quit"})) << split;
+    }
+    setSplitLongLines(false);
 }
 
 TEST_F(ConsoleTest, ManyNulLinesNeverFillTheRing) {
