@@ -158,8 +158,10 @@ int searchRootMove(Move m, int depth, int p) {
 void thinkingOutput(int score) {
     const int now = nowMs();
     const int elapsed = now - lastThinkTime;
-    const int cs = elapsed / 10;
-    if (cs < 2 && !analyzeMode) return;
+    if (elapsed / 10 < 2 && !analyzeMode) return;
+    // The time field: since the last thinking line in the engine's own
+    // dialect; protocol-2 GUIs read it as the time since the search began.
+    const int cs = (protocol2Output ? now - searchStartTime : elapsed) / 10;
 
     // The variation, played out on searchBoard so that each move can be
     // written and the breakdown can be taken at its end.

@@ -422,12 +422,28 @@ TEST_F(ThinkingOutput, ProtocolTwoEndsEveryAnalysisLineWithANewline) {
     searchCount = 4711;
     protocol2Output = 1;
     for (int elapsed : {0, 150, 199, 200}) {
-        lastThinkTime = nowMs() - elapsed;
+        lastThinkTime = searchStartTime = nowMs() - elapsed;
         captured.clear();
         thinkingOutput(-42);
         char expected[128];
         std::snprintf(expected, sizeof expected, "  7     -42  %5d     4711 e2e4%41s\n", elapsed / 10, "");
         EXPECT_EQ(captured, expected) << elapsed;
+    }
+}
+
+// xboard shows the time field as the time the search has taken so far.
+TEST_F(ThinkingOutput, ProtocolTwoCountsTheTimeFromTheSearchStart) {
+    preparePv("e2e4");
+    iterationDepth = 9;
+    for (int p2 : {0, 1}) {
+        protocol2Output = p2;
+        searchStartTime = nowMs() - 5000;
+        lastThinkTime = nowMs() - 1000;
+        captured.clear();
+        thinkingOutput(17);
+        int depth = 0, score = 0, cs = -1;
+        ASSERT_EQ(std::sscanf(captured.c_str(), "%d %d %d", &depth, &score, &cs), 3) << captured;
+        EXPECT_EQ(cs, p2 ? 500 : 100) << captured;
     }
 }
 
