@@ -340,6 +340,7 @@ void clearSearchResults() {
     iterationDepth = rootMoveIndex = rootMoveCount = 0;
     searchStartTime = lastThinkTime = lastStatusTime = searchEndTime = totalSearchTime = 0;
     searchCount = quiesceCount = ttHitCount = 0;
+    ttNewSlotCount = 0;
     startingClock = 0;
 }
 
