@@ -204,7 +204,7 @@ bool isBlank(std::string_view text) {
     return true;
 }
 
-std::string takeLine(Dialogue& d) {
+std::string nextScriptLine(Dialogue& d) {
     std::size_t end = d.script.find('\n', d.next);
     end = end == std::string::npos ? d.script.size() : end + 1;
     std::string line = d.script.substr(d.next, end - d.next);
@@ -223,14 +223,18 @@ void takeBurst(Dialogue& d) {
     d.burst.clear();
     d.burstFed = 0;
     while (d.next < d.script.size()) {
-        const std::string line = takeLine(d);
+        const std::string line = nextScriptLine(d);
         if (!keepLine(line, d.costlyLinesLeft)) continue;
         d.burst += line;
         if (!isBlank(line) || d.pausesLeft == 0) continue;
-        do {
+        // A pause: this blank line and the blank lines right after it.
+        ++d.pausesDue;
+        --d.pausesLeft;
+        while (d.pausesLeft > 0 && nextLineIsBlank(d)) {
+            d.burst += nextScriptLine(d);
             ++d.pausesDue;
             --d.pausesLeft;
-        } while (d.pausesLeft > 0 && nextLineIsBlank(d) && (d.burst += takeLine(d), true));
+        }
         return;
     }
 }
