@@ -192,7 +192,7 @@ bool isBlank(std::string_view text) {
     return true;
 }
 
-std::string takeLine(Dialogue& d) {
+std::string nextScriptLine(Dialogue& d) {
     std::size_t end = d.script.find('\n', d.next);
     end = end == std::string::npos ? d.script.size() : end + 1;
     std::string line = d.script.substr(d.next, end - d.next);
@@ -211,14 +211,18 @@ void takeBurst(Dialogue& d) {
     d.burst.clear();
     d.burstFed = 0;
     while (d.next < d.script.size()) {
-        const std::string line = takeLine(d);
+        const std::string line = nextScriptLine(d);
         if (!keepLine(line, d.costlyLinesLeft)) continue;
         d.burst += line;
         if (!isBlank(line) || d.pausesLeft == 0) continue;
-        do {
+        // A pause: this blank line and the blank lines right after it.
+        ++d.pausesDue;
+        --d.pausesLeft;
+        while (d.pausesLeft > 0 && nextLineIsBlank(d)) {
+            d.burst += nextScriptLine(d);
             ++d.pausesDue;
             --d.pausesLeft;
-        } while (d.pausesLeft > 0 && nextLineIsBlank(d) && (d.burst += takeLine(d), true));
+        }
         return;
     }
 }
@@ -328,6 +332,7 @@ void clearSearchResults() {
     iterationDepth = rootMoveIndex = rootMoveCount = 0;
     searchStartTime = lastThinkTime = lastStatusTime = searchEndTime = totalSearchTime = 0;
     searchCount = quiesceCount = ttHitCount = 0;
+    ttNewSlotCount = 0;
     startingClock = 0;
 }
 

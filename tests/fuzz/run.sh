@@ -38,21 +38,24 @@ for target in "${targets[@]}"; do
     before=$(ls "$findings")
     echo "=== $target: $jobs job(s), $seconds s"
     pids=()
+    dirs=()
     for job in $(seq 1 "$jobs"); do
-        # Each job in a directory of its own: "learn" writes its file there.
-        mkdir -p "$work/job$job"
-        (cd "$work/job$job" && exec "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        # Each job in a directory of its own, also across runs of this script
+        # at the same time: "learn" writes its file there.
+        dir=$(mktemp -d "$work/job-XXXXXX")
+        (cd "$dir" && exec "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
             -max_len=8192 -dict="$here/commands.dict" -artifact_prefix="$findings/" -print_final_stats=1 \
-            "$work/corpus" "$here/corpus/$target") >"$work/job$job.log" 2>&1 &
+            "$work/corpus" "$here/corpus/$target") >"$dir/log" 2>&1 &
         pids+=($!)
+        dirs+=("$dir")
     done
     for job in $(seq 1 "$jobs"); do
         wait "${pids[$((job - 1))]}" || status=1
-        log="$work/job$job.log"
+        log="${dirs[$((job - 1))]}/log"
         echo "job $job ($log):"
-        grep -E "^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)" "$log" |
+        grep -a -E "^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)" "$log" |
             sed 's/^/  /'
-        grep -E "^(==[0-9]+==ERROR|SUMMARY|.*runtime error)" "$log" | head -3 | sed 's/^/  /'
+        grep -a -E "^(==[0-9]+==ERROR|SUMMARY|.*runtime error)" "$log" | head -3 | sed 's/^/  /'
     done
     for file in $(comm -13 <(echo "$before") <(ls "$findings")); do
         echo "FINDING: $findings/$file"
