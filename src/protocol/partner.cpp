@@ -142,10 +142,17 @@ void partnerSits() {
 
 // The partner's own words for sitting ("Ok, I sit next move", "I sit, tell
 // me 'go' to continue") answer the engine's sitting tells or a sit it asked
-// for: nothing comes now, and the engine owes the partner its "go".
+// for: nothing comes now, and the engine owes the partner its "go". The
+// engine's sitting stays announced: Sjeng answers every sitting tell so, and
+// announcing the same sit again made the two trade some 900 tells a game.
 void partnerSitsForUs() {
-    partnerSits();
+    partnerSitting = 1;
     sitRequested = 1;
+}
+
+// "Ok, I'm moving": the partner plays on, so pieces may come again.
+void partnerMovesAgain() {
+    if (!partnerDead) partnerSitting = 0;
 }
 
 void partnerIsDead() {
@@ -309,6 +316,10 @@ int statement(const Tell& t, int i) {
         partnerSitsForUs();
         return kActed;
     }
+    if (oneOf(w, {"moving", "going", "go", "move", "play", "playing"})) {
+        partnerMovesAgain();
+        return kActed;
+    }
     if (oneOf(w, {"need", "want"})) return wanted(t, i + 1) == kActed ? kActed : kAnswered;
     if (oneOf(w, {"mate", "have"}) && t.has("mate")) {
         forbid(kAllPieces, 3);
@@ -420,8 +431,9 @@ int commandAt(const Tell& t, int i) {
         return kActed;
     }
     if (isAck(w)) {
-        // "Ok, I sit next move. Tell me when to go."
+        // "Ok, I sit next move. Tell me when to go.", "Ok, I'm moving."
         if (oneOf(t.at(i + 1), {"i", "i'm", "im", "i'll"})) statement(t, i + 2);
+        if (t.is(i, "moving") || t.is(i + 1, "moving")) partnerMovesAgain();
         return kAnswered;
     }
     if (isGreeting(w)) return greet();

@@ -120,7 +120,9 @@ TEST_F(EngineTest, PeerVocabulary) {
         // Acknowledgements: the partner's own sit ends the engine's wait.
         {"Ok, I sit next move. Tell me when to go.", {}, "", {.partnerSits = 1, .asked = 1}},
         {"I sit, tell me 'go' to continue", {}, "", {.partnerSits = 1, .asked = 1}},
-        {"Ok, I'm moving.", {}, "", {}},
+        {"Ok, I'm moving.", {"Ok, I sit next move. Tell me when to go."}, "", {.asked = 1}},
+        {"Ok, moving normally.", {"I sit, tell me 'go' to continue"}, "", {.asked = 1}},
+        {"I'm moving", {"dead"}, "", {.partnerSits = 1, .dead = 1, .fast = 1}},
         {"Ok, Knight mates you (ptell me 'x' when it no longer mates you)", {}, "", {}},
         {"OK", {}, "", {}},
         {"ok", {}, "", {}},
@@ -194,6 +196,23 @@ TEST_F(EngineTest, PeerVocabulary) {
         EXPECT_EQ(run(std::string("ptell ") + c.tell), c.reply);
         EXPECT_EQ(currentState(), c.state);
     }
+}
+
+// Sjeng answers every sitting tell with a sit of its own and "go" with
+// "Ok, I'm moving.": the engine must neither announce the same sit again nor
+// take the partner for sitting once it moves (measured: some 900 tells each
+// way in one game, and the rest of the game searched without passed pieces).
+TEST_F(EngineTest, SjengsAnswersToSittingEndInOneRound) {
+    run("variant bughouse");
+    sittingAnnounced = 1;  // "sitting (N@f7). Tell me ..." went out
+    EXPECT_EQ(run("ptell Ok, I sit next move. Tell me when to go."), "");
+    EXPECT_EQ(sittingAnnounced, 1);
+    EXPECT_EQ(partnerSitting, 1);
+    EXPECT_EQ(sitRequested, 1);  // the engine tells it "go" when it is ok
+    sitRequested = 0;            // and does: "go (I am ok)"
+    EXPECT_EQ(run("ptell Ok, I'm moving."), "");
+    EXPECT_EQ(partnerSitting, 0);
+    EXPECT_EQ(sittingAnnounced, 1);
 }
 
 // Lines never answered with "Sorry", whatever their case, and, to show the
