@@ -80,6 +80,7 @@ void Board::resetBoard() {
     engineSitting = 0;
     sittingAnnounced = 0;
     partnerSaidGo = 0;
+    clearPartnerRequests();
     learnHorizon = 0;
     ttAge = (ttAge + 1) & 7;
     placeInitialPosition(*this);

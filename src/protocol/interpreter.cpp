@@ -153,6 +153,7 @@ void doNewGame(const Command& cmd) {
     output(" \n");
     interruptSearch();
     gameBoard.resetBoard();
+    resetPartnerTalkForGame();
     ttClear();
     resetSearchFlags();
     gameInProgress = 1;
@@ -179,6 +180,7 @@ void doPartner(const Command& cmd) {
     if (handle[0] == '\a') ++handle;  // the server may ring a bell before the handle
     copyName(partnerName, handle);
     hasPartner = 1;
+    resetPartnerTalk();
     partnerHelp("intro");
     output("tellics set formula f4 && f1 \n");
     output("tellics unseek\n");
@@ -340,13 +342,19 @@ void doHolding(const Command& cmd) {
     parseHolding(text);
 }
 
+// The text of a tell: the line after its "ptell".
+const char* tellText(const char* line) {
+    const char* p = line;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    while (*p != '\0' && !std::isspace(static_cast<unsigned char>(*p))) ++p;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
 void doPartnerTell(const Command& cmd) {
     hasPartner = 1;
-    if (handlePartnerTell(cmd.word[1], cmd.word[2]) != -1) return;
-    // Never answer the partner's own "Sorry" or "OK," (two engines would
-    // otherwise tell each other so for ever).
-    if (std::strstr(cmd.word[1], "Sorry") || std::strstr(cmd.word[1], "OK,")) return;
-    outputf("tellics ptell Sorry , I didn't understand %s %s\n", cmd.word[1], cmd.word[2]);
+    const char* text = tellText(cmd.line);
+    if (handlePartnerTell(text) == -1) answerNotUnderstood(text);
 }
 
 void doPerft(const Command& cmd) { perftCommand(readNumber(cmd.word[1]), false); }

@@ -7,6 +7,7 @@
 #include "movegen/movegen.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/teamplay.h"
 
 std::uint64_t historyCounters[64][7][2][2];
 
@@ -55,5 +56,6 @@ void historyAge() {
 
 void searchResetOnBoardReset() {
     historyReset();
+    resetTeamPlay();
     totalSearchTime = 0;
 }

@@ -12,6 +12,7 @@
 #include "movegen/movesort.h"
 #include "notation/notation.h"
 #include "search/search.h"
+#include "search/teamplay.h"
 #include "search/timecontrol.h"
 #include "shell/clock.h"
 #include "shell/console.h"
@@ -111,6 +112,16 @@ void waitWhileSitting() {
     while (engineSitting && !stopSearch) {
         if (!pollInput()) sleepMs(10);
     }
+}
+
+// Team play: a root move scored with the partner's requests
+// (partnerRequestBias), searched against the window moved by as much. Mate
+// scores stand as found.
+int searchWithRequests(int (*search)(Move, int, int), Move m, int depth, int previousScore) {
+    const int bias = partnerRequestBias(searchBoard, m);
+    if (bias == 0) return search(m, depth, previousScore);
+    const int s = search(m, depth, previousScore - bias);
+    return s >= kMateScoreBound || s <= -kMateScoreBound ? s : s + bias;
 }
 
 }  // namespace
@@ -360,7 +371,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
             hashFound = false;
             s = rootScore;
         } else {
-            s = searchFirstRootMove(list[0], depth, rootScore);
+            s = searchWithRequests(searchFirstRootMove, list[0], depth, rootScore);
         }
         if (stopSearch) break;
 
@@ -380,7 +391,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
 
         for (int i = 1; i < n; ++i) {
             rootMoveIndex = i;
-            int v = searchRootMove(list[i], depth, rootScore);
+            int v = searchWithRequests(searchRootMove, list[i], depth, rootScore);
             if (stopSearch) break;
             rootScores[i] = v;
             if (v > rootScore) {
@@ -403,6 +414,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
 
     // When everything looks lost, play the move that once had the best score.
     if (rootScore <= -10000 && isRealMove(bestMoveEver) && !analyzeMode) bestMove = bestMoveEver;
+    if (!analysing) tellPartnerNeeds(bestMove, rootScore);
 
     if (!searchAgain && !analyzeMode && !forceMode) {
         thinkingOutput(rootScore);

@@ -6,6 +6,7 @@
 #include "notation/notation.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/teamplay.h"
 #include "shell/clock.h"
 #include "shell/console.h"
 #include "shell/settings.h"
@@ -140,7 +141,7 @@ void allocateTime() {
         // Bughouse moves come quickly; a little noise keeps the engine from
         // moving in a rhythm the opponents can read.
         int r = drawRandom();
-        allottedTime = gameBoard.getPly() < 5 ? 350 + r % 300 : 700 + r % 600;
+        allottedTime = (gameBoard.getPly() < 5 ? 350 + r % 300 : 700 + r % 600) * partnerPaceShare();
         return;
     }
     Colour me = searchBoard.getEngineColour();
@@ -184,9 +185,10 @@ void chooseMove(Move& out) {
     }
 
     if (!crazyhouse) {
-        if (partnerSitting && !sitRequested) {
+        if (partnerSitting && !sitRequested && !partnerDead) {
             // The partner sits on its own: remind it now and then that our
-            // clock runs while it waits.
+            // clock runs while it waits. A dead partner would move into its
+            // mate.
             if (++watchTimeCount > kWatchTimeLimit) {
                 output("tellics ptell go (watch our time)\n");
                 watchTimeCount = 0;

@@ -1,7 +1,10 @@
 #include "shell/settings.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
+#include "shell/clock.h"
 #include "shell/console.h"
 
 int xboardMode = 0;
@@ -44,6 +47,12 @@ int engineSitting = 0;
 int sittingAnnounced = 0;
 int partnerSaidGo = 0;
 Move partnerMove = kNoMove;
+int partnerDead = 0;
+int partnerForbids[7] = {};
+int partnerWants[7] = {};
+int partnerWantsFast = 0;
+int partnerClockMs = -1;
+int partnerOpponentClockMs = -1;
 
 int ttAge = 0;
 void (*tableAgingHook)() = nullptr;
@@ -62,7 +71,7 @@ void restartThinking() {
 
 void partnerSaysSit() {
     engineSitting = 1;
-    output("tellics ptell sitting\n");
+    tellPartner("sitting");
 }
 
 void clearSitting() {
@@ -76,6 +85,59 @@ void takePartnerMove(Move m) {
     engineSitting = 0;
     sittingAnnounced = 0;
     stopSearch = 1;
+}
+
+void clearPartnerRequests() {
+    partnerDead = 0;
+    std::memset(partnerForbids, 0, sizeof partnerForbids);
+    std::memset(partnerWants, 0, sizeof partnerWants);
+    partnerWantsFast = 0;
+    partnerClockMs = partnerOpponentClockMs = -1;
+}
+
+namespace {
+
+// The last texts told and when; a ring, the oldest overwritten.
+struct ToldText {
+    std::uint64_t hash = 0;
+    int atMs = 0;
+    bool used = false;
+};
+constexpr int kToldTexts = 8;
+ToldText told[kToldTexts];
+int nextTold = 0;
+
+std::uint64_t textHash(const char* text) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (const char* p = text; *p != '\0'; ++p) h = (h ^ std::uint8_t(*p)) * 1099511628211ull;
+    return h;
+}
+
+}  // namespace
+
+bool tellPartner(const char* text) {
+    const std::uint64_t h = textHash(text);
+    const int now = nowMs();
+    for (const ToldText& t : told)
+        if (t.used && t.hash == h && now - t.atMs < kTellRepeatMs) return false;
+    told[nextTold] = {h, now, true};
+    nextTold = (nextTold + 1) % kToldTexts;
+    outputf("tellics ptell %s\n", text);
+    return true;
+}
+
+bool tellPartnerf(const char* format, ...) {
+    char text[kLineSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return tellPartner(text);
+}
+
+void resetPartnerTells() {
+    for (ToldText& t : told) t = ToldText();
+    nextTold = 0;
 }
 
 void requestMoveNow() { moveNow = 1; }
@@ -130,5 +192,7 @@ void resetAllSettings() {
     learnHorizon = 0;
     partnerSitting = sitRequested = engineSitting = sittingAnnounced = partnerSaidGo = 0;
     partnerMove = kNoMove;
+    clearPartnerRequests();
+    resetPartnerTells();
     ttAge = 0;
 }

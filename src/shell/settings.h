@@ -59,6 +59,22 @@ extern int sittingAnnounced;
 extern int partnerSaidGo;
 extern Move partnerMove;
 
+// What the partner's tells asked for; a new game clears it all
+// (clearPartnerRequests), "x" and "cancel" lift the requests.
+// The partner says it is dead or mated: no pieces will come from its game.
+extern int partnerDead;
+// By piece type: 0, or how strongly (1 "-n" .. 3 "---n", "mates me") the
+// partner asked that the opponent not be given a piece of this type.
+extern int partnerForbids[7];
+// By piece type: 0, or how much (1 "+n" .. 3 "+++n") the partner wants one.
+extern int partnerWants[7];
+// The partner asked for quick moves ("fast", or it is dead).
+extern int partnerWantsFast;
+// The partner's clock and its opponent's as its last "time" and "otim"
+// tells gave them; -1 until one comes.
+extern int partnerClockMs;
+extern int partnerOpponentClockMs;
+
 // Age 0..7 of transposition-table entries. The table owns its meaning; it lives
 // down here because the board's reset and the game-level move advance it.
 extern int ttAge;
@@ -73,6 +89,15 @@ void restartThinking();
 void partnerSaysSit();
 void clearSitting();
 void takePartnerMove(Move m);
+void clearPartnerRequests();
+// Every tell to the partner goes out here as "tellics ptell <text>", except
+// that a text already told within kTellRepeatMs is dropped (true: it went
+// out), so that no exchange of tells floods the server. The text is one line.
+constexpr int kTellRepeatMs = 5000;
+bool tellPartner(const char* text);
+bool tellPartnerf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Forgets the texts told (start-up, tests).
+void resetPartnerTells();
 void requestMoveNow();
 void resetSearchFlags();
 void resetParameters();

@@ -91,6 +91,7 @@ TEST_F(ResetTest, ClearsPerGameFlagsCallsHookAndAdvancesTableAge) {
     Board& b = board();
     forceMode = partnerSitting = sitRequested = engineSitting = 1;
     sittingAnnounced = partnerSaidGo = 1;
+    partnerDead = partnerWantsFast = partnerForbids[kKnight] = partnerWants[kQueen] = 1;
     learnHorizon = -7;
     resetHookCalls = 0;
     boardResetHook = countResetHook;
@@ -107,6 +108,10 @@ TEST_F(ResetTest, ClearsPerGameFlagsCallsHookAndAdvancesTableAge) {
     EXPECT_EQ(engineSitting, 0);
     EXPECT_EQ(sittingAnnounced, 0);
     EXPECT_EQ(partnerSaidGo, 0);
+    EXPECT_EQ(partnerDead, 0);  // the partner's requests were for the last game
+    EXPECT_EQ(partnerWantsFast, 0);
+    EXPECT_EQ(partnerForbids[kKnight], 0);
+    EXPECT_EQ(partnerWants[kQueen], 0);
     EXPECT_EQ(learnHorizon, 0);
 }
 

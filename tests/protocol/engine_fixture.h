@@ -15,6 +15,7 @@
 #include "eval/eval.h"
 #include "protocol/frontend.h"
 #include "protocol/interpreter.h"
+#include "protocol/partner.h"
 #include "protocol/uci.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
@@ -68,6 +69,7 @@ protected:
         setExitHook(recordExit);
         resetAllSettings();
         resetQueueForTests();
+        resetPartnerTalk();
         if (ttTables[0] == nullptr || ttEntries != 524288) ttAllocate(16777216);
         forceMode = 1;
         gameInProgress = 0;

@@ -8,8 +8,9 @@ namespace qmtest {
 namespace {
 
 const char* const kCommandList =
-    "tellics ptell I understand the following commands:  sitting/frozen, sit, go/move, flag and abort. Also If "
-    "you tell me a move then I'll play it. Tell me help <the command> for help on that command.\n";
+    "tellics ptell I understand the following commands:  sitting/frozen, sit, go/move, fast/slow, dead/x, "
+    "---n/++n (pieces), trade/no trades, time/otim, flag, abort and cancel. Also If you tell me a move then I'll "
+    "play it. Tell me help <the command> for help on that command.\n";
 const char* const kSittingHelp =
     "tellics ptell if you tell me that you are sitting I know that no stuff comes for me or my opponent. \n";
 const char* const kSitGoHelp = "tellics ptell sit means to sit, go means to stop sitting. \n";
@@ -37,12 +38,13 @@ TEST_F(EngineTest, PartnerHelpTexts) {
         {"Go", kSitGoHelp},
         {"flag", kFlagHelp},
         {"abort", kAbortHelp},
-        {"move", "tellics ptell Sorry I don't have help on move\n"},
+        {"move", kSitGoHelp},
         {"sits", "tellics ptell Sorry I don't have help on sits\n"},
     };
     for (const HelpCase& c : cases) {
         SCOPED_TRACE(c.topic);
         captured.clear();
+        resetPartnerTells();  // the same text twice in a row is told once
         partnerHelp(c.topic);
         EXPECT_EQ(captured, c.text);
     }
@@ -73,7 +75,9 @@ TEST_F(EngineTest, PartnerTellTable) {
         {"help in capitals", {}, "HELP", "", 1, kCommandList, [] {}},
         {"help sit", {}, "help", "sit", 1, kSitGoHelp, [] {}},
         {"help go", {}, "help", "go", 1, kSitGoHelp, [] {}},
-        {"help move", {}, "help", "move", 1, "tellics ptell Sorry I don't have help on move\n", [] {}},
+        {"help move", {}, "help", "move", 1, kSitGoHelp, [] {}},
+        {"help on a word it does not know", {}, "help", "sits", 1, "tellics ptell Sorry I don't have help on sits\n",
+         [] {}},
         {"help in a crazyhouse game", {"variant crazyhouse"}, "help", "flag", 1, kFlagHelp, [] {}},
 
         // A crazyhouse game has no partner: everything but help is ignored.
@@ -145,7 +149,7 @@ TEST_F(EngineTest, PartnerTellTable) {
         runAll(c.before);
         if (c.prepare) c.prepare();
         captured.clear();
-        EXPECT_EQ(handlePartnerTell(c.word1, c.word2), c.result);
+        EXPECT_EQ(handlePartnerTell((std::string(c.word1) + " " + c.word2).c_str()), c.result);
         EXPECT_EQ(captured, c.output);
         c.check();
     }
@@ -162,7 +166,7 @@ TEST_F(EngineTest, PartnerTellsThroughTheInterpreter) {
     EXPECT_EQ(run("ptell abort"), "tellics abort\n");
     EXPECT_EQ(run("ptell help sit"), kSitGoHelp);
     EXPECT_EQ(run("ptell bla bla bla"), "tellics ptell Sorry , I didn't understand bla bla\n");
-    EXPECT_EQ(run("ptell sorry no"), "tellics ptell Sorry , I didn't understand sorry no\n");
+    EXPECT_EQ(run("ptell sorry no"), "");  // another engine's apology
     EXPECT_EQ(run("ptell OK, fine"), "");
 }
 

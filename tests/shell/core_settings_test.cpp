@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "shell/clock.h"
 #include "shell/console.h"
 #include "shell/settings.h"
 
@@ -111,6 +112,48 @@ TEST_F(Settings, PartnerSettersChangeTheirFlagsTogether) {
     EXPECT_EQ(stopSearch, 1);
     EXPECT_EQ(moveNow, 1);
     EXPECT_EQ(searchAgain, 0);
+}
+
+// The rate limit on partner tells: a text once within kTellRepeatMs.
+TEST_F(Settings, PartnerTellsAreNotRepeatedWithinAFewSeconds) {
+    freezeClock(5000);
+    EXPECT_TRUE(tellPartner("go"));
+    EXPECT_FALSE(tellPartner("go"));
+    EXPECT_TRUE(tellPartner("sit"));  // another text goes out
+    advanceClock(kTellRepeatMs - 1);
+    EXPECT_FALSE(tellPartner("go"));
+    advanceClock(1);
+    EXPECT_TRUE(tellPartner("go"));
+    EXPECT_TRUE(tellPartnerf("time %d", 500));
+    EXPECT_FALSE(tellPartnerf("time %d", 500));
+    EXPECT_EQ(captured, "tellics ptell go\ntellics ptell sit\ntellics ptell go\ntellics ptell time 500\n");
+
+    // The answer to "sit" too: a partner that repeats it is answered once.
+    captured.clear();
+    partnerSaysSit();
+    partnerSaysSit();
+    EXPECT_EQ(captured, "tellics ptell sitting\n");
+    EXPECT_EQ(engineSitting, 1);
+
+    resetPartnerTells();
+    EXPECT_TRUE(tellPartner("go"));
+    unfreezeClock();
+}
+
+TEST_F(Settings, PartnerRequestsClearTogether) {
+    partnerDead = partnerWantsFast = 1;
+    partnerForbids[kKnight] = 3;
+    partnerWants[kQueen] = 2;
+    partnerClockMs = partnerOpponentClockMs = 7;
+    clearPartnerRequests();
+    EXPECT_EQ(partnerDead, 0);
+    EXPECT_EQ(partnerWantsFast, 0);
+    for (PieceType t = kEmpty; t <= kKing; ++t) {
+        EXPECT_EQ(partnerForbids[t], 0);
+        EXPECT_EQ(partnerWants[t], 0);
+    }
+    EXPECT_EQ(partnerClockMs, -1);
+    EXPECT_EQ(partnerOpponentClockMs, -1);
 }
 
 }  // namespace

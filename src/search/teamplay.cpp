@@ -1,0 +1,113 @@
+#include "search/teamplay.h"
+
+#include "board/attacks.h"
+#include "search/search.h"
+#include "shell/settings.h"
+
+namespace {
+
+constexpr unsigned bit(PieceType t) { return 1u << t; }
+
+bool anyRequest() {
+    for (PieceType t = kPawn; t <= kQueen; ++t)
+        if (partnerForbids[t] || partnerWants[t]) return true;
+    return false;
+}
+
+// The needs told this game: [0] pieces not to give away, [1] pieces asked for.
+unsigned toldNeeds[2] = {0, 0};
+
+const char* pieceName(PieceType t) {
+    static const char* const kNames[7] = {"", "pawn", "rook", "knight", "bishop", "queen", "king"};
+    return t >= kEmpty && t <= kKing ? kNames[t] : "";
+}
+
+char pieceLetter(PieceType t) {
+    static const char kLetters[] = " prnbqk";
+    return t >= kEmpty && t <= kKing ? kLetters[t] : ' ';
+}
+
+void tellNeed(int kind, PieceType t) {
+    if (toldNeeds[kind] & bit(t)) return;
+    toldNeeds[kind] |= bit(t);
+    const char* name = pieceName(t);
+    if (kind == 0) {
+        tellPartnerf("---%c", pieceLetter(t));
+        tellPartnerf("No %ss to my opponent please: a %s mates me.", name, name);
+    } else {
+        tellPartnerf("++%c", pieceLetter(t));
+        tellPartnerf("I need a %s: with it I mate.", name);
+    }
+}
+
+}  // namespace
+
+PieceType pieceLeftEnPrise(const Board& b, Move m) {
+    const Square to = moveTo(m);
+    const Colour them = b.getSideToMove();
+    const Colour us = opposite(them);
+    const int attackers = b.attackCount[them][to];
+    if (attackers == 0) return kEmpty;
+    // A king takes only what nothing guards.
+    if (attackers == 1 && (kingSteps[b.kingSquare[them]] & bitOf[to]) && b.attackCount[us][to] > 0) return kEmpty;
+    if (movePromotion(m) != kEmpty) return kPawn;
+    return b.pieceAt(to);
+}
+
+bool moveHandsOver(Board& b, Move m, unsigned types) {
+    b.makeMove(m);
+    const PieceType t = pieceLeftEnPrise(b, m);
+    b.unmakeMove();
+    return t != kEmpty && (types & bit(t));
+}
+
+int partnerRequestBias(Board& b, Move m) {
+    if (crazyhouse || !anyRequest()) return 0;
+    int bias = 0;
+    if (!isDrop(m)) {
+        // An en passant capture takes a pawn from an empty square.
+        const PieceType taken = b.pieceAt(moveTo(m)) != kEmpty ? b.pieceAt(moveTo(m))
+                                : movePieceType(m) == kPawn && fileOf(moveFrom(m)) != fileOf(moveTo(m)) ? kPawn
+                                                                                                     : kEmpty;
+        if (taken != kEmpty && taken != kKing) bias += kWantedPieceBonus[partnerWants[taken]];
+    }
+    b.makeMove(m);
+    const PieceType left = pieceLeftEnPrise(b, m);
+    b.unmakeMove();
+    if (left != kEmpty && left != kKing) bias -= kForbiddenPiecePenalty[partnerForbids[left]];
+    return bias;
+}
+
+double partnerPaceShare() { return partnerWantsFast ? kFastMoveShare : 1.0; }
+
+PieceType onlyMissingDrop(const Holdings& hand, Colour side, Colour mover, const Move* line, int length) {
+    int held[7];
+    for (PieceType t = kEmpty; t <= kKing; ++t) held[t] = hand[side][t];
+    PieceType missing = kEmpty;
+    int missingCount = 0;
+    for (int i = 0; i < length; ++i) {
+        const Move m = line[i];
+        if (!isRealMove(m)) break;
+        if ((i % 2 == 0 ? mover : opposite(mover)) != side || !isDrop(m)) continue;
+        const PieceType t = movePieceType(m);
+        if (t < kPawn || t > kQueen) continue;
+        if (held[t] > 0) {
+            --held[t];
+        } else {
+            missing = t;
+            ++missingCount;
+        }
+    }
+    return missingCount == 1 ? missing : kEmpty;
+}
+
+void tellPartnerNeeds(Move best, int score) {
+    if (crazyhouse || (score < kDecisiveScore && score > -kDecisiveScore)) return;
+    if (pvLength[0] <= 0 || pvTable[0][0] != best) return;
+    const Colour me = gameBoard.getSideToMove();
+    const Colour side = score > 0 ? me : opposite(me);
+    const PieceType t = onlyMissingDrop(gameBoard.holdings, side, me, pvTable[0], pvLength[0]);
+    if (t != kEmpty) tellNeed(score > 0 ? 1 : 0, t);
+}
+
+void resetTeamPlay() { toldNeeds[0] = toldNeeds[1] = 0; }
