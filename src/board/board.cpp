@@ -80,6 +80,8 @@ void Board::resetBoard() {
     engineSitting = 0;
     sittingAnnounced = 0;
     partnerSaidGo = 0;
+    partnerSaidSit = 0;
+    partnerDead = 0;
     learnHorizon = 0;
     ttAge = (ttAge + 1) & 7;
     placeInitialPosition(*this);

@@ -43,6 +43,8 @@ int sitRequested = 0;
 int engineSitting = 0;
 int sittingAnnounced = 0;
 int partnerSaidGo = 0;
+int partnerSaidSit = 0;
+int partnerDead = 0;
 Move partnerMove = kNoMove;
 
 int ttAge = 0;
@@ -62,12 +64,14 @@ void restartThinking() {
 
 void partnerSaysSit() {
     engineSitting = 1;
+    partnerSaidSit = 1;
     output("tellics ptell sitting\n");
 }
 
 void clearSitting() {
     engineSitting = 0;
     sittingAnnounced = 0;
+    partnerSaidSit = 0;
 }
 
 void takePartnerMove(Move m) {
@@ -75,6 +79,7 @@ void takePartnerMove(Move m) {
     moveNow = 1;
     engineSitting = 0;
     sittingAnnounced = 0;
+    partnerSaidSit = 0;
     stopSearch = 1;
 }
 
@@ -83,6 +88,7 @@ void requestMoveNow() { moveNow = 1; }
 void resetSearchFlags() {
     engineSitting = 0;
     sittingAnnounced = 0;
+    partnerSaidSit = 0;
     stopSearch = 1;
     moveNow = 1;
     searchAgain = 0;
@@ -129,6 +135,7 @@ void resetAllSettings() {
     allottedTime = 0.0;
     learnHorizon = 0;
     partnerSitting = sitRequested = engineSitting = sittingAnnounced = partnerSaidGo = 0;
+    partnerSaidSit = partnerDead = 0;
     partnerMove = kNoMove;
     ttAge = 0;
 }

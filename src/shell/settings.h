@@ -57,6 +57,14 @@ extern int sitRequested;
 extern int engineSitting;
 extern int sittingAnnounced;
 extern int partnerSaidGo;
+// The partner told the engine to sit ("sit"): its move decisions hold their
+// move until "go", a piece they wait for, or the clock guard. partnerSaysSit
+// sets it; clearSitting, a told move and a new game clear it.
+extern int partnerSaidSit;
+// The partner is lost or can pass no more pieces (it says it is dead or
+// mated): nothing will come, so the decision assumes no passed pieces and
+// no wait for a piece begins. Tells set it; a new game clears it.
+extern int partnerDead;
 extern Move partnerMove;
 
 // Age 0..7 of transposition-table entries. The table owns its meaning; it lives
