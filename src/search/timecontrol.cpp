@@ -33,6 +33,9 @@ constexpr int kWatchTimeLimit = 5;
 // least kLeastSearchMs.
 constexpr double kLowClockShare = 10.0;
 constexpr double kLeastSearchMs = 20.0;
+// How much worse (centipawns) a move without a trade may score and still be
+// played instead of the trade while the partner sits.
+constexpr int kSitTradeMargin = 150;
 
 // The current game has its starting clock.
 bool startingClockTaken = false;
@@ -96,6 +99,7 @@ enum class WaitKind {
     Piece,     // the best move drops a piece the engine does not hold
     LongMate,  // a mate found with the assumed pieces, worth waiting for
     Mated,     // every move runs into a mate: wait for a piece to defend
+    Sit,       // the partner said "sit": hold the move found
     Stuck,     // no legal move at all
 };
 
@@ -105,6 +109,7 @@ enum class Next { Play, SearchAgain };
 // The state of one move decision.
 struct Decision {
     bool mustMove = false;   // "go", "?", the clock guard: the next search is played
+    bool pieceCame = false;  // a wait for a piece ended with a piece in hand
     bool guardSpoke = false;
 };
 
@@ -121,6 +126,12 @@ bool sameHands(const Holdings& a, const Holdings& b) {
     return true;
 }
 
+int piecesInHand(const Holdings& h, Colour c) {
+    int n = 0;
+    for (PieceType t = kPawn; t <= kQueen; ++t) n += h[c][t];
+    return n;
+}
+
 bool hasLegalMove(Board& b) {
     static Move list[kMaxMoves];
     return generateLegalMoves(b, list) > 0;
@@ -134,6 +145,7 @@ bool canMove(WaitKind kind) { return kind != WaitKind::Stuck; }
 bool released(WaitKind kind) {
     if (partnerSaidGo || moveNow) return true;
     if (kind == WaitKind::Mated) return !engineSitting;
+    if (kind == WaitKind::Sit) return !partnerSaidSit || !engineSitting;
     return false;
 }
 
@@ -156,6 +168,7 @@ bool guardFires(Decision& d) {
 Next waitFor(WaitKind kind, Move& out, Decision& d) {
     Holdings hands;
     std::memcpy(hands, gameBoard.holdings, sizeof hands);
+    const Colour me = gameBoard.getEngineColour();
     const int ply = gameBoard.getPly();
     for (;;) {
         if (!engineOnMove()) {
@@ -166,14 +179,17 @@ Next waitFor(WaitKind kind, Move& out, Decision& d) {
             out = partnerMove;
             return Next::Play;
         }
-        if (!sameHands(hands, gameBoard.holdings) || searchAgain || gameBoard.getPly() != ply) break;
+        if (!sameHands(hands, gameBoard.holdings) || searchAgain || gameBoard.getPly() != ply) {
+            d.pieceCame = kind == WaitKind::Piece && piecesInHand(gameBoard.holdings, me) > piecesInHand(hands, me);
+            break;
+        }
         if (canMove(kind)) {
             if (released(kind) || guardFires(d)) {
                 d.mustMove = true;
                 break;
             }
             // Nothing will come for a wait that counts on pieces.
-            if (kind != WaitKind::Mated && noPiecesComing()) break;
+            if (kind != WaitKind::Sit && kind != WaitKind::Mated && noPiecesComing()) break;
             if (kind == WaitKind::Mated && partnerDead) {
                 d.mustMove = true;
                 break;
@@ -196,10 +212,38 @@ void announceSitting(Move move, int score) {
     sittingAnnounced = 1;
 }
 
+// A capture the opponent can answer on the same square: in bughouse the
+// recapture passes the engine's piece to the opponent's partner.
+bool isTrade(Board& b, Move m) {
+    if (!isRealMove(m) || isDrop(m)) return false;
+    const Colour them = b.getOtherSide();
+    b.makeMove(m);
+    const bool trade = b.history[b.ply - 1].captured != kEmpty && b.attackCount[them][moveTo(m)] > 0;
+    b.unmakeMove();
+    return trade;
+}
+
+bool keepsPieces(Board& b, Move m) { return !isTrade(b, m); }
+
+// While the partner sits the engine does not trade pieces into the other
+// game if a move without a trade scores nearly as well.
+void avoidTrade(Move& out, int score, const RootOptions& options) {
+    gameBoard.copyBoard(searchBoard);
+    if (!isTrade(searchBoard, out)) return;
+    RootOptions noTrades = options;
+    noTrades.keep = keepsPieces;
+    gameBoard.stampClock();
+    stopSearch = 0;
+    Move quiet = kNoMove;
+    int quietScore = 0;
+    rootSearch(32, quiet, quietScore, noTrades);
+    if (isRealMove(quiet) && isLegalMove(gameBoard, quiet) && quietScore >= score - kSitTradeMargin) out = quiet;
+}
+
 // The bughouse part of one pass of chooseMove, after the root search has
 // found `out` with `score` on a board with (assumed) or without the passed
 // pieces.
-Next bughouseDecision(Move& out, int score, bool stuck, Decision& d) {
+Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& options, Decision& d) {
     if (isRealMove(partnerMove) && isLegalMove(gameBoard, partnerMove)) {
         out = partnerMove;  // the partner's move is played
         return Next::Play;
@@ -260,6 +304,16 @@ Next bughouseDecision(Move& out, int score, bool stuck, Decision& d) {
         return Next::SearchAgain;
     }
 
+    if (partnerSaidSit && canWait) {
+        // Told to sit: hold the move until the sit ends, unless the piece the
+        // engine waited for has come; a move the guard forces trades nothing
+        // it can keep.
+        if (!d.mustMove && !d.pieceCame) {
+            engineSitting = 1;  // a "cancel" clears it and ends the hold
+            return waitFor(WaitKind::Sit, out, d);
+        }
+        if (d.mustMove) avoidTrade(out, score, options);
+    }
     return Next::Play;
 }
 
@@ -377,7 +431,7 @@ void chooseMove(Move& out) {
             if (!searchAgain || isLegalMove(gameBoard, partnerMove) || moveNow) break;
             continue;
         }
-        if (bughouseDecision(out, score, stuck, d) == Next::Play) break;
+        if (bughouseDecision(out, score, stuck, options, d) == Next::Play) break;
     }
 
     if (!crazyhouse) {

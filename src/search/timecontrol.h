@@ -45,9 +45,10 @@ void takeStartingClock(int blackClockMs);
 bool timeIsUp(const Board& b);
 
 // The bughouse clock guard. While the engine waits during its turn (for a
-// piece, a long mate, a defence against mate) its clock runs; the wait ends
-// and a move is played once the clock is down to the reserve that
-// sitReserveMs gives for the clocks at the start of the turn:
+// piece, a long mate, a defence against mate, or because its partner said
+// "sit") its clock runs; the wait ends and a move is played once the clock is
+// down to the reserve that sitReserveMs gives for the clocks at the start of
+// the turn:
 // - ahead on time (own >= opp): sitting costs nothing while the engine's
 //   clock stays above the opponent's, whose clock stands still; it may sit
 //   its lead away and a quarter of the opponent's time more;

@@ -27,6 +27,7 @@ const char* kSmotheredByDrop = "6rk/6pp/8/8/8/8/PPP5/K7 w - -";
 // The same with the knight in hand: a real mate, scored as a long one while
 // the partner may still pass pieces.
 const char* kSmotheredWithKnight = "6rk/6pp/8/8/8/8/PPP5/K7[N] w - -";
+const char* kOpening = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 // Every White move runs into a queen mate no drop can stop.
 const char* kMatedNextMove = "8/8/8/6q1/8/8/P4k2/7K w - -";
 // 1. f3 e5 2. g4 Qh4+: no legal move, but a piece dropped on g3 or f2 would do.
@@ -121,6 +122,12 @@ TEST_F(BughouseWait, EachWayAWaitEnds) {
         {"piece: chat changes nothing", kSmotheredByDrop, {}, {{1000, "ptell hi"}}, "real", 7510, 1},
         {"piece: the clock guard", kSmotheredByDrop, {}, {}, "real", 7510, 1},
 
+        {"sit: partner says go", kOpening, {"ptell sit"}, {{1000, "ptell go"}}, "real", 1000, 0},
+        {"sit: partner's move", kOpening, {"ptell sit"}, {{1000, "ptell e2e4"}}, "e2e4", 1000, 0},
+        {"sit: move now", kOpening, {"ptell sit"}, {{1000, "?"}}, "real", 1000, 0},
+        {"sit: partner cancels", kOpening, {"ptell sit"}, {{1000, "ptell cancel"}}, "real", 1000, 0},
+        {"sit: a piece it did not wait for", kOpening, {"ptell sit"}, {{1000, "holding [P] []"}}, "real", 7510, 1},
+        {"sit: the clock guard", kOpening, {"ptell sit"}, {}, "real", 7510, 1},
 
         {"mated: partner says go", kMatedNextMove, {"ptell sitting", "sd 5"}, {{1000, "ptell go"}}, "real", 1000, 0},
         {"mated: move now", kMatedNextMove, {"ptell sitting", "sd 5"}, {{1000, "?"}}, "real", 1000, 0},
@@ -147,6 +154,59 @@ TEST_F(BughouseWait, EachWayAWaitEnds) {
         EXPECT_EQ(qmtest::countOf(d.text, kGuardTell), c.guardTells) << d.text;
         EXPECT_EQ(qmtest::countOf(d.text, "can't sit"), c.guardTells);
         EXPECT_TRUE(script.empty());  // every line was taken
+    }
+}
+
+// "sit" holds the move: nothing is played while the partner sits, and "go"
+// lets it out at once, whatever the engine thought of the position.
+TEST_F(BughouseWait, SitHoldsTheMoveUntilGo) {
+    start(kOpening, {"ptell sit"});
+    EXPECT_EQ(partnerSaidSit, 1);
+    const Decided d = decide({{2000, "ptell hello"}, {5000, "ptell go"}});
+    EXPECT_EQ(d.waitedMs, 5000);
+    EXPECT_TRUE(isLegalMove(gameBoard, d.move)) << text(d.move);
+    EXPECT_EQ(partnerSaidSit, 0);
+    EXPECT_EQ(engineSitting, 0);
+}
+
+// The piece the engine waited for lets its drop out, sit or no sit; the
+// sit still holds its next move.
+TEST_F(BughouseWait, ASitOutlastsThePieceTheEngineWaitedFor) {
+    start("6k1/3q3p/8/8/8/8/PP6/K7 w - -", {"ptell sit"});  // N@f6+ forks king and queen
+    Decided d = decide({{1000, "holding [N] []"}});
+    EXPECT_EQ(text(d.move), "N@f6");
+    EXPECT_EQ(d.waitedMs, 1000);
+    ASSERT_EQ(playMove(d.move, 0), 0);
+    ASSERT_EQ(playMove(textToMove(gameBoard, "g8g7"), 0), 0);
+    const int next = nowMs();
+    d = decide({{next - kTurnStart + 3000, "ptell go"}});
+    EXPECT_EQ(nowMs() - next, 3000);
+    EXPECT_TRUE(isLegalMove(gameBoard, d.move)) << text(d.move);
+}
+
+// While the partner sits, a move the guard forces trades no piece into the
+// other game when a quiet move is nearly as good; a trade that wins much is
+// still played. Without the sit the engine takes the trade.
+TEST_F(BughouseWait, SittingEngineTradesOnlyWhenItPays) {
+    const struct {
+        const char* fen;
+        const char* trade;
+        bool sitting;
+        bool trades;
+    } cases[] = {
+        {"3k4/4p3/3r4/8/8/8/3R4/3K4 w - -", "d2d6", false, true},
+        {"3k4/4p3/3r4/8/8/8/3R4/3K4 w - -", "d2d6", true, false},
+        {"4k3/2p5/3q4/4P3/8/8/8/4K3 w - -", "e5d6", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + (c.sitting ? " sitting" : ""));
+        std::vector<std::string> before = {"ptell sitting"};  // no assumed pieces
+        if (c.sitting) before.push_back("ptell sit");
+        start(c.fen, before);
+        const Decided d = decide({});
+        EXPECT_TRUE(isLegalMove(gameBoard, d.move)) << text(d.move);
+        EXPECT_EQ(text(d.move) == c.trade, c.trades) << text(d.move);
+        EXPECT_EQ(d.waitedMs, c.sitting ? 7510 : 0);
     }
 }
 
