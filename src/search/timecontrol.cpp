@@ -411,8 +411,13 @@ void chooseMove(Move& out) {
     RootOptions options;
     options.decisionHoldsWaits = !crazyhouse;
     for (;;) {
+        // A legal move the partner told, before this decision or during it, is
+        // played without a search.
+        if (!crazyhouse && isRealMove(partnerMove) && isLegalMove(gameBoard, partnerMove)) {
+            out = partnerMove;
+            break;
+        }
         gameBoard.copyBoard(searchBoard);
-        partnerMove = kNoMove;
         // "go" before or during the decision: it plays a move.
         if (partnerSaidGo) d.mustMove = true;
         partnerSaidGo = 0;
@@ -434,6 +439,7 @@ void chooseMove(Move& out) {
         if (bughouseDecision(out, score, stuck, options, d) == Next::Play) break;
     }
 
+    partnerMove = kNoMove;  // a told move counts for one decision
     if (!crazyhouse) {
         if (partnerSitting && !sitRequested) {
             // The partner sits on its own: remind it now and then that our

@@ -210,6 +210,22 @@ TEST_F(BughouseWait, SittingEngineTradesOnlyWhenItPays) {
     }
 }
 
+// A legal move the partner tells before the engine's turn is its next move,
+// played without a search; an illegal one is forgotten after the decision.
+TEST_F(BughouseWait, AToldMoveIsPlayedWithoutASearch) {
+    start(kOpening, {"ptell b1c3"});
+    Decided d = decide({});
+    EXPECT_EQ(text(d.move), "b1c3");
+    EXPECT_EQ(qmtest::countOf(d.text, "Found move"), 0) << d.text;
+    EXPECT_EQ(partnerMove, kNoMove);
+
+    start(kOpening, {"ptell e2e5"});
+    d = decide({});
+    EXPECT_TRUE(isLegalMove(gameBoard, d.move)) << text(d.move);
+    EXPECT_EQ(qmtest::countOf(d.text, "Found move"), 1) << d.text;
+    EXPECT_EQ(partnerMove, kNoMove);
+}
+
 // "go" means a move: with a long mate on the board (a real one, scored long
 // while the partner may still pass pieces) the engine plays it at once and
 // announces no sit.
