@@ -313,6 +313,9 @@ Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& optio
             return waitFor(WaitKind::Sit, out, d);
         }
         if (d.mustMove) avoidTrade(out, score, options);
+        // The partner has heard that the engine cannot sit any longer: the
+        // sit is over until it asks again.
+        if (d.guardSpoke) clearSitting();
     }
     return Next::Play;
 }

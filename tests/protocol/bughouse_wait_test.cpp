@@ -169,6 +169,24 @@ TEST_F(BughouseWait, SitHoldsTheMoveUntilGo) {
     EXPECT_EQ(engineSitting, 0);
 }
 
+// Once the guard has told the partner that the engine cannot sit any
+// longer, the sit is over: the next move is not held (and not told again).
+TEST_F(BughouseWait, TheGuardEndsTheSit) {
+    start(kOpening, {"ptell sit"});
+    Decided d = decide({});
+    EXPECT_EQ(d.waitedMs, 7510);
+    EXPECT_EQ(qmtest::countOf(d.text, kGuardTell), 1) << d.text;
+    EXPECT_EQ(partnerSaidSit, 0);
+    ASSERT_EQ(playMove(d.move, 0), 0);
+    ASSERT_EQ(playMove(textToMove(gameBoard, "e7e5"), 0), 0);
+    const int next = nowMs();
+    captured.clear();
+    d = decide({});
+    EXPECT_EQ(nowMs(), next);
+    EXPECT_TRUE(isLegalMove(gameBoard, d.move)) << text(d.move);
+    EXPECT_EQ(qmtest::countOf(d.text, "can't sit"), 0) << d.text;
+}
+
 // The piece the engine waited for lets its drop out, sit or no sit; the
 // sit still holds its next move.
 TEST_F(BughouseWait, ASitOutlastsThePieceTheEngineWaitedFor) {
