@@ -145,8 +145,10 @@ bool canMove(WaitKind kind) { return kind != WaitKind::Stuck; }
 bool released(WaitKind kind) {
     if (partnerSaidGo || moveNow) return true;
     if (kind == WaitKind::Mated) return !engineSitting;
-    if (kind == WaitKind::Sit) return !partnerSaidSit || !engineSitting;
-    return false;
+    if (kind != WaitKind::Sit) return false;
+    // A "cancel" clears only engineSitting: the sit is over for later moves too.
+    if (!engineSitting) partnerSaidSit = 0;
+    return !partnerSaidSit;
 }
 
 // The guard's part of a wait: true (after one tell) when the engine's clock

@@ -169,22 +169,30 @@ TEST_F(BughouseWait, SitHoldsTheMoveUntilGo) {
     EXPECT_EQ(engineSitting, 0);
 }
 
-// Once the guard has told the partner that the engine cannot sit any
-// longer, the sit is over: the next move is not held (and not told again).
-TEST_F(BughouseWait, TheGuardEndsTheSit) {
-    start(kOpening, {"ptell sit"});
-    Decided d = decide({});
-    EXPECT_EQ(d.waitedMs, 7510);
-    EXPECT_EQ(qmtest::countOf(d.text, kGuardTell), 1) << d.text;
-    EXPECT_EQ(partnerSaidSit, 0);
-    ASSERT_EQ(playMove(d.move, 0), 0);
-    ASSERT_EQ(playMove(textToMove(gameBoard, "e7e5"), 0), 0);
-    const int next = nowMs();
-    captured.clear();
-    d = decide({});
-    EXPECT_EQ(nowMs(), next);
-    EXPECT_TRUE(isLegalMove(gameBoard, d.move)) << text(d.move);
-    EXPECT_EQ(qmtest::countOf(d.text, "can't sit"), 0) << d.text;
+// A sit ends for good on "go", "cancel" or once the guard has told the
+// partner that the engine cannot sit any longer: the next move is not held
+// (and nothing is told again).
+TEST_F(BughouseWait, ASitEndsForGood) {
+    const struct {
+        std::vector<Timed> lines;
+        int waitedMs;
+    } cases[] = {{{{1000, "ptell go"}}, 1000}, {{{1000, "ptell cancel"}}, 1000}, {{}, 7510}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.waitedMs);
+        start(kOpening, {"ptell sit"});
+        Decided d = decide(c.lines);
+        EXPECT_EQ(d.waitedMs, c.waitedMs);
+        EXPECT_EQ(qmtest::countOf(d.text, kGuardTell), c.lines.empty() ? 1 : 0) << d.text;
+        EXPECT_EQ(partnerSaidSit, 0);
+        ASSERT_EQ(playMove(d.move, 0), 0);
+        ASSERT_EQ(playMove(textToMove(gameBoard, "e7e5"), 0), 0);
+        const int next = nowMs();
+        captured.clear();
+        d = decide({});
+        EXPECT_EQ(nowMs(), next);
+        EXPECT_TRUE(isLegalMove(gameBoard, d.move)) << text(d.move);
+        EXPECT_EQ(qmtest::countOf(d.text, "can't sit"), 0) << d.text;
+    }
 }
 
 // The piece the engine waited for lets its drop out, sit or no sit; the
