@@ -81,6 +81,7 @@ void Board::resetBoard() {
     sittingAnnounced = 0;
     partnerSaidGo = 0;
     clearPartnerRequests();
+    partnerSaidSit = 0;
     learnHorizon = 0;
     ttAge = (ttAge + 1) & 7;
     placeInitialPosition(*this);

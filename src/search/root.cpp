@@ -16,7 +16,6 @@
 #include "search/timecontrol.h"
 #include "shell/clock.h"
 #include "shell/console.h"
-#include "shell/platform.h"
 #include "shell/settings.h"
 #include "tables/learn.h"
 #include "tables/tt.h"
@@ -110,7 +109,8 @@ int shownScore(int score) {
 // ends the sitting or the search.
 void waitWhileSitting() {
     while (engineSitting && !stopSearch) {
-        if (!pollInput()) sleepMs(10);
+        awaitInput(kInputWaitMs);  // blocked on the queue, not spinning
+        pollInput();
     }
 }
 
@@ -122,6 +122,17 @@ int searchWithRequests(int (*search)(Move, int, int), Move m, int depth, int pre
     if (bias == 0) return search(m, depth, previousScore);
     const int s = search(m, depth, previousScore - bias);
     return s >= kMateScoreBound || s <= -kMateScoreBound ? s : s + bias;
+}
+
+// The legal moves of searchBoard the options keep, into list.
+int rootMoves(Move* list, const RootOptions& options) {
+    int n = generateLegalMoves(searchBoard, list);
+    if (!options.keep) return n;
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (options.keep(searchBoard, list[i])) list[kept++] = list[i];
+    list[kept] |= invalidMoveBit;
+    return kept;
 }
 
 }  // namespace
@@ -262,7 +273,7 @@ void startNewAnalysis() {
 
 bool analysisFinished() { return analysisDone; }
 
-void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
+void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options) {
     searchStartTime = lastThinkTime = nowMs();
     iterationDepth = 0;
     rootMoveIndex = 0;
@@ -283,8 +294,9 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
 
     searchBoard.setInCheck(0);
     Move* list = moveBuffer[0];
-    const int n = generateLegalMoves(searchBoard, list);
+    const int n = rootMoves(list, options);
     rootMoveCount = n;
+    const auto sitting = [&options] { return engineSitting && !options.decisionHoldsWaits; };
 
     if (n == 1 && crazyhouse && !analyzeMode) {
         bestMove = list[0];
@@ -298,7 +310,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
         markSearchOver();
         // Set before the wait: the command that ends it may ask for a new analysis.
         if (analysing) analysisDone = true;
-        waitForInput();
+        if (!options.decisionHoldsWaits) waitForInput();
         return;
     }
     // A search interrupted before its first result still answers with a
@@ -347,19 +359,19 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
     allocateTime();
 
     for (iterationDepth = start;; ++iterationDepth) {
-        if (iterationDepth >= maxIterations && !engineSitting) {
+        if (iterationDepth >= maxIterations && !sitting()) {
             limitReached = true;
             break;
         }
         if (iterationDepth > kLastIteration) {
-            waitWhileSitting();
+            if (sitting()) waitWhileSitting();
             limitReached = true;
             break;
         }
         rootMoveIndex = 0;
         if (crazyhouse && rootScore <= -10000 && iterationDepth > 5) allottedTime *= 2;
         if (((timeIsUp(gameBoard) && iterationDepth >= 2) || (sd != 0 && iterationDepth >= sd)) &&
-            !engineSitting) {
+            !sitting()) {
             stopSearch = 1;
             limitReached = true;
             break;
@@ -405,7 +417,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore) {
         sortMovesByScore(list, rootScores, n);
         if (!stopSearch) depthSearched = iterationDepth;
 
-        if (!analyzeMode && (!engineSitting || pondering)) {
+        if (!analyzeMode && (!sitting() || pondering)) {
             if (rootScore > kMateScoreBound || rootScore < -kMateScoreBound || rootScores[1] < -29970)
                 stopSearch = 1;
         }

@@ -2,6 +2,7 @@
 // searchBoard, the thinking lines, the analysis status line and the summary.
 #pragma once
 
+#include "board/board.h"
 #include "board/types.h"
 #include "search/search.h"
 
@@ -45,7 +46,20 @@ void startNewAnalysis();
 // for a command that calls startNewAnalysis instead of searching again.
 bool analysisFinished();
 
-void rootSearch(int maxIterations, Move& bestMove, int& rootScore);
+// What a caller may change about one root search.
+struct RootOptions {
+    // Only the legal moves it keeps are searched (all when null). A filter
+    // that keeps none leaves the search without a move, as in a position
+    // without one.
+    bool (*keep)(Board& b, Move m) = nullptr;
+    // On for the bughouse move decision, which holds its waits itself with
+    // no search running: the search then neither thinks on past its limits
+    // while the engine sits (engineSitting) nor waits for a command when
+    // there is no move.
+    bool decisionHoldsWaits = false;
+};
+
+void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options = {});
 int searchFirstRootMove(Move m, int depth, int previousScore);
 int searchRootMove(Move m, int depth, int previousScore);
 void thinkingOutput(int rootScore);

@@ -1,5 +1,7 @@
 #include "search/timecontrol.h"
 
+#include <cstring>
+
 #include "board/hashkeys.h"
 #include "movegen/legality.h"
 #include "movegen/movesort.h"
@@ -28,6 +30,13 @@ constexpr int kDeadlyThreshold = -kShortMate;
 constexpr int kPonderListSize = kMaxMoves;
 constexpr int kMaxPonderIteration = 32;
 constexpr int kWatchTimeLimit = 5;
+// A bughouse search takes at most this share (1/N) of the time left, and at
+// least kLeastSearchMs.
+constexpr double kLowClockShare = 10.0;
+constexpr double kLeastSearchMs = 20.0;
+// How much worse (centipawns) a move without a trade may score and still be
+// played instead of the trade while the partner sits.
+constexpr int kSitTradeMargin = 150;
 
 // The current game has its starting clock.
 bool startingClockTaken = false;
@@ -55,38 +64,238 @@ void assumePassedPieces(Board& b) {
     b.addHolding(kBlack, kPawn, true);
 }
 
-// The bughouse part of one pass of chooseMove, after the root search has
-// found `move` with `score`.
-void bughouseDecision(Move move, int score) {
-    // The move needs a piece the engine does not hold, or it is a long mate
-    // worth waiting for: tell the partner once, then wait for a command (the
-    // pieces, "go", a move, "?") and search again. A search that found no move
-    // at all has nothing to name here; the mated case below handles it.
-    if (isRealMove(move) && (!isLegalMove(gameBoard, move) || (score > kMateScore && score < kShortMate))) {
-        if (!sittingAnnounced) {
-            char text[16];
-            moveToText(move, text);
-            // The mate remark belongs on the tell's own line: after the
-            // newline it would run into the next line the engine writes.
-            outputf("tellics ptell sitting (%s). Tell me \"sitting\" if no stuff comes for me or \"go\" "
-                    "to make one move .%s\n",
-                    text, score > kMateScore ? " with mate" : "");
-            sittingAnnounced = 1;
-        }
-        waitForInput();
-        searchAgain = 1;
-        gameBoard.stampClock();
+// --- The engine's clock during its turn -------------------------------------
+
+// The turn the clock guard watches: the engine's clock as the game gave it
+// and the moment from which it runs (the game's clock stamp when the turn
+// began: the opponent's move or "go"; later stamps of the waits do not
+// count), and the reserve the turn's waits leave on it.
+struct TurnClock {
+    int ply = -1;  // -1: no turn yet this game
+    int clockMs = 0;
+    int runsFromMs = 0;
+    int reserveMs = 0;
+};
+TurnClock turn;
+
+void followTurn() {
+    const Colour me = gameBoard.getEngineColour();
+    const int clock = gameBoard.getClock(me);
+    if (gameBoard.getPly() != turn.ply) {
+        turn.ply = gameBoard.getPly();
+        turn.clockMs = clock;
+        turn.runsFromMs = int(gameBoard.clockStamp);
+        turn.reserveMs = sitReserveMs(clock, gameBoard.getClock(opposite(me)));
+    } else if (clock != turn.clockMs) {
+        // A "time" during the turn: the clock as it stands now.
+        turn.clockMs = clock;
+        turn.runsFromMs = nowMs();
     }
+}
+
+// --- Bughouse waits -------------------------------------------------------------
+
+// Why a decision waits. Each ends on its own set of events (see waitFor).
+enum class WaitKind {
+    Piece,     // the best move drops a piece the engine does not hold
+    LongMate,  // a mate found with the assumed pieces, worth waiting for
+    Mated,     // every move runs into a mate: wait for a piece to defend
+    Sit,       // the partner said "sit": hold the move found
+    Stuck,     // no legal move at all
+};
+
+// What a pass of the decision does next.
+enum class Next { Play, SearchAgain };
+
+// The state of one move decision.
+struct Decision {
+    bool mustMove = false;   // "go", "?", the clock guard: the next search is played
+    bool pieceCame = false;  // a wait for a piece ended with a piece in hand
+    bool guardSpoke = false;
+};
+
+bool engineOnMove() {
+    return gameInProgress && !forceMode && !analyzeMode && gameBoard.getSideToMove() == gameBoard.getEngineColour();
+}
+
+bool noPiecesComing() { return partnerDead || partnerSitting; }
+
+bool sameHands(const Holdings& a, const Holdings& b) {
+    for (Colour c = kWhite; c <= kBlack; ++c)
+        for (PieceType t = kPawn; t <= kQueen; ++t)
+            if (a[c][t] != b[c][t]) return false;
+    return true;
+}
+
+int piecesInHand(const Holdings& h, Colour c) {
+    int n = 0;
+    for (PieceType t = kPawn; t <= kQueen; ++t) n += h[c][t];
+    return n;
+}
+
+bool hasLegalMove(Board& b) {
+    static Move list[kMaxMoves];
+    return generateLegalMoves(b, list) > 0;
+}
+
+// The waits that a "go", "?", cancel or the clock guard can end with a move.
+bool canMove(WaitKind kind) { return kind != WaitKind::Stuck; }
+
+// The command that released the wait, if any: the partner's "go", "?",
+// "cancel" or anything else that ended the sitting the wait stands for.
+bool released(WaitKind kind) {
+    if (partnerSaidGo || moveNow) return true;
+    if (kind == WaitKind::Mated) return !engineSitting;
+    if (kind != WaitKind::Sit) return false;
+    // A "cancel" clears only engineSitting: the sit is over for later moves too.
+    if (!engineSitting) partnerSaidSit = 0;
+    return !partnerSaidSit;
+}
+
+// The guard's part of a wait: true (after one tell) when the engine's clock
+// has run down to the turn's reserve.
+bool guardFires(Decision& d) {
+    const int left = ownClockLeftMs();
+    if (left >= turn.reserveMs) return false;
+    if (!d.guardSpoke) {
+        outputf("tellics ptell I can't sit any longer (%d s left), moving\n", left > 0 ? left / 1000 : 0);
+        d.guardSpoke = true;
+    }
+    return true;
+}
+
+// Blocks on the input queue until something ends the wait: a piece arrives
+// or either hand changes (search again), the partner's move (played), a
+// release or the clock guard (a move is played), a restart of the thinking,
+// or the game no longer waits for the engine's move.
+Next waitFor(WaitKind kind, Move& out, Decision& d) {
+    Holdings hands;
+    std::memcpy(hands, gameBoard.holdings, sizeof hands);
+    const Colour me = gameBoard.getEngineColour();
+    const int ply = gameBoard.getPly();
+    for (;;) {
+        if (!engineOnMove()) {
+            out = kNoMove;  // nothing to play for this decision any more
+            return Next::Play;
+        }
+        if (isRealMove(partnerMove) && isLegalMove(gameBoard, partnerMove)) {
+            out = partnerMove;
+            return Next::Play;
+        }
+        if (!sameHands(hands, gameBoard.holdings) || searchAgain || gameBoard.getPly() != ply) {
+            d.pieceCame = kind == WaitKind::Piece && piecesInHand(gameBoard.holdings, me) > piecesInHand(hands, me);
+            break;
+        }
+        if (canMove(kind)) {
+            if (released(kind) || guardFires(d)) {
+                d.mustMove = true;
+                break;
+            }
+            // Nothing will come for a wait that counts on pieces.
+            if (kind != WaitKind::Sit && kind != WaitKind::Mated && noPiecesComing()) break;
+            if (kind == WaitKind::Mated && partnerDead) {
+                d.mustMove = true;
+                break;
+            }
+        }
+        waitForInputFor(kInputWaitMs);
+    }
+    gameBoard.stampClock();  // the next search has its full time
+    return Next::SearchAgain;
+}
+
+void announceSitting(Move move, int score) {
+    char text[16];
+    moveToText(move, text);
+    // The mate remark belongs on the tell's own line: after the newline it
+    // would run into the next line the engine writes.
+    outputf("tellics ptell sitting (%s). Tell me \"sitting\" if no stuff comes for me or \"go\" "
+            "to make one move .%s\n",
+            text, score > kMateScore ? " with mate" : "");
+    sittingAnnounced = 1;
+}
+
+// A capture the opponent can answer on the same square: in bughouse the
+// recapture passes the engine's piece to the opponent's partner.
+bool isTrade(Board& b, Move m) {
+    if (!isRealMove(m) || isDrop(m)) return false;
+    const Colour them = b.getOtherSide();
+    b.makeMove(m);
+    const bool trade = b.history[b.ply - 1].captured != kEmpty && b.attackCount[them][moveTo(m)] > 0;
+    b.unmakeMove();
+    return trade;
+}
+
+bool keepsPieces(Board& b, Move m) { return !isTrade(b, m); }
+
+// While the partner sits the engine does not trade pieces into the other
+// game if a move without a trade scores nearly as well.
+void avoidTrade(Move& out, int score, const RootOptions& options) {
+    gameBoard.copyBoard(searchBoard);
+    if (!isTrade(searchBoard, out)) return;
+    RootOptions noTrades = options;
+    noTrades.keep = keepsPieces;
+    gameBoard.stampClock();
+    stopSearch = 0;
+    Move quiet = kNoMove;
+    int quietScore = 0;
+    rootSearch(32, quiet, quietScore, noTrades);
+    if (isRealMove(quiet) && isLegalMove(gameBoard, quiet) && quietScore >= score - kSitTradeMargin) out = quiet;
+}
+
+// The bughouse part of one pass of chooseMove, after the root search has
+// found `out` with `score` on a board with (assumed) or without the passed
+// pieces.
+Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& options, Decision& d) {
+    if (isRealMove(partnerMove) && isLegalMove(gameBoard, partnerMove)) {
+        out = partnerMove;  // the partner's move is played
+        return Next::Play;
+    }
+    if (searchAgain) return Next::SearchAgain;  // the thinking was restarted
+    if (partnerSaidGo || moveNow) d.mustMove = true;
+    // Only a game that waits for the engine's move is worth waiting in (not
+    // analysis, not force mode).
+    const bool canWait = engineOnMove();
+
+    if (stuck && canWait) {
+        // Nothing can be played: say at once what would help, then wait for
+        // it (the guard cannot move for the engine).
+        if (!sittingAnnounced) {
+            if (isRealMove(out)) {
+                announceSitting(out, score);
+            } else {
+                output("tellics ptell sitting (I am mated)\ntellics ptell go\n");
+                sittingAnnounced = 1;
+            }
+        }
+        return waitFor(WaitKind::Stuck, out, d);
+    }
+
+    // The move needs a piece the engine does not hold, or it is a long mate
+    // worth waiting for: tell the partner once, then wait. Neither is waited
+    // for once a move is due, when nothing can come or when the clock is
+    // already down to the reserve.
+    const bool needsPiece = isRealMove(out) && !isLegalMove(gameBoard, out);
+    const bool longMate = score > kMateScore && score < kShortMate;
+    const bool waits =
+        (needsPiece || longMate) && canWait && !d.mustMove && !noPiecesComing() && ownClockLeftMs() >= turn.reserveMs;
+    if (needsPiece && !waits && canWait) {
+        d.mustMove = true;
+        return Next::SearchAgain;  // without the assumed pieces
+    }
+    if (waits && !sittingAnnounced) announceSitting(out, score);
     if (score > -kMateScore && sitRequested) {
         output("tellics ptell go (I am ok)\n");
         sitRequested = 0;
     }
+    if (waits) return waitFor(needsPiece ? WaitKind::Piece : WaitKind::LongMate, out, d);
+
     if (score <= kDeadlyThreshold) {
-        if (!engineSitting) {
+        if (!engineSitting && !d.mustMove) {
             output("tellics ptell sitting (I am mated)\ntellics ptell go\n");
             engineSitting = 1;
-            while (!searchAgain && engineSitting) pollInputThrottled();
         }
+        if (canWait && !d.mustMove && !partnerDead) return waitFor(WaitKind::Mated, out, d);
     } else if (score <= -kMateScore && !partnerSitting) {
         // In trouble: ask the partner to hold on to its pieces, and search
         // again without the pieces it would have passed.
@@ -95,7 +304,23 @@ void bughouseDecision(Move move, int score) {
         output("tellics ptell sit (I am in trouble)\n");
         partnerSitting = 1;
         sitRequested = 1;
+        return Next::SearchAgain;
     }
+
+    if (partnerSaidSit && canWait) {
+        // Told to sit: hold the move until the sit ends, unless the piece the
+        // engine waited for has come; a move the guard forces trades nothing
+        // it can keep.
+        if (!d.mustMove && !d.pieceCame) {
+            engineSitting = 1;  // a "cancel" clears it and ends the hold
+            return waitFor(WaitKind::Sit, out, d);
+        }
+        if (d.mustMove) avoidTrade(out, score, options);
+        // The partner has heard that the engine cannot sit any longer: the
+        // sit is over until it asks again.
+        if (d.guardSpoke) clearSitting();
+    }
+    return Next::Play;
 }
 
 }  // namespace
@@ -110,6 +335,7 @@ void initTimeControl() {
 
 void resetTimeControl() {
     watchTimeCount = 0;
+    turn = TurnClock();
     totalSearches = 0;
     totalQuiesces = 0;
     startingClockTaken = false;
@@ -122,6 +348,22 @@ void setStartingClock(int ms) {
 
 void takeStartingClock(int blackClockMs) {
     if (!startingClockTaken) setStartingClock(blackClockMs);
+}
+
+int sitReserveMs(int ownMs, int oppMs) {
+    const long long own = ownMs > 0 ? ownMs : 0;
+    const long long opp = oppMs > 0 ? oppMs : 0;
+    long long reserve;
+    if (own >= opp)
+        reserve = opp - opp * kSitSharePercent / 100;
+    else
+        reserve = own - own * own * kSitSharePercent / (100 * opp);
+    return reserve > kSitReserveMinMs ? int(reserve) : kSitReserveMinMs;
+}
+
+int ownClockLeftMs() {
+    followTurn();
+    return addTimeMs(turn.clockMs, -(nowMs() - turn.runsFromMs));
 }
 
 bool timeIsUp(const Board& b) { return double(nowMs()) - b.clockStamp >= allottedTime; }
@@ -142,6 +384,10 @@ void allocateTime() {
         // moving in a rhythm the opponents can read.
         int r = drawRandom();
         allottedTime = (gameBoard.getPly() < 5 ? 350 + r % 300 : 700 + r % 600) * partnerPaceShare();
+        // Never more than a share of what is left on the engine's clock this
+        // turn (its waits included), so a move after a long sit still arrives.
+        const double cap = ownClockLeftMs() / kLowClockShare;
+        if (allottedTime > cap) allottedTime = cap > kLeastSearchMs ? cap : kLeastSearchMs;
         return;
     }
     Colour me = searchBoard.getEngineColour();
@@ -165,25 +411,41 @@ void chooseMove(Move& out) {
     ttNewSlotCount = 0;
 
     takeStartingClock(gameBoard.getClock(kBlack));
+    if (!crazyhouse) followTurn();
 
+    Decision d;
+    RootOptions options;
+    options.decisionHoldsWaits = !crazyhouse;
     for (;;) {
+        // A legal move the partner told, before this decision or during it, is
+        // played without a search.
+        if (!crazyhouse && isRealMove(partnerMove) && isLegalMove(gameBoard, partnerMove)) {
+            out = partnerMove;
+            break;
+        }
         gameBoard.copyBoard(searchBoard);
-        partnerMove = kNoMove;
-        if (!crazyhouse && !partnerSitting && !partnerSaidGo) assumePassedPieces(searchBoard);
+        // "go" before or during the decision: it plays a move.
+        if (partnerSaidGo) d.mustMove = true;
+        partnerSaidGo = 0;
+        const bool stuck = !crazyhouse && !hasLegalMove(gameBoard);
+        // With no legal move the assumed pieces show what the engine needs.
+        if (!crazyhouse && (stuck || (!d.mustMove && !partnerSitting && !partnerDead)))
+            assumePassedPieces(searchBoard);
         moveNow = 0;
         searchAgain = 0;
         stopSearch = 0;
-        partnerSaidGo = 0;
 
         int score = 0;
-        rootSearch(32, out, score);
+        rootSearch(32, out, score, options);
 
-        if (!crazyhouse) bughouseDecision(out, score);
-
-        if (!searchAgain) break;
-        if (isLegalMove(gameBoard, partnerMove) || moveNow) break;
+        if (crazyhouse) {
+            if (!searchAgain || isLegalMove(gameBoard, partnerMove) || moveNow) break;
+            continue;
+        }
+        if (bughouseDecision(out, score, stuck, options, d) == Next::Play) break;
     }
 
+    partnerMove = kNoMove;  // a told move counts for one decision
     if (!crazyhouse) {
         if (partnerSitting && !sitRequested && !partnerDead) {
             // The partner sits on its own: remind it now and then that our

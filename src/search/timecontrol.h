@@ -44,6 +44,25 @@ void takeStartingClock(int blackClockMs);
 // the start of the search. Always asked about gameBoard.
 bool timeIsUp(const Board& b);
 
+// The bughouse clock guard. While the engine waits during its turn (for a
+// piece, a long mate, a defence against mate, or because its partner said
+// "sit") its clock runs; the wait ends and a move is played once the clock is
+// down to the reserve that sitReserveMs gives for the clocks at the start of
+// the turn:
+// - ahead on time (own >= opp): sitting costs nothing while the engine's
+//   clock stays above the opponent's, whose clock stands still; it may sit
+//   its lead away and a quarter of the opponent's time more;
+// - behind: the opponent can out-sit it, so it sits a quarter of its time
+//   shrunk by own / opp, the less the further behind;
+// - never below kSitReserveMinMs, a few seconds for the search and the move
+//   that follow and for the moves after them.
+constexpr int kSitReserveMinMs = 3000;
+constexpr int kSitSharePercent = 25;
+int sitReserveMs(int ownMs, int oppMs);
+// The engine's time left in its turn: its clock as "time" last gave it, less
+// the time since its turn began (or since that "time", if it came later).
+int ownClockLeftMs();
+
 // Sets allottedTime for the search that starts; rootSearch calls it.
 void allocateTime();
 

@@ -43,3 +43,5 @@ void advanceClock(int ms) {
 }
 
 void unfreezeClock() { frozen = false; }
+
+bool clockFrozen() { return frozen; }

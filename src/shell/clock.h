@@ -16,3 +16,4 @@ int addTimeMs(int a, int b);
 void freezeClock(int ms);
 void advanceClock(int ms);
 void unfreezeClock();
+bool clockFrozen();

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "shell/clock.h"
 #include "shell/platform.h"
 #include "shell/settings.h"
 
@@ -137,6 +138,14 @@ struct InputQueue {
 InputQueue queue;
 std::mutex queueLock;
 std::condition_variable spaceFreed;
+// The waits for input block on this until a line is complete, the input
+// ends or the queue stops; linesArrived counts those events (under
+// queueLock) and arrivalsSeen is its value when the last polling pass began,
+// so a wait returns at once for a line that came since, and lines that a
+// hold leaves queued do not wake it again and again.
+std::condition_variable inputArrived;
+unsigned long linesArrived = 0;
+unsigned long arrivalsSeen = 0;
 
 // The reader is detached as soon as it starts: it may sit in a wait on
 // standard input when the process ends, and no thread object must be left to
@@ -167,6 +176,8 @@ void storeByteLocked(char c) {
         queue.partialLength = 0;
         queue.dropping = false;
         if (queue.lineCount.load() != -1) queue.lineCount.fetch_add(1);
+        ++linesArrived;
+        inputArrived.notify_all();
         return;
     }
     if (queue.dropping) return;
@@ -199,6 +210,8 @@ void endPieceLocked() {
     queue.used += 2;
     queue.partialLength = 0;
     if (queue.lineCount.load() != -1) queue.lineCount.fetch_add(1);
+    ++linesArrived;
+    inputArrived.notify_all();
 }
 
 // Whether storing c needs a free byte of the ring. A dropped byte does not.
@@ -250,7 +263,10 @@ void markEndOfInput(bool canWait) {
         }
     }
     if (partial && canWait) storeByteWaiting('\n');
+    std::lock_guard<std::mutex> lock(queueLock);
     endOfInput.store(true);
+    ++linesArrived;
+    inputArrived.notify_all();
 }
 
 void readerThread() {
@@ -276,6 +292,10 @@ void readerThread() {
 // (mayHold false) takes lines whatever the hold hook says: the line it waits
 // for may be the one that ends the hold.
 int pollingPass(bool mayHold) {
+    {
+        std::lock_guard<std::mutex> lock(queueLock);
+        arrivalsSeen = linesArrived;
+    }
     if (timeIsUpHook && timeIsUpHook()) interruptSearch();
     if (analyzeMode && gameInProgress && analysisStatusHook) analysisStatusHook();
     if (!readerPresent) startReader();
@@ -346,14 +366,30 @@ int takeLine(char* buffer) {
 
 int pollInput() { return pollingPass(true) > 0 ? 1 : 0; }
 
+void awaitInput(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(queueLock);
+    const auto arrived = [] { return linesArrived != arrivalsSeen || queue.lineCount.load() == -1; };
+    if (clockFrozen()) {
+        // Tests: frozen time passes as the engine waits, and at once.
+        if (!arrived()) advanceClock(timeoutMs);
+        return;
+    }
+    inputArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), arrived);
+}
+
+int waitForInputFor(int timeoutMs) {
+    const int taken = pollingPass(false);
+    if (taken > 0 || queue.lineCount.load() == -1) return taken;
+    awaitInput(timeoutMs);
+    return pollingPass(false);
+}
+
 void waitForInput() {
-    while (pollingPass(false) == 0) {
+    // Blocked on the queue between passes: a waiting engine uses no CPU to
+    // speak of, yet takes a line as soon as it is complete.
+    while (waitForInputFor(kInputWaitMs) == 0) {
         // Once stopped no line can arrive; do not wait forever.
         if (queue.lineCount.load() == -1) return;
-        // A millisecond's pause instead of a busy spin: a waiting engine
-        // should not keep a core at full load, and a command is still
-        // taken within about a millisecond.
-        sleepMs(1);
     }
 }
 
@@ -368,8 +404,12 @@ void resetThrottle() { throttleCount = 0; }
 void setPollInterval(int calls) { pollInterval = calls < 1 ? 1 : calls; }
 
 void stopReader() {
-    queue.lineCount.store(-1);
+    {
+        std::lock_guard<std::mutex> lock(queueLock);
+        queue.lineCount.store(-1);
+    }
     spaceFreed.notify_all();
+    inputArrived.notify_all();
     if (!readerRunning) return;
     // The reader sees the stop within its 100 ms wait; give it at most 1 s
     // and otherwise leave it to the end of the process.

@@ -73,6 +73,22 @@ void startReader();
 // removes it; returns its length, or -1 (empty buffer) if no line is queued.
 int takeLine(char* buffer);
 int pollInput();
+// The longest a wait for input blocks between two polling passes: the
+// passes run the time-up hook, and the waits of the move decision their clock
+// guard, at least this often.
+constexpr int kInputWaitMs = 10;
+// Blocks until a line has become complete (or the input has ended, or the
+// reader stopped) since the last polling pass began, or timeoutMs has passed.
+// Lines already queued before that pass (left there by a hold) do not count.
+// With the clock frozen (tests) it returns at once, having advanced the clock
+// by timeoutMs unless such a line came.
+void awaitInput(int timeoutMs);
+// A polling pass that takes lines whatever the hold hook says; if it finds
+// none, awaitInput(timeoutMs) and one more such pass. The number of lines
+// interpreted.
+int waitForInputFor(int timeoutMs);
+// Waits for a command: passes as above until one has interpreted a line (or
+// the reader has stopped).
 void waitForInput();
 // A polling pass at the first call after kPollInterval + 1 calls without one
 // (a search calls it at every node, so commands reach a search within about

@@ -46,6 +46,7 @@ int sitRequested = 0;
 int engineSitting = 0;
 int sittingAnnounced = 0;
 int partnerSaidGo = 0;
+int partnerSaidSit = 0;
 Move partnerMove = kNoMove;
 int partnerDead = 0;
 int partnerForbids[7] = {};
@@ -71,12 +72,14 @@ void restartThinking() {
 
 void partnerSaysSit() {
     engineSitting = 1;
+    partnerSaidSit = 1;
     tellPartner("sitting");
 }
 
 void clearSitting() {
     engineSitting = 0;
     sittingAnnounced = 0;
+    partnerSaidSit = 0;
 }
 
 void takePartnerMove(Move m) {
@@ -84,6 +87,7 @@ void takePartnerMove(Move m) {
     moveNow = 1;
     engineSitting = 0;
     sittingAnnounced = 0;
+    partnerSaidSit = 0;
     stopSearch = 1;
 }
 
@@ -145,6 +149,7 @@ void requestMoveNow() { moveNow = 1; }
 void resetSearchFlags() {
     engineSitting = 0;
     sittingAnnounced = 0;
+    partnerSaidSit = 0;
     stopSearch = 1;
     moveNow = 1;
     searchAgain = 0;
@@ -191,6 +196,7 @@ void resetAllSettings() {
     allottedTime = 0.0;
     learnHorizon = 0;
     partnerSitting = sitRequested = engineSitting = sittingAnnounced = partnerSaidGo = 0;
+    partnerSaidSit = partnerDead = 0;
     partnerMove = kNoMove;
     clearPartnerRequests();
     resetPartnerTells();

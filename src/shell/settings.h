@@ -57,11 +57,17 @@ extern int sitRequested;
 extern int engineSitting;
 extern int sittingAnnounced;
 extern int partnerSaidGo;
+// The partner told the engine to sit ("sit"): its move decisions hold their
+// move until "go", a piece they wait for, or the clock guard. partnerSaysSit
+// sets it; clearSitting, a told move and a new game clear it.
+extern int partnerSaidSit;
 extern Move partnerMove;
 
 // What the partner's tells asked for; a new game clears it all
 // (clearPartnerRequests), "x" and "cancel" lift the requests.
-// The partner says it is dead or mated: no pieces will come from its game.
+// The partner is lost or can pass no more pieces (it says it is dead or
+// mated): nothing will come, so the decision assumes no passed pieces and
+// no wait for a piece begins.
 extern int partnerDead;
 // By piece type: 0, or how strongly (1 "-n" .. 3 "---n", "mates me") the
 // partner asked that the opponent not be given a piece of this type.

@@ -133,7 +133,7 @@ void moveOrWait() {
 
 void mainLoopIteration() {
     moveOrWait();
-    sleepMs(10);
+    awaitInput(kInputWaitMs);  // the pause, cut short by a line that arrives
     pollInput();
 }
 

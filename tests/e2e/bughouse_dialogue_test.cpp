@@ -34,13 +34,13 @@ TEST(BinaryDialogue, BughousePartnerDialogue) {
     engine.sendLine("ptell help sit");
     ASSERT_TRUE(engine.expect("tellics ptell sit means to sit, go means to stop sitting. \n"));
 
-    // The engine plays White; a move told while it thinks ends the thinking,
-    // and the engine still answers with a move of its own choice.
+    // The engine plays White; a legal move told while it thinks ends the
+    // thinking and is played, as the help text promises.
     engine.sendLine("time 60000");
     engine.sendLine("otim 60000");
     engine.sendLine("go");
     engine.sendLine("ptell g1f3");
-    ASSERT_TRUE(engine.expect("move ", qmtest::milliseconds(10000)));
+    ASSERT_TRUE(engine.expect("move g1f3\n", qmtest::milliseconds(10000))) << engine.output();
     EXPECT_EQ(engine.seen.find("Sorry"), std::string::npos);
 
     engine.sendLine("ptell whatever now");

@@ -286,6 +286,20 @@ TEST_F(Eval, MissingInHandOnlyInBughouseWithoutSitOrGo) {
     EXPECT_EQ(missingInHand(b, kWhite), 300 + 192 + 100);
 }
 
+// A partner who is dead passes nothing: no piece is missed; a new game
+// forgets it.
+TEST_F(Eval, NothingIsMissedInHandOnceThePartnerIsDead) {
+    b.resetBoard();
+    crazyhouse = 0;
+    partnerDead = 1;
+    EXPECT_EQ(missingInHand(b, kWhite), 0);
+    EXPECT_EQ(missingInHand(b, kBlack), 0);
+    b.resetBoard();
+    EXPECT_EQ(partnerDead, 0);
+    EXPECT_EQ(missingInHand(b, kWhite), 492);
+    crazyhouse = 1;
+}
+
 TEST_F(Eval, MissingPiecesInHandCostTheirValueInBughouse) {
     struct Case {
         int crazy, sitting, go;

@@ -42,6 +42,47 @@ TEST_F(RootSearch, NoLegalMoveWritesTheMateLineAndWaitsForACommand) {
     EXPECT_EQ(linesSeen, 1);
 }
 
+// The options of a root search: only the moves a filter keeps are searched
+// (none kept: no move, as in a position without one); a decision that holds
+// its own waits gets no wait for a command and no thinking on while the
+// engine sits.
+TEST_F(RootSearch, OptionsFilterTheMovesAndLeaveTheWaitsToTheDecision) {
+    setPosition(kStart);
+    RootOptions knightsOnly;
+    knightsOnly.keep = [](Board& b, Move m) { return b.pieceAt(moveFrom(m)) == kKnight; };
+    resetCounters();
+    sd = 3;
+    stopSearch = 0;
+    Move best = kNoMove;
+    int score = 0;
+    rootSearch(32, best, score, knightsOnly);
+    EXPECT_EQ(rootMoveCount, 4);
+    EXPECT_EQ(gameBoard.pieceAt(moveFrom(best)), kKnight);
+
+    RootOptions none;
+    none.keep = [](Board&, Move) { return false; };
+    none.decisionHoldsWaits = true;
+    captured.clear();
+    stopSearch = 0;
+    feedInput("force\n");
+    rootSearch(32, best, score, none);
+    EXPECT_FALSE(isRealMove(best));
+    EXPECT_EQ(linesSeen, 0);  // no wait for a command: the line is still queued
+    EXPECT_EQ(queuedLineCount(), 1);
+
+    // A sitting engine's search keeps to "sd" when the decision holds the sit.
+    RootOptions decision;
+    decision.decisionHoldsWaits = true;
+    engineSitting = 1;
+    captured.clear();
+    resetCounters();
+    stopSearch = 0;
+    rootSearch(32, best, score, decision);
+    EXPECT_TRUE(isLegalMove(gameBoard, best));
+    EXPECT_EQ(parseSummary(captured).fply, 2) << captured;
+    engineSitting = 0;
+}
+
 TEST_F(RootSearch, SdStopsAtTheStartOfThatIteration) {
     for (int depth : {2, 3, 5}) {
         setPosition(kItalian);

@@ -212,10 +212,10 @@ TEST_F(TimeControlTest, DropOfAMissingPieceIsAnnouncedOnceAndWaitsForThePiece) {
     EXPECT_EQ(engineSitting, 0);
 }
 
-TEST_F(TimeControlTest, NoSecondSittingTellWhileStillWaiting) {
+// A line that changes nothing for the engine does not end the wait: no
+// search again and no second tell; the piece then ends it.
+TEST_F(TimeControlTest, ALineThatChangesNothingDoesNotEndTheWait) {
     setPosition(kSmotheredByDrop, false);
-    // The first command brings nothing; the piece comes only once the engine
-    // has searched again and waits a second time.
     holdLine("nothing\n", engineWaitsForCommand);
     holdLine("knight\n", engineWaitsAgain);
     Move m = decide();
@@ -224,6 +224,7 @@ TEST_F(TimeControlTest, NoSecondSittingTellWhileStillWaiting) {
     EXPECT_EQ(handled[0], "nothing");
     EXPECT_EQ(handled[1], "knight");
     EXPECT_EQ(countOf(out, "tellics ptell sitting ("), 1) << out;
+    EXPECT_EQ(countOf(out, "Found move: "), 2) << out;  // the first search and the one after the knight
 }
 
 TEST_F(TimeControlTest, PartnerGoEndsTheWaitAndDropsTheAssumedPieces) {
@@ -251,15 +252,17 @@ TEST_F(TimeControlTest, DropThatIsNoMateIsAnnouncedWithoutTheMateRemark) {
     EXPECT_EQ(handled.size(), 1u);
 }
 
-TEST_F(TimeControlTest, MoveNowEndsTheWaitWithTheMoveFound) {
+// "?" ends the wait with a move that can be played: the drop still needs
+// the knight, so the engine searches again without the assumed pieces.
+TEST_F(TimeControlTest, MoveNowEndsTheWaitWithARealMove) {
     setPosition(kSmotheredByDrop, false);
     holdLine("now\n", engineWaitsForCommand);
     Move m = decide();
-    // The drop still needs the knight; the caller will not be able to play it.
-    EXPECT_EQ(m, makeDropWord(kKnight, makeSquare(5, 6)));
-    EXPECT_FALSE(isLegalMove(gameBoard, m));
+    EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
+    EXPECT_FALSE(isDrop(m));
     EXPECT_EQ(handled.size(), 1u);
     EXPECT_EQ(countOf(out, "tellics ptell sitting ("), 1);
+    EXPECT_EQ(searchBoard.hashKey, gameBoard.hashKey);
 }
 
 TEST_F(TimeControlTest, TroubleAsksThePartnerToSitAndSearchesAgain) {
@@ -293,20 +296,29 @@ TEST_F(TimeControlTest, MatedEngineSitsUntilACommandReleasesIt) {
     EXPECT_EQ(engineSitting, 0);
 }
 
+// Thinking again ends the wait with one more search and no second tell; the
+// engine then sits on until a command releases it.
 TEST_F(TimeControlTest, ThinkingAgainWhileMatedSearchesOnceMoreWithoutASecondTell) {
     setPosition(kMatedNextMove, false);
     partnerSitting = 1;
+    freezeClock(100000);
+    gameBoard.stampClock();
     holdLine("again\n", engineSits);
-    // A sitting engine thinks on until a command stops it.
-    holdLine("stop\n", [] { return handled.size() == 1; });
-    int summariesBefore = countOf(out, "Found move: ");
+    static bool sittingAfterTheSecondSearch = false;
+    sittingAfterTheSecondSearch = false;
+    holdLine("clear\n", [] {
+        if (handled.size() != 1 || countOf(out, "Found move: ") < 2) return false;
+        sittingAfterTheSecondSearch = engineSitting == 1;
+        return true;
+    });
     Move m = decide(5);
     EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
     EXPECT_EQ(countOf(out, "I am mated"), 1) << out;
     EXPECT_EQ(handled.size(), 2u);
-    EXPECT_GE(countOf(out, "Found move: ") - summariesBefore, 2);
-    // Still sitting: nothing has released the engine.
-    EXPECT_EQ(engineSitting, 1);
+    EXPECT_TRUE(sittingAfterTheSecondSearch);
+    // The first search, the one after "again" and the one for the move.
+    EXPECT_EQ(countOf(out, "Found move: "), 3) << out;
+    EXPECT_EQ(countOf(out, "can't sit"), 0);
 }
 
 TEST_F(TimeControlTest, PartnerIsReleasedWhenTheEngineIsOk) {

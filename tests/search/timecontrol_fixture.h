@@ -126,9 +126,10 @@ protected:
         resetAllSettings();
     }
 
-    // gameBoard under the given rules at a FEN-like position, the engine
-    // playing the side to move.
+    // gameBoard under the given rules at a FEN-like position, in a game in
+    // which the engine plays the side to move.
     void setPosition(const char* fen, bool crazy) {
+        gameInProgress = 1;
         crazyhouse = crazy ? 1 : 0;
         if (crazy)
             useCrazyhouseRules(gameBoard);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -417,6 +418,34 @@ TEST_F(ConsoleTest, EndProcessGoesThroughTheHook) {
     EXPECT_EQ(exits, (std::vector<int>{0, 1}));
 }
 
+// On a frozen clock a wait passes its time at once; a line that came since
+// the last polling pass cuts it short, lines a hold leaves queued do not.
+TEST_F(ConsoleTest, AwaitInputPassesItsTimeUnlessALineCame) {
+    freezeClock(1000);
+    pollInput();
+    awaitInput(10);
+    EXPECT_EQ(nowMs(), 1010);
+    feedInput("a\n");
+    awaitInput(10);
+    EXPECT_EQ(nowMs(), 1010);
+    pollInput();
+    EXPECT_EQ(lines, std::vector<std::string>{"a"});
+    static bool hold = true;
+    inputHoldHook = [] { return hold; };
+    feedInput("b\n");
+    pollInput();  // leaves "b" queued
+    awaitInput(10);
+    EXPECT_EQ(nowMs(), 1020);
+    // A wait for a command takes the held line at once.
+    EXPECT_EQ(waitForInputFor(10), 1);
+    EXPECT_EQ(nowMs(), 1020);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
+    // Nothing queued: one wait, then a second pass.
+    EXPECT_EQ(waitForInputFor(10), 0);
+    EXPECT_EQ(nowMs(), 1030);
+    unfreezeClock();
+}
+
 TEST_F(ConsoleTest, StoppedQueueHandsOutNothing) {
     feedInput("a\n");
     stopReader();
@@ -515,6 +544,30 @@ TEST_F(ReaderTest, EndOfInputEndsTheReaderAndQuits) {
     pollFor(3);
     EXPECT_EQ(lines, (std::vector<std::string>{"xboard", "protover 2", "quit"}));
     EXPECT_TRUE(inputEnded());
+}
+
+// A wait on the queue sleeps until the reader completes a line, far before
+// its time-out, and takes no processor time to speak of meanwhile.
+TEST_F(ReaderTest, AwaitInputWakesForALineWithoutSpinning) {
+    startReader();
+    pollInput();
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        send("wake\n");
+    });
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    const auto start = std::chrono::steady_clock::now();
+    awaitInput(5000);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    writer.join();
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_LT(waited, std::chrono::milliseconds(2000));
+    const double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
+    EXPECT_LT(cpuMs, 20.0);
+    pollInput();
+    EXPECT_EQ(lines, std::vector<std::string>{"wake"});
 }
 
 TEST_F(ReaderTest, StopDoesNotHangOnABlockedRead) {

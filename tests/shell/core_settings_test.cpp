@@ -156,4 +156,27 @@ TEST_F(Settings, PartnerRequestsClearTogether) {
     EXPECT_EQ(partnerOpponentClockMs, -1);
 }
 
+// "sit" stands until the partner's "go" (clearSitting), a told move or the
+// end of the game; "dead" only until every setting is reset (the board's
+// reset at a new game clears it too, see the eval tests).
+TEST_F(Settings, TheSitTheEngineWasToldLastsUntilReleased) {
+    void (*const releases[])() = {clearSitting, [] { takePartnerMove(0x1234); }, resetSearchFlags};
+    for (auto release : releases) {
+        partnerSaysSit();
+        EXPECT_EQ(partnerSaidSit, 1);
+        requestMoveNow();
+        interruptSearch();
+        restartThinking();
+        EXPECT_EQ(partnerSaidSit, 1);  // none of these ends a sit
+        release();
+        EXPECT_EQ(partnerSaidSit, 0);
+        EXPECT_EQ(engineSitting, 0);
+    }
+    partnerSaysSit();
+    partnerDead = 1;
+    resetAllSettings();
+    EXPECT_EQ(partnerSaidSit, 0);
+    EXPECT_EQ(partnerDead, 0);
+}
+
 }  // namespace
