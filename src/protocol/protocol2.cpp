@@ -35,7 +35,6 @@ constexpr int kWordSize = 512;
 constexpr int kOwedPongBytes = 32768;
 char owedPongs[kOwedPongBytes];
 int owedBytes = 0;
-int owedCount = 0;
 // moveDecisionsMade() when the buffer filled: once a decision has been made
 // since and the engine is still on move, its move did not go out.
 int decisionsWhenFull = 0;
@@ -46,14 +45,13 @@ void owePong(const char* word) {
     const int n = int(std::strlen(word)) + 1;
     std::memcpy(owedPongs + owedBytes, word, std::size_t(n));
     owedBytes += n;
-    ++owedCount;
     if (owedPongsFull()) decisionsWhenFull = moveDecisionsMade();
 }
 
 void sendOwedPongs() {
     for (int at = 0; at < owedBytes; at += int(std::strlen(owedPongs + at)) + 1)
         outputf("pong %s\n", owedPongs + at);
-    owedBytes = owedCount = 0;
+    owedBytes = 0;
 }
 
 bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
@@ -255,7 +253,7 @@ bool protocol2Command(const char* line) {
 }
 
 void flushDeferredPongs() {
-    if (owedCount == 0 || engineOnMove()) return;
+    if (owedBytes == 0 || engineOnMove()) return;
     sendOwedPongs();
 }
 
@@ -264,9 +262,13 @@ bool pongsHoldInput() {
            moveDecisionsMade() == decisionsWhenFull;
 }
 
-int deferredPongCount() { return owedCount; }
+int deferredPongCount() {
+    int count = 0;  // one NUL ends each owed word
+    for (int at = 0; at < owedBytes; ++at) count += owedPongs[at] == '\0';
+    return count;
+}
 
 void resetProtocol2() {
     useLevel(1);
-    owedBytes = owedCount = 0;
+    owedBytes = 0;
 }
