@@ -560,10 +560,11 @@ void resetPartnerTalkForGame() {
     for (char* a : answeredLines) a[0] = '\0';
     nextAnswered = 0;
     sorriesThisGame = 0;
+    // A tell of the last game is news in this one.
+    resetPartnerTells();
 }
 
 void resetPartnerTalk() {
     resetPartnerTalkForGame();
-    resetPartnerTells();  // those went to the last partner
     greeted = false;
 }

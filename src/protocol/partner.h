@@ -21,7 +21,7 @@ void answerNotUnderstood(const char* text);
 // partner is announced; an empty topic lists the commands understood).
 void partnerHelp(const char* topic);
 
-// A new game: the lines answered are forgotten.
+// A new game: the lines answered and the tells sent are forgotten.
 void resetPartnerTalkForGame();
 // A new partner: the greeting is owed again as well.
 void resetPartnerTalk();

@@ -158,7 +158,7 @@ bool guardFires(Decision& d) {
     const int left = ownClockLeftMs();
     if (left >= turn.reserveMs) return false;
     if (!d.guardSpoke) {
-        outputf("tellics ptell I can't sit any longer (%d s left), moving\n", left > 0 ? left / 1000 : 0);
+        tellPartnerf("I can't sit any longer (%d s left), moving", left > 0 ? left / 1000 : 0);
         d.guardSpoke = true;
     }
     return true;
@@ -209,9 +209,8 @@ void announceSitting(Move move, int score) {
     moveToText(move, text);
     // The mate remark belongs on the tell's own line: after the newline it
     // would run into the next line the engine writes.
-    outputf("tellics ptell sitting (%s). Tell me \"sitting\" if no stuff comes for me or \"go\" "
-            "to make one move .%s\n",
-            text, score > kMateScore ? " with mate" : "");
+    tellPartnerf("sitting (%s). Tell me \"sitting\" if no stuff comes for me or \"go\" to make one move .%s",
+                 text, score > kMateScore ? " with mate" : "");
     sittingAnnounced = 1;
 }
 
@@ -264,7 +263,8 @@ Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& optio
             if (isRealMove(out)) {
                 announceSitting(out, score);
             } else {
-                output("tellics ptell sitting (I am mated)\ntellics ptell go\n");
+                tellPartner("sitting (I am mated)");
+                tellPartner("go");
                 sittingAnnounced = 1;
             }
         }
@@ -285,14 +285,15 @@ Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& optio
     }
     if (waits && !sittingAnnounced) announceSitting(out, score);
     if (score > -kMateScore && sitRequested) {
-        output("tellics ptell go (I am ok)\n");
+        tellPartner("go (I am ok)");
         sitRequested = 0;
     }
     if (waits) return waitFor(needsPiece ? WaitKind::Piece : WaitKind::LongMate, out, d);
 
     if (score <= kDeadlyThreshold) {
         if (!engineSitting && !d.mustMove) {
-            output("tellics ptell sitting (I am mated)\ntellics ptell go\n");
+            tellPartner("sitting (I am mated)");
+            tellPartner("go");
             engineSitting = 1;
         }
         if (canWait && !d.mustMove && !partnerDead) return waitFor(WaitKind::Mated, out, d);
@@ -301,7 +302,7 @@ Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& optio
         // again without the pieces it would have passed.
         searchAgain = 1;
         gameBoard.stampClock();
-        output("tellics ptell sit (I am in trouble)\n");
+        tellPartner("sit (I am in trouble)");
         partnerSitting = 1;
         sitRequested = 1;
         return Next::SearchAgain;
@@ -452,7 +453,7 @@ void chooseMove(Move& out) {
             // clock runs while it waits. A dead partner would move into its
             // mate.
             if (++watchTimeCount > kWatchTimeLimit) {
-                output("tellics ptell go (watch our time)\n");
+                tellPartner("go (watch our time)");
                 watchTimeCount = 0;
             }
         } else {

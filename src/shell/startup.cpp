@@ -123,7 +123,7 @@ void moveOrWait() {
         allottedTime = 10000.0;
         if (timeIsUp(gameBoard) && !sitRequested && !partnerSitting) {
             sitRequested = 1;
-            output("tellics ptell sit (my opponent is waiting for something)\n");
+            tellPartner("sit (my opponent is waiting for something)");
         }
         allottedTime = kNoTimeLimit;
         return;

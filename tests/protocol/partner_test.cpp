@@ -170,5 +170,16 @@ TEST_F(EngineTest, PartnerTellsThroughTheInterpreter) {
     EXPECT_EQ(run("ptell OK, fine"), "");
 }
 
+// A tell is not repeated within seconds, in a game; the next game's is news.
+TEST_F(EngineTest, NewGameForgetsTheTellsSent) {
+    run("variant bughouse");
+    EXPECT_EQ(run("partner bob").find("Hi."), std::string("tellics ptell ").size());
+    EXPECT_TRUE(tellPartner("go (watch our time)"));
+    EXPECT_FALSE(tellPartner("go (watch our time)"));
+    run("variant bughouse");
+    EXPECT_TRUE(tellPartner("go (watch our time)"));
+    EXPECT_EQ(run("partner bob"), "");  // the same partner is not greeted again
+}
+
 }  // namespace
 }  // namespace qmtest

@@ -130,6 +130,7 @@ protected:
     // which the engine plays the side to move.
     void setPosition(const char* fen, bool crazy) {
         gameInProgress = 1;
+        resetPartnerTells();  // a new game: earlier tells do not hold back this one's
         crazyhouse = crazy ? 1 : 0;
         if (crazy)
             useCrazyhouseRules(gameBoard);
