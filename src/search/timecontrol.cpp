@@ -112,6 +112,9 @@ struct Decision {
     bool mustMove = false;   // "go", "?", the clock guard: the next search is played
     bool pieceCame = false;  // a wait for a piece ended with a piece in hand
     bool guardSpoke = false;
+    // The hands as the pass's search began: a piece that arrives during the
+    // search is news to the wait that follows it.
+    Holdings handsSearched = {};
 };
 
 bool engineOnMove() {
@@ -169,8 +172,7 @@ bool guardFires(Decision& d) {
 // release or the clock guard (a move is played), a restart of the thinking,
 // or the game no longer waits for the engine's move.
 Next waitFor(WaitKind kind, Move& out, Decision& d) {
-    Holdings hands;
-    std::memcpy(hands, gameBoard.holdings, sizeof hands);
+    const Holdings& hands = d.handsSearched;
     const Colour me = gameBoard.getEngineColour();
     const int ply = gameBoard.getPly();
     for (;;) {
@@ -425,6 +427,7 @@ void chooseMove(Move& out) {
             break;
         }
         gameBoard.copyBoard(searchBoard);
+        std::memcpy(d.handsSearched, gameBoard.holdings, sizeof d.handsSearched);
         // "go" before or during the decision: it plays a move.
         if (partnerSaidGo) d.mustMove = true;
         partnerSaidGo = 0;

@@ -32,6 +32,9 @@ const char* kOpening = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 const char* kMatedNextMove = "8/8/8/6q1/8/8/P4k2/7K w - -";
 // 1. f3 e5 2. g4 Qh4+: no legal move, but a piece dropped on g3 or f2 would do.
 const char* kFoolsWait = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq -";
+// From a game: Black's king in check on the back rank, only a pawn in hand
+// (no legal move); a knight arriving blocks on b8, a rook would block better.
+const char* kBackRankWait = "Q1kr3r/pppqbpBp/1p6/3pNb2/2nP4/2P3P1/P3RP1P/5RK1[PNBp] b - -";
 
 // Lines that reach the input queue at set times of the turn: the polls ask
 // the time-up hook first in every pass.
@@ -155,6 +158,17 @@ TEST_F(BughouseWait, EachWayAWaitEnds) {
         EXPECT_EQ(qmtest::countOf(d.text, "can't sit"), c.guardTells);
         EXPECT_TRUE(script.empty());  // every line was taken
     }
+}
+
+// A piece that arrives while the stuck engine is still searching gives it a
+// move: it must not wait on for a change of hands that has already come.
+TEST_F(BughouseWait, PieceArrivingDuringTheStuckSearchEndsTheWait) {
+    start(kBackRankWait, {"sd 7"});
+    setPollInterval(50);  // the line is read in the middle of the search
+    const Decided d = decide({{0, "holding [PNB] [pn]"}, {20000, "force"}});
+    setPollInterval(kPollInterval);
+    EXPECT_EQ(text(d.move), "N@b8") << d.text;
+    EXPECT_LT(d.waitedMs, 20000) << d.text;
 }
 
 // "sit" holds the move: nothing is played while the partner sits, and "go"
