@@ -12,6 +12,7 @@
 #include "notation/notation.h"
 #include "protocol/partner.h"
 #include "protocol/perftcommand.h"
+#include "search/bench.h"
 #include "search/root.h"
 #include "search/timecontrol.h"
 #include "shell/clock.h"
@@ -359,6 +360,7 @@ void doPartnerTell(const Command& cmd) {
 
 void doPerft(const Command& cmd) { perftCommand(readNumber(cmd.word[1]), false); }
 void doDivide(const Command& cmd) { perftCommand(readNumber(cmd.word[1]), true); }
+void doBench(const Command& cmd) { benchCommand(cmd.word[1]); }
 
 void doMove(const Command& cmd) {
     if (!gameInProgress) {
@@ -383,9 +385,11 @@ void doMove(const Command& cmd) {
 }
 
 // The dispatch table, tried in order; the first row whose keyword equals word
-// 1 decides. "result" also matches any word 1 that begins with it. Two rows
-// beyond the protocol ("perft", "divide") count positions for checking the
-// move rules from outside; a line that matches no row is a move.
+// 1 decides. "result" also matches any word 1 that begins with it. Three rows
+// beyond the protocol serve checks from outside: "perft" and "divide" count
+// positions to check the move rules, "bench" searches the fixed positions
+// whose node total is the search's signature. A line that matches no row is
+// a move.
 struct Row {
     const char* keywords[13];
     bool prefix;
@@ -429,6 +433,7 @@ const Row kRows[] = {
     {{"ptell"}, false, doPartnerTell},
     {{"perft"}, false, doPerft},
     {{"divide"}, false, doDivide},
+    {{"bench"}, false, doBench},
 };
 
 bool matches(const Row& row, const char* word) {

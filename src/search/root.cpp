@@ -92,6 +92,21 @@ struct SearchOverMark {
     ~SearchOverMark() { markSearchOver(); }
 };
 
+// A standalone search's polls are off from its start to every way out.
+class PollsOff {
+public:
+    explicit PollsOff(bool off) : off(off), saved(off ? setPollInterval(kNoPolls) : 0) {}
+    ~PollsOff() {
+        if (off) setPollInterval(saved);
+    }
+    PollsOff(const PollsOff&) = delete;
+    PollsOff& operator=(const PollsOff&) = delete;
+
+private:
+    bool off;
+    int saved;
+};
+
 // The score as a thinking line shows it. Protocol-2 GUIs read a mate in N
 // moves as 100000 + N and being mated in N as -100000 - N; the search scores
 // them +-(30000 - 10 N) (see search.h), the side to move without a move at
@@ -273,6 +288,8 @@ void startNewAnalysis() {
 
 bool analysisFinished() { return analysisDone; }
 
+bool searchRunning() { return !searchOver || pondering; }
+
 void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options) {
     searchStartTime = lastThinkTime = nowMs();
     iterationDepth = 0;
@@ -281,6 +298,11 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOpt
     progressCurrent = true;
     searchOver = false;
     const SearchOverMark overMark;
+    const PollsOff pollsOff(options.standalone);
+    const bool speaks = !options.standalone;
+    const auto think = [speaks](int score) {
+        if (speaks) thinkingOutput(score);
+    };
     // An analysis from its start: a search of the engine's own move that
     // analysis took over has a game's limits, not the analysis's.
     const bool analysing = analyzeMode;
@@ -296,7 +318,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOpt
     Move* list = moveBuffer[0];
     const int n = rootMoves(list, options);
     rootMoveCount = n;
-    const auto sitting = [&options] { return engineSitting && !options.decisionHoldsWaits; };
+    const auto sitting = [&options] { return engineSitting && !options.decisionHoldsWaits && !options.standalone; };
 
     if (n == 1 && crazyhouse && !analyzeMode) {
         bestMove = list[0];
@@ -306,11 +328,11 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOpt
         list[0] |= invalidMoveBit;
         rootMoveIndex = 0;
         bestMove = list[0];
-        outputf("  0 %6d       0        0  #-0   \n", shownScore(kNoScore));
+        if (speaks) outputf("  0 %6d       0        0  #-0   \n", shownScore(kNoScore));
         markSearchOver();
         // Set before the wait: the command that ends it may ask for a new analysis.
         if (analysing) analysisDone = true;
-        if (!options.decisionHoldsWaits) waitForInput();
+        if (!options.decisionHoldsWaits && !options.standalone) waitForInput();
         return;
     }
     // A search interrupted before its first result still answers with a
@@ -346,7 +368,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOpt
             depthSearched = start;  // as the <already searched> line shows it
             char text[16];
             moveToText(m, text);
-            outputf("%3d  %6d      0%8d  %s <already searched>\n", start, shownScore(rootScore), 0, text);
+            if (speaks) outputf("%3d  %6d      0%8d  %s <already searched>\n", start, shownScore(rootScore), 0, text);
         } else {
             rootScore = e->score;
         }
@@ -356,7 +378,10 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOpt
     // weighted by the rating difference.
     if (!analyzeMode) ttStore(searchBoard, 32, kNoMove, -ratingDiff, kNoScore, -kNoScore);
 
-    allocateTime();
+    if (options.standalone)
+        allottedTime = kNoTimeLimit;
+    else
+        allocateTime();
 
     for (iterationDepth = start;; ++iterationDepth) {
         if (iterationDepth >= maxIterations && !sitting()) {
@@ -370,8 +395,8 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOpt
         }
         rootMoveIndex = 0;
         if (crazyhouse && rootScore <= -10000 && iterationDepth > 5) allottedTime *= 2;
-        if (((timeIsUp(gameBoard) && iterationDepth >= 2) || (sd != 0 && iterationDepth >= sd)) &&
-            !sitting()) {
+        const bool timeUp = !options.standalone && timeIsUp(gameBoard) && iterationDepth >= 2;
+        if ((timeUp || (sd != 0 && iterationDepth >= sd)) && !sitting()) {
             stopSearch = 1;
             limitReached = true;
             break;
@@ -395,7 +420,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOpt
             bestMoveEver = list[0];
         }
         setRootLine(list[0]);
-        thinkingOutput(rootScore);
+        think(rootScore);
 
         if (crazyhouse && s + 80 < rootScores[1] && iterationDepth > 3 &&
             gameBoard.getClock(gameBoard.getSideToMove()) > 4 * allottedTime)
@@ -410,7 +435,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOpt
                 bestMove = list[i];
                 rootScore = v;
                 setRootLine(list[i]);
-                thinkingOutput(rootScore);
+                think(rootScore);
             }
         }
 
@@ -426,9 +451,9 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOpt
 
     // When everything looks lost, play the move that once had the best score.
     if (rootScore <= -10000 && isRealMove(bestMoveEver) && !analyzeMode) bestMove = bestMoveEver;
-    if (!analysing) tellPartnerNeeds(bestMove, rootScore);
+    if (!analysing && speaks) tellPartnerNeeds(bestMove, rootScore);
 
-    if (!searchAgain && !analyzeMode && !forceMode) {
+    if (speaks && !searchAgain && !analyzeMode && !forceMode) {
         thinkingOutput(rootScore);
         searchEndTime = nowMs();
         char text[16];
@@ -445,5 +470,5 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOpt
     // The analysis waits for the command that asks for a new one (the main
     // loop starts no search meanwhile), unless one came while it ran.
     if (analysing && analyzeMode && progressCurrent && limitReached) analysisDone = true;
-    if (forceMode && iterationDepth >= 32) waitForInput();
+    if (forceMode && iterationDepth >= 32 && !options.standalone) waitForInput();
 }

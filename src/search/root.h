@@ -45,6 +45,9 @@ void startNewAnalysis();
 // position ("sd", the depth table) or found no move to search: it waits
 // for a command that calls startNewAnalysis instead of searching again.
 bool analysisFinished();
+// True while a root search or the pondering runs: a command that arrives in
+// one of its polls is carried out inside it.
+bool searchRunning();
 
 // What a caller may change about one root search.
 struct RootOptions {
@@ -57,6 +60,12 @@ struct RootOptions {
     // while the engine sits (engineSitting) nor waits for a command when
     // there is no move.
     bool decisionHoldsWaits = false;
+    // A search on its own, outside any game (the bench): it has no clock and
+    // ends only at its depth limit or on a mate, reads no input (the throttled
+    // polls are off, so lines wait in the queue), writes nothing (no thinking
+    // lines, no summary) and tells the partner nothing. The caller sets up
+    // searchBoard and the settings; gameBoard plays no part.
+    bool standalone = false;
 };
 
 void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options = {});

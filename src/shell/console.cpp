@@ -394,14 +394,18 @@ void waitForInput() {
 }
 
 void pollInputThrottled() {
-    if (throttleCount++ <= pollInterval) return;
+    if (pollInterval == kNoPolls || throttleCount++ <= pollInterval) return;
     pollingPass(true);
     throttleCount = 0;
 }
 
 void resetThrottle() { throttleCount = 0; }
 
-void setPollInterval(int calls) { pollInterval = calls < 1 ? 1 : calls; }
+int setPollInterval(int calls) {
+    const int previous = pollInterval;
+    pollInterval = calls < 1 ? 1 : calls;
+    return previous;
+}
 
 void stopReader() {
     {

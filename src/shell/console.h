@@ -97,9 +97,12 @@ void pollInputThrottled();
 void resetThrottle();
 constexpr int kPollInterval = 20000;
 // The fuzz driver polls more often, so that its scripts spend fewer nodes
-// between the lines it feeds. Counts below 1 count as 1; resetQueueForTests
-// puts kPollInterval back.
-void setPollInterval(int calls);
+// between the lines it feeds. Counts below 1 count as 1; kNoPolls turns the
+// throttled polls off (a search that must read no input: its lines wait in
+// the queue). resetQueueForTests puts kPollInterval back. Returns the count
+// that was in force.
+constexpr int kNoPolls = 0x7FFFFFFF;
+int setPollInterval(int calls);
 void stopReader();
 int queuedLineCount();
 // True when a complete line waits, or the input has ended and the polls

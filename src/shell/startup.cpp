@@ -11,6 +11,7 @@
 #include "notation/game.h"
 #include "protocol/frontend.h"
 #include "protocol/interpreter.h"
+#include "search/bench.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
@@ -155,6 +156,12 @@ int processEntry(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "speedtest") == 0) {
         initialiseEngine();
         runSpeedTest(argc, argv);
+        endProcess(0);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "bench") == 0) {
+        initialiseEngine();
+        benchCommand(argc > 2 ? argv[2] : "");
         endProcess(0);
         return 0;
     }

@@ -32,6 +32,7 @@ void moveOrWait();
 void mainLoopIteration();
 [[noreturn]] void mainLoop();
 
-// The process entry: "test"/"speedtest" modes, or the engine (start-up, the
-// command-line commands, then the main loop, which never returns).
+// The process entry: "test"/"speedtest"/"bench" modes, or the engine
+// (start-up, the command-line commands, then the main loop, which never
+// returns).
 int processEntry(int argc, char** argv);

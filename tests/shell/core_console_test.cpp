@@ -293,6 +293,18 @@ TEST_F(ConsoleTest, PollIntervalSetsTheCallsBetweenPasses) {
     EXPECT_EQ(lines.size(), 1u);
 }
 
+TEST_F(ConsoleTest, NoPollsLeavesTheLinesQueuedUntilTheIntervalIsBack) {
+    feedInput("ping 1\n");
+    const int previous = setPollInterval(kNoPolls);
+    EXPECT_EQ(previous, kPollInterval);
+    for (int i = 0; i < 3 * kPollInterval; ++i) pollInputThrottled();
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(queuedLineCount(), 1);
+    EXPECT_EQ(setPollInterval(previous), kNoPolls);
+    for (int i = 0; i < kPollInterval + 2; ++i) pollInputThrottled();
+    EXPECT_EQ(lines, std::vector<std::string>{"ping 1"});
+}
+
 bool timeUp = false;
 bool reportTimeUp() { return timeUp; }
 int statusLines = 0;

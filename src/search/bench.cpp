@@ -1,0 +1,163 @@
+#include "search/bench.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "movegen/movegen.h"
+#include "notation/fen.h"
+#include "notation/notation.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "search/timecontrol.h"
+#include "shell/clock.h"
+#include "shell/console.h"
+#include "shell/settings.h"
+#include "tables/tt.h"
+
+namespace {
+
+struct BenchPosition {
+    const char* fen;
+    bool crazyhouse;  // else bughouse rules, the hands as the partner's game filled them
+};
+
+// Opening, middlegame with pieces in hand, tactics, a side in check and a late
+// position, in both variants. Changing the list changes the signature.
+constexpr BenchPosition kPositions[] = {
+    // Crazyhouse: the start.
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[] w KQkq - 0 1", true},
+    // Crazyhouse middlegame: a pawn in Black's camp, pieces in both hands.
+    {"3r3r/pkpbq1p1/2n1pn1p/3p4/2PP1B1b/2P2p1N/PP2QPPP/R3K2R[BPn] w KQ - 0 19", true},
+    // Crazyhouse tactics: the queen on d6 falls to the rook on d1.
+    {"N1b2k2/pp4rp/3qp3/5n2/4pRP1/2P3N1/P4K2/R2Q1B1R[BPPPPPbnppp] w - - 0 41", true},
+    // Crazyhouse, White in check from the bishop on f2.
+    {"3r3r/p2k2p1/P1bppn1p/3p1NN1/3P4/2P2P2/PP2Qb1P/R3K1R1[BPqbnpp] w Q - 0 31", true},
+    // Crazyhouse, late: both kings open, hands full of pawns.
+    {"N1b2kr1/pp2q1pp/3Pp3/5n1N/3BpRPp/2P3P1/P4K2/R2Q1B1R[BPPPnp] b - - 0 38", true},
+    // Bughouse opening with a piece from the partner's game.
+    {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R[Np] w KQkq - 2 3", false},
+    // Bughouse middlegame, large hands on both sides.
+    {"r2q1rk1/ppp2ppp/2npbn2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1[QRNPbpp] w - - 0 8", false},
+    // Bughouse, White in check along the open diagonal: blocks by drops.
+    {"rnb1kbnr/pppp1ppp/8/4p3/4P2q/8/PPPP2PP/RNBQKBNR[NPp] w KQkq - 1 3", false},
+};
+constexpr int kPositionCount = int(sizeof kPositions / sizeof kPositions[0]);
+
+// A variable (or array) that takes its saved value back when the bench ends.
+template <typename T>
+class Restored {
+public:
+    explicit Restored(T& place) : place(place) { std::memcpy(&saved, &place, sizeof(T)); }
+    ~Restored() { std::memcpy(&place, &saved, sizeof(T)); }
+    Restored(const Restored&) = delete;
+    Restored& operator=(const Restored&) = delete;
+
+private:
+    T& place;
+    T saved;
+};
+
+// Searches one position from a state that nothing before it has touched.
+// Returns the best move; `nodes` gets the count, 0 for a position refused.
+Move searchPosition(const BenchPosition& p, long long& nodes) {
+    nodes = 0;
+    // Nothing of an earlier search or game is left in the Board (the search
+    // reads per-ply records such as bestCaptureGain of the root ply).
+    std::memset(static_cast<void*>(&searchBoard), 0, sizeof searchBoard);
+    crazyhouse = p.crazyhouse ? 1 : 0;
+    if (p.crazyhouse)
+        useCrazyhouseRules(searchBoard);
+    else
+        useBughouseRules(searchBoard);
+    const FenResult r = readFen(searchBoard, p.fen);
+    if (r != FenResult::Ok) {
+        outputf("bench: position refused (%s): %s\n", fenResultText(r), p.fen);
+        return kNoMove;
+    }
+    searchBoard.setEngineColour(searchBoard.getSideToMove());
+
+    ttClear();
+    historyReset();
+    searchCount = quiesceCount = ttHitCount = 0;
+    ttNewSlotCount = 0;
+    stopSearch = searchAgain = moveNow = 0;
+
+    RootOptions options;
+    options.standalone = true;
+    Move best = kNoMove;
+    int score = 0;
+    rootSearch(kLastIteration + 1, best, score, options);
+    nodes = searchCount + quiesceCount;
+    return best;
+}
+
+}  // namespace
+
+BenchTotals runBench(int depth) {
+    // What a game or a command may have set and the bench changes, put back
+    // on the way out. The history tables belong to the game too: its next
+    // search goes on from them.
+    const Restored<int> keptCrazyhouse(crazyhouse), keptAnalyze(analyzeMode), keptLearning(learning),
+        keptRating(ratingDiff), keptSd(sd), keptCapext(capext), keptCheckext(checkext), keptForceext(forceext),
+        keptNullreduct(nullreduct), keptSelective(selectiveDepth), keptBc(bcfactor), keptNk(nkfactor),
+        keptDe(defactor);
+    const Restored<int[7]> keptValues(pieceValue);
+    const Restored<int> keptStop(stopSearch), keptAgain(searchAgain), keptMoveNow(moveNow), keptPonder(pondering),
+        keptEngineSitting(engineSitting), keptPartnerSitting(partnerSitting), keptGo(partnerSaidGo),
+        keptDead(partnerDead);
+    const Restored<int[7]> keptForbids(partnerForbids), keptWants(partnerWants);
+    const Restored<double> keptAllotted(allottedTime);
+    const Restored<long long> keptSearches(searchCount), keptQuiesces(quiesceCount), keptHits(ttHitCount);
+    const Restored<std::uint64_t> keptNewSlots(ttNewSlotCount);
+    const Restored<decltype(historyCounters)> keptHistory(historyCounters);
+    const Restored<decltype(HistoryTargets)> keptTargets(HistoryTargets);
+
+    // The default parameters, none of the game's modes, no partner.
+    resetParameters();
+    sd = depth;
+    analyzeMode = learning = ratingDiff = pondering = 0;
+    engineSitting = partnerSitting = partnerSaidGo = partnerDead = 0;
+    std::memset(partnerForbids, 0, sizeof partnerForbids);
+    std::memset(partnerWants, 0, sizeof partnerWants);
+
+    // The table's size is part of the result: the signature is for the default.
+    outputf("bench: %d positions, depth %d, %llu MiB table\n", kPositionCount, depth,
+            (unsigned long long)(ttEntries * 2 * sizeof(TTEntry) >> 20));
+    BenchTotals totals;
+    const int start = nowMs();
+    for (int i = 0; i < kPositionCount; ++i) {
+        long long nodes = 0;
+        const Move best = searchPosition(kPositions[i], nodes);
+        char text[16] = "-";
+        if (isRealMove(best)) moveToText(best, text);
+        outputf("bench %d: %s %lld nodes\n", i + 1, text, nodes);
+        totals.nodes += nodes;
+    }
+    totals.ms = nowMs() - start;
+    // Nothing of the bench is found or kept by the game's next search.
+    ttClear();
+    const long long nps = totals.nodes * 1000 / (totals.ms > 0 ? totals.ms : 1);
+    outputf("bench: %lld nodes in %d ms, %lld nps\n", totals.nodes, totals.ms, nps);
+    return totals;
+}
+
+void benchCommand(const char* depthWord) {
+    if (searchRunning() || analyzeMode) {
+        output("Error (not while searching or analysing): bench\n");
+        return;
+    }
+    int depth = kBenchDepth;
+    if (depthWord != nullptr && depthWord[0] != '\0') {
+        char* end = nullptr;
+        errno = 0;
+        const long n = std::strtol(depthWord, &end, 10);
+        if (errno != 0 || *end != '\0' || n < kBenchMinDepth || n > kBenchMaxDepth) {
+            outputf("Error (bench depth must be %d to %d): %.40s\n", kBenchMinDepth, kBenchMaxDepth, depthWord);
+            return;
+        }
+        depth = int(n);
+    }
+    runBench(depth);
+}
