@@ -12,14 +12,19 @@
 #include "search/timecontrol.h"
 #include "shell/console.h"
 #include "shell/settings.h"
+#include "shell/version.h"
 #include "tables/tt.h"
 
 int protocolLevel = 1;
 
-const char* const kFeatureLine =
+namespace {
+constexpr auto kFeatures = joinText(
     "feature ping=1 setboard=1 playother=0 usermove=0 san=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 "
     "analyze=1 colors=1 ics=0 pause=0 debug=0 memory=1 smp=0 exclude=0 setscore=0 highlight=0 "
-    "myname=\"Quillmoor 6c.Turbo2xaR3\" variants=\"crazyhouse,bughouse\" done=1\n";
+    "myname=\"", kEngineName, "\" variants=\"crazyhouse,bughouse\" done=1\n");
+}  // namespace
+
+const char* const kFeatureLine = kFeatures.text;
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "search/timecontrol.h"
 #include "shell/clock.h"
 #include "shell/settings.h"
+#include "shell/version.h"
 #include "tables/tt.h"
 
 namespace {
@@ -168,7 +169,7 @@ const SpinOption kSpins[] = {
 };
 
 void identify() {
-    send("id name Quillmoor 6c.Turbo2xaR3\n");
+    send("id name %s\n", kEngineName);
     send("id author the Quillmoor developers\n");
     send("option name Hash type spin default %d min 16 max 65536\n",
          int(ttEntries > 0 ? (unsigned long long)ttEntries * sizeof(TTEntry) * 2 / 1048576 : 16));
