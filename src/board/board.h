@@ -36,7 +36,7 @@ struct Board {
     double clockStamp;
     int engineColour;
     int sideToMove;
-    std::uint8_t castling[2][2];  // [colour][0 queen side, 1 king side]
+    std::uint8_t castling[2][2];  // [colour][kQueenSide, kKingSide]
     int epSquare;
     Bitboard promoted;
     Move moves[kMaxPly];
@@ -94,7 +94,7 @@ struct Board {
     void togglePieceKey(Colour c, PieceType t, Square s);
     void toggleHoldingKeyUp(Colour c, PieceType p);
     void toggleHoldingKeyDown(Colour c, PieceType p);
-    void toggleCastleKey(Colour c, int side);
+    void toggleCastleKey(Colour c, int wing);
     void toggleEpKey(Square s);
 };
 

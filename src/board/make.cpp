@@ -11,11 +11,27 @@
 namespace {
 
 // Clears a castling right, toggling its key only when the right was present.
-inline void loseRight(Board& b, Colour c, int side) {
-    if (b.castling[c][side]) {
-        b.castling[c][side] = 0;
-        b.toggleCastleKey(c, side);
+inline void loseRight(Board& b, Colour c, int wing) {
+    if (b.castling[c][wing]) {
+        b.castling[c][wing] = 0;
+        b.toggleCastleKey(c, wing);
     }
+}
+
+// A rook that leaves its corner, or is taken there, takes that wing's right
+// with it. (A right stands only while king and rook are at home.)
+inline void loseRightAtCorner(Board& b, Colour c, Square s) {
+    if (s == kCastlingSquares[c][kKingSide].rookFrom)
+        loseRight(b, c, kKingSide);
+    else if (s == kCastlingSquares[c][kQueenSide].rookFrom)
+        loseRight(b, c, kQueenSide);
+}
+
+// The castling a king move is, or nullptr for a step.
+inline const CastlingSquares* castlingOf(Colour c, Square from, Square to) {
+    for (const CastlingSquares& castling : kCastlingSquares[c])
+        if (to == castling.kingTo && from == castling.kingFrom) return &castling;
+    return nullptr;
 }
 
 template <bool kHands>
@@ -93,27 +109,15 @@ int makeVariant(Board& b, Move m) {
     b.toggleEpKey(b.epSquare);
     b.epSquare = kNoEpSquare;
 
-    if (captured == kRook) {
-        const Square k = b.kingSquare[enemy];
-        if (to == k + 24)
-            loseRight(b, enemy, 1);
-        else if (to == k - 32)
-            loseRight(b, enemy, 0);
-    }
+    if (captured == kRook) loseRightAtCorner(b, enemy, to);
     if (piece == kKing) {
-        if (to == from + 16)
-            b.movePiece(side, kRook, from + 24, from + 8, true, true);
-        else if (to == from - 16)
-            b.movePiece(side, kRook, from - 32, from - 8, true, true);
-        loseRight(b, side, 0);
-        loseRight(b, side, 1);
+        if (const CastlingSquares* castling = castlingOf(side, from, to))
+            b.movePiece(side, kRook, castling->rookFrom, castling->rookTo, true, true);
+        loseRight(b, side, kQueenSide);
+        loseRight(b, side, kKingSide);
         b.kingSquare[side] = to;
     } else if (piece == kRook) {
-        const Square queenCorner = side == kWhite ? 0 : 7;
-        if (from == queenCorner)
-            loseRight(b, side, 0);
-        else if (from == queenCorner + 56)
-            loseRight(b, side, 1);
+        loseRightAtCorner(b, side, from);
     } else if (piece == kPawn) {
         if (to == from + 2)
             b.epSquare = to - 1;
@@ -152,10 +156,8 @@ void unmakeVariant(Board& b) {
     }
 
     if (piece == kKing) {
-        if (to == from + 16)
-            b.movePiece(side, kRook, from + 8, from + 24, false, false);
-        else if (to == from - 16)
-            b.movePiece(side, kRook, from - 8, from - 32, false, false);
+        if (const CastlingSquares* castling = castlingOf(side, from, to))
+            b.movePiece(side, kRook, castling->rookTo, castling->rookFrom, false, false);
         b.kingSquare[side] = from;
     }
     if (promo) {
