@@ -21,7 +21,7 @@ bool setupPosition(Board& b, const char* text) {
     for (Square s = 0; s < 64; ++s) {
         if (!b.squares[s]) continue;
         Colour c = (b.byColour[kWhite] & bitOf[s]) ? kWhite : kBlack;
-        b.removePiece(c, b.squares[s], s, true, true);
+        b.removePiece(c, b.squares[s], s, KeyAndAttacks::kUpdate);
     }
 
     // Placement.
@@ -44,7 +44,7 @@ bool setupPosition(Board& b, const char* text) {
             PieceType t = pieceOfLetter(*p, c);
             if (!t || file > 7) return false;
             Square s = makeSquare(file++, rank);
-            b.addPiece(c, t, s, true, true);
+            b.addPiece(c, t, s, KeyAndAttacks::kUpdate);
             if (t == kKing) {
                 b.kingSquare[c] = s;
                 ++kings[c];

@@ -56,12 +56,12 @@ bool gameTimeIsUp() { return timeIsUp(gameBoard); }
 // for each side, so the search does not count on pieces that only one side
 // receives.
 void assumePassedPieces(Board& b) {
-    b.addHolding(kWhite, kRook, true);
-    b.addHolding(kBlack, kRook, true);
-    b.addHolding(kWhite, kKnight, true);
-    b.addHolding(kBlack, kKnight, true);
-    b.addHolding(kWhite, kPawn, true);
-    b.addHolding(kBlack, kPawn, true);
+    b.addToHand(kWhite, kRook);
+    b.addToHand(kBlack, kRook);
+    b.addToHand(kWhite, kKnight);
+    b.addToHand(kBlack, kKnight);
+    b.addToHand(kWhite, kPawn);
+    b.addToHand(kBlack, kPawn);
 }
 
 // --- The engine's clock during its turn -------------------------------------
