@@ -21,8 +21,6 @@ void resetHistoryTargets() {
 // board reset runs the search's history reset.
 [[maybe_unused]] static const bool historyTargetsReady = (resetHistoryTargets(), true);
 
-static inline void markEnd(Move* out) { *out |= invalidMoveBit; }
-
 void addPieceMoves(Move*& out, Square from, PieceType piece, Bitboard targets) {
     while (targets) {
         Square to = popLowest(targets);
@@ -68,16 +66,6 @@ void addBlackPawnCaptures(const Board& b, Move*& out, Bitboard targets) {
     const Bitboard pawns = b.byType[kPawn] & b.byColour[kBlack];
     addShiftedPawnMoves(out, ((pawns & ~kFileA) >> 9) & targets, -9, 0);
     addShiftedPawnMoves(out, ((pawns & ~kFileH) << 7) & targets, 7, 0);
-}
-
-// Moves of every piece of one kind onto `targets` intersected with its attacks.
-static inline void addKindMoves(const Board& b, Move*& out, Colour side, PieceType kind, Bitboard targets) {
-    Bitboard pieces = b.byType[kind] & b.byColour[side];
-    while (pieces) {
-        Square from = popLowest(pieces);
-        Bitboard attacks = kind == kKnight ? knightSteps[from] : pieceAttacks(b, kind, from);
-        addPieceMoves(out, from, kind, attacks & targets);
-    }
 }
 
 int generateCaptures(const Board& b, MoveList list) {

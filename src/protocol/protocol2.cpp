@@ -8,6 +8,7 @@
 #include "notation/fen.h"
 #include "notation/notation.h"
 #include "protocol/interpreter.h"
+#include "protocol/words.h"
 #include "search/root.h"
 #include "search/timecontrol.h"
 #include "shell/console.h"
@@ -27,8 +28,6 @@ constexpr auto kFeatures = joinText(
 const char* const kFeatureLine = kFeatures.text;
 
 namespace {
-
-constexpr int kWordSize = 512;
 
 // The pongs owed after the engine's move, in the order of their pings: each
 // ping's word with its NUL, one after the other, in a fixed buffer (nothing
@@ -59,19 +58,11 @@ void sendOwedPongs() {
     owedBytes = 0;
 }
 
-bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
-
 // Word 1 of the line into `word`; returns the rest of the line after it.
 const char* firstWord(const char* line, char* word) {
-    while (isSpace(*line)) ++line;
-    int n = 0;
-    while (*line && !isSpace(*line)) {
-        if (n < kWordSize - 1) word[n++] = *line;
-        ++line;
-    }
-    word[n] = '\0';
-    while (isSpace(*line)) ++line;
-    return line;
+    const char* rest = nextWord(line, word);
+    while (isSpace(*rest)) ++rest;
+    return rest;
 }
 
 // Commands a protocol-2 GUI may send that the engine has no use for.

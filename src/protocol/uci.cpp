@@ -14,6 +14,7 @@
 #include "notation/game.h"
 #include "notation/notation.h"
 #include "protocol/interpreter.h"
+#include "protocol/words.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr int kWordSize = 512;
 constexpr int kMaxPending = 16;
 // A clock no allocation runs out of: the searches without a time limit.
 constexpr int kEndlessClock = 1000000000;
@@ -123,21 +123,6 @@ void uciSink(const char* text, std::size_t length) {
     // Everything else is the engine's own dialect: kept in the log only,
     // except the thinking lines of a running search, which become info.
     if (searching) thinkingToInfo(text);
-}
-
-// --- words ------------------------------------------------------------------
-
-bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
-
-const char* nextWord(const char* p, char* word) {
-    while (isSpace(*p)) ++p;
-    int n = 0;
-    while (*p && !isSpace(*p)) {
-        if (n < kWordSize - 1) word[n++] = *p;
-        ++p;
-    }
-    word[n] = '\0';
-    return p;
 }
 
 int toInt(const char* word) {
