@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/score.h"
 #include "board/setup.h"
 #include "movegen/legality.h"
 #include "notation/fen.h"

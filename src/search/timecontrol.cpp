@@ -22,8 +22,7 @@ long long totalQuiesces = 0;
 namespace {
 
 // Scores from the root's point of view that change the bughouse decision.
-constexpr int kMateScore = 20000;     // beyond this a mate has been seen
-constexpr int kShortMate = 29910;     // a mate within a few plies
+constexpr int kShortMate = mateScore(9);  // a mate within nine moves
 constexpr int kDeadlyThreshold = -kShortMate;
 
 // Room for every legal reply, whatever the hands hold.
@@ -210,7 +209,7 @@ void announceSitting(Move move, int score) {
     // The mate remark belongs on the tell's own line: after the newline it
     // would run into the next line the engine writes.
     tellPartnerf("sitting (%s). Tell me \"sitting\" if no stuff comes for me or \"go\" to make one move .%s",
-                 text, score > kMateScore ? " with mate" : "");
+                 text, score > kMateScoreBound ? " with mate" : "");
     sittingAnnounced = 1;
 }
 
@@ -276,7 +275,7 @@ Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& optio
     // for once a move is due, when nothing can come or when the clock is
     // already down to the reserve.
     const bool needsPiece = isRealMove(out) && !isLegalMove(gameBoard, out);
-    const bool longMate = score > kMateScore && score < kShortMate;
+    const bool longMate = score > kMateScoreBound && score < kShortMate;
     const bool waits =
         (needsPiece || longMate) && canWait && !d.mustMove && !noPiecesComing() && ownClockLeftMs() >= turn.reserveMs;
     if (needsPiece && !waits && canWait) {
@@ -284,7 +283,7 @@ Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& optio
         return Next::SearchAgain;  // without the assumed pieces
     }
     if (waits && !sittingAnnounced) announceSitting(out, score);
-    if (score > -kMateScore && sitRequested) {
+    if (score > -kMateScoreBound && sitRequested) {
         tellPartner("go (I am ok)");
         sitRequested = 0;
     }
@@ -297,7 +296,7 @@ Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& optio
             engineSitting = 1;
         }
         if (canWait && !d.mustMove && !partnerDead) return waitFor(WaitKind::Mated, out, d);
-    } else if (score <= -kMateScore && !partnerSitting) {
+    } else if (score <= -kMateScoreBound && !partnerSitting) {
         // In trouble: ask the partner to hold on to its pieces, and search
         // again without the pieces it would have passed.
         searchAgain = 1;
@@ -504,7 +503,7 @@ void ponder() {
         for (int i = 0; i < n; ++i) {
             if (i > 0 && iterationDepth > 3 && scores[i - 1] - scores[i] > 80) reduction -= 4;
             searchBoard.makeMove(list[i]);
-            scores[i] = -alphaBeta(-32000, 32000, baseDepth + reduction, 1, 1);
+            scores[i] = -alphaBeta(kNoScore, -kNoScore, baseDepth + reduction, 1, 1);
             searchBoard.unmakeMove();
             if (stopSearch) break;
         }
