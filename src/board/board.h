@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "shell/settings.h"  // pieceValue, for the hand steps
 
 struct HistoryEntry {
     std::int16_t savedAttackCount[2][64];
@@ -16,6 +17,11 @@ struct HistoryEntry {
     std::uint64_t savedKey;
     std::uint8_t capturedPromoted;  // crazyhouse: the captured piece had been promoted
 };
+
+// Whether a piece step also updates the hash key and the attack counts.
+// Making a move updates both as it goes; unmaking skips them, because it
+// copies both back from the history entry.
+enum class KeyAndAttacks : bool { kSkip = false, kUpdate = true };
 
 struct Board;
 using MakeHook = int (*)(Board&, Move);
@@ -36,7 +42,7 @@ struct Board {
     double clockStamp;
     int engineColour;
     int sideToMove;
-    std::uint8_t castling[2][2];  // [colour][0 queen side, 1 king side]
+    std::uint8_t castling[2][2];  // [colour][kQueenSide, kKingSide]
     int epSquare;
     Bitboard promoted;
     Move moves[kMaxPly];
@@ -75,16 +81,21 @@ struct Board {
     void setInCheck(int value) { inCheck[ply] = value; }
     Bitboard occupied() const { return byColour[0] | byColour[1]; }
 
-    // Holdings.
-    void addHolding(Colour c, PieceType p, bool updateKey);
+    // Holdings. A piece put into or taken out of a hand this way moves the
+    // material balance by its value. addToHand and removeFromHand update the
+    // key; returnToHand, the unmaking of a drop, leaves it to the history entry.
+    inline void addToHand(Colour c, PieceType p);
+    inline void removeFromHand(Colour c, PieceType p);
+    inline void returnToHand(Colour c, PieceType p);
     void setHolding(Colour c, PieceType p, int count);
 
-    // Piece operations, used by the make and unmake routines only.
-    Bitboard addPiece(Colour c, PieceType t, Square s, bool updateKey, bool updateAttacks);
-    Bitboard removePiece(Colour c, PieceType t, Square s, bool updateKey, bool updateAttacks);
-    Bitboard replacePiece(Colour oc, PieceType ot, Colour nc, PieceType nt, Square s, bool updateKey,
-                          bool updateAttacks);
-    void movePiece(Colour c, PieceType t, Square from, Square to, bool updateKey, bool updateAttacks);
+    // Piece operations, used by the make and unmake routines (and set-up).
+    // With kUpdate the first three return the attack sets of the pieces they
+    // handle (0 with kSkip).
+    Bitboard addPiece(Colour c, PieceType t, Square s, KeyAndAttacks k);
+    Bitboard removePiece(Colour c, PieceType t, Square s, KeyAndAttacks k);
+    Bitboard replacePiece(Colour oc, PieceType ot, Colour nc, PieceType nt, Square s, KeyAndAttacks k);
+    void movePiece(Colour c, PieceType t, Square from, Square to, KeyAndAttacks k);
     void setPieceBits(Colour c, PieceType t, Square s);
     void togglePieceBits(Colour c, PieceType t, Square s);
     Bitboard addAttacks(Colour c, PieceType t, Square s);
@@ -94,9 +105,26 @@ struct Board {
     void togglePieceKey(Colour c, PieceType t, Square s);
     void toggleHoldingKeyUp(Colour c, PieceType p);
     void toggleHoldingKeyDown(Colour c, PieceType p);
-    void toggleCastleKey(Colour c, int side);
+    void toggleCastleKey(Colour c, int wing);
     void toggleEpKey(Square s);
 };
+
+// The hand steps are inline: making and unmaking a drop run them.
+inline void Board::returnToHand(Colour c, PieceType p) {
+    ++holdings[c][p];
+    material += c == kWhite ? pieceValue[p] : -pieceValue[p];
+}
+
+inline void Board::addToHand(Colour c, PieceType p) {
+    returnToHand(c, p);
+    toggleHoldingKeyUp(c, p);
+}
+
+inline void Board::removeFromHand(Colour c, PieceType p) {
+    --holdings[c][p];
+    material -= c == kWhite ? pieceValue[p] : -pieceValue[p];
+    toggleHoldingKeyDown(c, p);
+}
 
 extern Board gameBoard;
 extern Board searchBoard;

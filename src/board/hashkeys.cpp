@@ -55,10 +55,10 @@ void computeHashKey(Board& b) {
         for (PieceType t = kPawn; t <= kKing; ++t)
             for (int n = 0; n <= 16; ++n) holdingKey[c][t][n] = random64();
     for (int s = 0; s < 66; ++s) epKey[s] = random64();
-    castleKey[kWhite][1] = random64();
-    castleKey[kWhite][0] = random64();
-    castleKey[kBlack][1] = random64();
-    castleKey[kBlack][0] = random64();
+    castleKey[kWhite][kKingSide] = random64();
+    castleKey[kWhite][kQueenSide] = random64();
+    castleKey[kBlack][kKingSide] = random64();
+    castleKey[kBlack][kQueenSide] = random64();
     seedRandom(std::uint32_t(std::time(nullptr)));
 
     // The initial key is a sum of the piece keys; every later step is an
@@ -67,7 +67,8 @@ void computeHashKey(Board& b) {
     for (Colour c = kWhite; c <= kBlack; ++c)
         for (Square s = 0; s < 64; ++s)
             if (b.squares[s] && (b.byColour[c] & (Bitboard(1) << s))) key += pieceKey[c][b.squares[s]][s];
-    key ^= castleKey[kWhite][1] ^ castleKey[kWhite][0] ^ castleKey[kBlack][1] ^ castleKey[kBlack][0];
+    key ^= castleKey[kWhite][kKingSide] ^ castleKey[kWhite][kQueenSide] ^ castleKey[kBlack][kKingSide] ^
+           castleKey[kBlack][kQueenSide];
     b.hashKey = key;
 }
 
@@ -76,5 +77,5 @@ void Board::toggleHoldingKeyUp(Colour c, PieceType p) { hashKey ^= holdingKeyEnt
 void Board::toggleHoldingKeyDown(Colour c, PieceType p) {
     hashKey ^= holdingKeyEntry(c, p, holdings[c][p] + 1);
 }
-void Board::toggleCastleKey(Colour c, int side) { hashKey ^= castleKey[c][side]; }
+void Board::toggleCastleKey(Colour c, int wing) { hashKey ^= castleKey[c][wing]; }
 void Board::toggleEpKey(Square s) { hashKey ^= epKey[s]; }

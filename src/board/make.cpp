@@ -6,16 +6,35 @@
 
 #include "board/attacks.h"
 #include "board/board.h"
-#include "shell/settings.h"
 
 namespace {
 
+// Making steps the key and the attack counts as it goes; unmaking skips them
+// and copies both back from the history entry at its end.
+using enum KeyAndAttacks;
+
 // Clears a castling right, toggling its key only when the right was present.
-inline void loseRight(Board& b, Colour c, int side) {
-    if (b.castling[c][side]) {
-        b.castling[c][side] = 0;
-        b.toggleCastleKey(c, side);
+inline void loseRight(Board& b, Colour c, int wing) {
+    if (b.castling[c][wing]) {
+        b.castling[c][wing] = 0;
+        b.toggleCastleKey(c, wing);
     }
+}
+
+// A rook that leaves its corner, or is taken there, takes that wing's right
+// with it. (A right stands only while king and rook are at home.)
+inline void loseRightAtCorner(Board& b, Colour c, Square s) {
+    if (s == kCastlingSquares[c][kKingSide].rookFrom)
+        loseRight(b, c, kKingSide);
+    else if (s == kCastlingSquares[c][kQueenSide].rookFrom)
+        loseRight(b, c, kQueenSide);
+}
+
+// The castling a king move is, or nullptr for a step.
+inline const CastlingSquares* castlingOf(Colour c, Square from, Square to) {
+    for (const CastlingSquares& castling : kCastlingSquares[c])
+        if (to == castling.kingTo && from == castling.kingFrom) return &castling;
+    return nullptr;
 }
 
 template <bool kHands>
@@ -49,7 +68,7 @@ int makeVariant(Board& b, Move m) {
     //    capture below is an ordinary capture on `to`.
     if (piece == kPawn && from != kDropFrom && to == b.epSquare) {
         Square ep = b.epSquare;
-        b.movePiece(enemy, kPawn, side == kWhite ? ep - 1 : ep + 1, ep, true, true);
+        b.movePiece(enemy, kPawn, side == kWhite ? ep - 1 : ep + 1, ep, kUpdate);
     }
 
     // 4.
@@ -58,10 +77,8 @@ int makeVariant(Board& b, Move m) {
 
     if (from == kDropFrom) {
         // 5. Drop.
-        b.newAttacks[p + 1] = b.addPiece(side, piece, to, true, true);
-        --b.holdings[side][piece];
-        b.material += side == kWhite ? -pieceValue[piece] : pieceValue[piece];
-        b.toggleHoldingKeyDown(side, piece);
+        b.newAttacks[p + 1] = b.addPiece(side, piece, to, kUpdate);
+        b.removeFromHand(side, piece);
         b.toggleEpKey(b.epSquare);
         b.toggleEpKey(kNoEpSquare);
         b.epSquare = kNoEpSquare;
@@ -73,47 +90,35 @@ int makeVariant(Board& b, Move m) {
 
     // 6. Board move.
     if (captured) {
-        Bitboard before = b.removePiece(side, piece, from, true, true);
+        Bitboard before = b.removePiece(side, piece, from, kUpdate);
         b.newAttacks[p + 1] = ~before;
-        b.newAttacks[p + 1] &= b.replacePiece(enemy, captured, side, piece, to, true, true);
+        b.newAttacks[p + 1] &= b.replacePiece(enemy, captured, side, piece, to, kUpdate);
         if (kHands) {
             PieceType inHand = capturedPromoted ? kPawn : captured;
             ++b.holdings[side][inHand];
             b.toggleHoldingKeyUp(side, inHand);
         }
     } else {
-        b.movePiece(side, piece, from, to, true, true);
+        b.movePiece(side, piece, from, to, kUpdate);
     }
     if (promo) {
-        Bitboard pawnSet = b.removePiece(side, kPawn, to, true, true);
+        Bitboard pawnSet = b.removePiece(side, kPawn, to, kUpdate);
         b.newAttacks[p + 1] = ~pawnSet;
-        b.newAttacks[p + 1] &= b.addPiece(side, promo, to, true, true);
+        b.newAttacks[p + 1] &= b.addPiece(side, promo, to, kUpdate);
         if (kHands) b.promoted |= bitOf[to];
     }
     b.toggleEpKey(b.epSquare);
     b.epSquare = kNoEpSquare;
 
-    if (captured == kRook) {
-        const Square k = b.kingSquare[enemy];
-        if (to == k + 24)
-            loseRight(b, enemy, 1);
-        else if (to == k - 32)
-            loseRight(b, enemy, 0);
-    }
+    if (captured == kRook) loseRightAtCorner(b, enemy, to);
     if (piece == kKing) {
-        if (to == from + 16)
-            b.movePiece(side, kRook, from + 24, from + 8, true, true);
-        else if (to == from - 16)
-            b.movePiece(side, kRook, from - 32, from - 8, true, true);
-        loseRight(b, side, 0);
-        loseRight(b, side, 1);
+        if (const CastlingSquares* castling = castlingOf(side, from, to))
+            b.movePiece(side, kRook, castling->rookFrom, castling->rookTo, kUpdate);
+        loseRight(b, side, kQueenSide);
+        loseRight(b, side, kKingSide);
         b.kingSquare[side] = to;
     } else if (piece == kRook) {
-        const Square queenCorner = side == kWhite ? 0 : 7;
-        if (from == queenCorner)
-            loseRight(b, side, 0);
-        else if (from == queenCorner + 56)
-            loseRight(b, side, 1);
+        loseRightAtCorner(b, side, from);
     } else if (piece == kPawn) {
         if (to == from + 2)
             b.epSquare = to - 1;
@@ -142,9 +147,8 @@ void unmakeVariant(Board& b) {
     const HistoryEntry& h = b.history[p];
 
     if (from == kDropFrom) {
-        b.removePiece(side, piece, to, false, false);
-        ++b.holdings[side][piece];
-        b.material += side == kWhite ? pieceValue[piece] : -pieceValue[piece];
+        b.removePiece(side, piece, to, kSkip);
+        b.returnToHand(side, piece);
         b.epSquare = h.savedEpSquare;
         b.hashKey = h.savedKey;
         std::memcpy(b.attackCount, h.savedAttackCount, sizeof b.attackCount);
@@ -152,23 +156,21 @@ void unmakeVariant(Board& b) {
     }
 
     if (piece == kKing) {
-        if (to == from + 16)
-            b.movePiece(side, kRook, from + 8, from + 24, false, false);
-        else if (to == from - 16)
-            b.movePiece(side, kRook, from - 8, from - 32, false, false);
+        if (const CastlingSquares* castling = castlingOf(side, from, to))
+            b.movePiece(side, kRook, castling->rookTo, castling->rookFrom, kSkip);
         b.kingSquare[side] = from;
     }
     if (promo) {
-        b.removePiece(side, promo, to, false, false);
-        b.addPiece(side, kPawn, to, false, false);
+        b.removePiece(side, promo, to, kSkip);
+        b.addPiece(side, kPawn, to, kSkip);
         if (kHands) b.promoted &= ~bitOf[to];
     }
     if (kHands && (b.promoted & bitOf[to])) b.promoted ^= bitOf[to] | bitOf[from];
 
     const PieceType captured = h.captured;
     if (captured) {
-        b.replacePiece(side, piece, enemy, captured, to, false, false);
-        b.addPiece(side, piece, from, false, false);
+        b.replacePiece(side, piece, enemy, captured, to, kSkip);
+        b.addPiece(side, piece, from, kSkip);
         if (kHands) {
             if (h.capturedPromoted) {
                 --b.holdings[side][kPawn];
@@ -178,7 +180,7 @@ void unmakeVariant(Board& b) {
             }
         }
     } else {
-        b.movePiece(side, piece, to, from, false, false);
+        b.movePiece(side, piece, to, from, kSkip);
     }
 
     std::memcpy(b.attackCount, h.savedAttackCount, sizeof b.attackCount);
@@ -190,9 +192,9 @@ void unmakeVariant(Board& b) {
     if (captured == kPawn && to == b.epSquare) {
         Square ep = b.epSquare;
         if (side == kBlack)
-            b.movePiece(kWhite, kPawn, ep, ep + 1, false, false);
+            b.movePiece(kWhite, kPawn, ep, ep + 1, kSkip);
         else
-            b.movePiece(kBlack, kPawn, ep, ep - 1, false, false);
+            b.movePiece(kBlack, kPawn, ep, ep - 1, kSkip);
     }
 }
 

@@ -1,6 +1,6 @@
 // Piece operations and holdings: every change of a square keeps the board
 // array, the four occupancy views, the attack counts, the balances and the key
-// in step. Only the make and unmake routines call them.
+// in step. Only the make and unmake routines (and set-up) call them.
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/hashkeys.h"
@@ -73,11 +73,11 @@ Bitboard Board::removeAttacks(Colour c, PieceType t, Square s) {
     return set;
 }
 
-Bitboard Board::addPiece(Colour c, PieceType t, Square s, bool updateKey, bool updateAttacks) {
+Bitboard Board::addPiece(Colour c, PieceType t, Square s, KeyAndAttacks update) {
     Bitboard result = 0;
     squares[s] = t;
     balanceArrive(*this, c, t, s);
-    if (updateAttacks) {
+    if (update == KeyAndAttacks::kUpdate) {
         result = addAttacks(c, t, s);
         // s is still empty here: sliders that saw through it stop seeing the
         // squares behind it. A colour that does not attack s has none.
@@ -85,58 +85,52 @@ Bitboard Board::addPiece(Colour c, PieceType t, Square s, bool updateKey, bool u
             if (attackCount[k][s]) countDown(attackCount[k], raysThrough(*this, k, s));
     }
     setPieceBits(c, t, s);
-    if (updateKey) togglePieceKey(c, t, s);
+    if (update == KeyAndAttacks::kUpdate) togglePieceKey(c, t, s);
     return result;
 }
 
-Bitboard Board::removePiece(Colour c, PieceType t, Square s, bool updateKey, bool updateAttacks) {
+Bitboard Board::removePiece(Colour c, PieceType t, Square s, KeyAndAttacks update) {
     Bitboard result = 0;
     squares[s] = kEmpty;
     balanceLeave(*this, c, t, s);
     togglePieceBits(c, t, s);
-    if (updateAttacks) {
+    if (update == KeyAndAttacks::kUpdate) {
         result = removeAttacks(c, t, s);
         // Sliders that stopped at s now see through it. Skipping a colour that
         // does not attack s gives the same counts: it has no slider on s.
         for (Colour k = kWhite; k <= kBlack; ++k)
             if (attackCount[k][s]) countUp(attackCount[k], raysThrough(*this, k, s));
     }
-    if (updateKey) togglePieceKey(c, t, s);
+    if (update == KeyAndAttacks::kUpdate) togglePieceKey(c, t, s);
     return result;
 }
 
-Bitboard Board::replacePiece(Colour oc, PieceType ot, Colour nc, PieceType nt, Square s, bool updateKey,
-                             bool updateAttacks) {
+Bitboard Board::replacePiece(Colour oc, PieceType ot, Colour nc, PieceType nt, Square s, KeyAndAttacks update) {
+    const bool updating = update == KeyAndAttacks::kUpdate;
     Bitboard result = 0;
     squares[s] = nt;
     balanceLeave(*this, oc, ot, s);
     balanceArrive(*this, nc, nt, s);
     togglePieceBits(oc, ot, s);
-    if (updateAttacks) result = removeAttacks(oc, ot, s);
+    if (updating) result = removeAttacks(oc, ot, s);
     setPieceBits(nc, nt, s);
-    if (updateAttacks) result |= addAttacks(nc, nt, s);
-    if (updateKey) {
+    if (updating) result |= addAttacks(nc, nt, s);
+    if (updating) {
         togglePieceKey(oc, ot, s);
         togglePieceKey(nc, nt, s);
     }
     return result;
 }
 
-void Board::movePiece(Colour c, PieceType t, Square from, Square to, bool updateKey, bool updateAttacks) {
-    if (updateAttacks) {
-        Bitboard before = removePiece(c, t, from, updateKey, true);
+void Board::movePiece(Colour c, PieceType t, Square from, Square to, KeyAndAttacks update) {
+    if (update == KeyAndAttacks::kUpdate) {
+        Bitboard before = removePiece(c, t, from, update);
         newAttacks[ply + 1] = ~before;
-        newAttacks[ply + 1] &= addPiece(c, t, to, updateKey, true);
+        newAttacks[ply + 1] &= addPiece(c, t, to, update);
     } else {
-        removePiece(c, t, from, updateKey, false);
-        addPiece(c, t, to, updateKey, false);
+        removePiece(c, t, from, update);
+        addPiece(c, t, to, update);
     }
-}
-
-void Board::addHolding(Colour c, PieceType p, bool updateKey) {
-    ++holdings[c][p];
-    material += c == kWhite ? pieceValue[p] : -pieceValue[p];
-    if (updateKey) toggleHoldingKeyUp(c, p);
 }
 
 void Board::setHolding(Colour c, PieceType p, int count) {

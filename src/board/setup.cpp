@@ -21,7 +21,7 @@ bool setupPosition(Board& b, const char* text) {
     for (Square s = 0; s < 64; ++s) {
         if (!b.squares[s]) continue;
         Colour c = (b.byColour[kWhite] & bitOf[s]) ? kWhite : kBlack;
-        b.removePiece(c, b.squares[s], s, true, true);
+        b.removePiece(c, b.squares[s], s, KeyAndAttacks::kUpdate);
     }
 
     // Placement.
@@ -44,7 +44,7 @@ bool setupPosition(Board& b, const char* text) {
             PieceType t = pieceOfLetter(*p, c);
             if (!t || file > 7) return false;
             Square s = makeSquare(file++, rank);
-            b.addPiece(c, t, s, true, true);
+            b.addPiece(c, t, s, KeyAndAttacks::kUpdate);
             if (t == kKing) {
                 b.kingSquare[c] = s;
                 ++kings[c];
@@ -78,24 +78,24 @@ bool setupPosition(Board& b, const char* text) {
 
     // Castling rights: start from none.
     for (Colour c = kWhite; c <= kBlack; ++c)
-        for (int side = 0; side < 2; ++side) {
-            b.castling[c][side] = 0;
-            b.toggleCastleKey(c, side);
+        for (int wing = kQueenSide; wing <= kKingSide; ++wing) {
+            b.castling[c][wing] = 0;
+            b.toggleCastleKey(c, wing);
         }
     while (*p == ' ') ++p;
     for (; *p && *p != ' '; ++p) {
         if (*p == '-') continue;
         Colour c = *p == 'K' || *p == 'Q' ? kWhite : kBlack;
-        int side;
+        int wing;
         if (*p == 'K' || *p == 'k')
-            side = 1;
+            wing = kKingSide;
         else if (*p == 'Q' || *p == 'q')
-            side = 0;
+            wing = kQueenSide;
         else
             return false;
-        if (!b.castling[c][side]) {
-            b.castling[c][side] = 1;
-            b.toggleCastleKey(c, side);
+        if (!b.castling[c][wing]) {
+            b.castling[c][wing] = 1;
+            b.toggleCastleKey(c, wing);
         }
     }
 

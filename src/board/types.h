@@ -16,6 +16,31 @@ enum : Colour { kWhite = 0, kBlack = 1 };
 constexpr Square kDropFrom = 64;    // from-field of a drop ('@')
 constexpr Square kNoEpSquare = 65;  // no en-passant square ('A')
 
+// The back ranks, where castling happens.
+enum : Square {
+    kA1 = 0, kB1 = 8,  kC1 = 16, kD1 = 24, kE1 = 32, kF1 = 40, kG1 = 48, kH1 = 56,
+    kA8 = 7, kB8 = 15, kC8 = 23, kD8 = 31, kE8 = 39, kF8 = 47, kG8 = 55, kH8 = 63,
+};
+
+// Castling wings: the second index of the castling rights.
+enum : int { kQueenSide = 0, kKingSide = 1 };
+
+// One castling, by colour and wing: where king and rook stand before and
+// after, and the squares between them, which must be empty. The king passes
+// over the rook's new square, so that square and the king's new one must not
+// be attacked either.
+struct CastlingSquares {
+    Square kingFrom, kingTo, rookFrom, rookTo;
+    Bitboard between;
+};
+constexpr Bitboard squareBit(Square s) { return Bitboard(1) << s; }
+constexpr CastlingSquares kCastlingSquares[2][2] = {
+    {{kE1, kC1, kA1, kD1, squareBit(kB1) | squareBit(kC1) | squareBit(kD1)},
+     {kE1, kG1, kH1, kF1, squareBit(kF1) | squareBit(kG1)}},
+    {{kE8, kC8, kA8, kD8, squareBit(kB8) | squareBit(kC8) | squareBit(kD8)},
+     {kE8, kG8, kH8, kF8, squareBit(kF8) | squareBit(kG8)}},
+};
+
 // Move word: bits 0..7 from, 8..15 to, 16..18 moving or dropped piece,
 // 19..21 promotion piece; bit 23 set means "no move".
 constexpr Move invalidMoveBit = 0x800000;

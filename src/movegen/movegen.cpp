@@ -3,6 +3,8 @@
 // piece's targets by ascending to-square.
 #include "movegen/movegen.h"
 
+#include <initializer_list>
+
 #include "board/attacks.h"
 
 Bitboard HistoryTargets[2][7][2];
@@ -18,8 +20,6 @@ void resetHistoryTargets() {
 // The engine starts with the table in its initial state even before the first
 // board reset runs the search's history reset.
 [[maybe_unused]] static const bool historyTargetsReady = (resetHistoryTargets(), true);
-
-static inline void markEnd(Move* out) { *out |= invalidMoveBit; }
 
 void addPieceMoves(Move*& out, Square from, PieceType piece, Bitboard targets) {
     while (targets) {
@@ -66,16 +66,6 @@ void addBlackPawnCaptures(const Board& b, Move*& out, Bitboard targets) {
     const Bitboard pawns = b.byType[kPawn] & b.byColour[kBlack];
     addShiftedPawnMoves(out, ((pawns & ~kFileA) >> 9) & targets, -9, 0);
     addShiftedPawnMoves(out, ((pawns & ~kFileH) << 7) & targets, 7, 0);
-}
-
-// Moves of every piece of one kind onto `targets` intersected with its attacks.
-static inline void addKindMoves(const Board& b, Move*& out, Colour side, PieceType kind, Bitboard targets) {
-    Bitboard pieces = b.byType[kind] & b.byColour[side];
-    while (pieces) {
-        Square from = popLowest(pieces);
-        Bitboard attacks = kind == kKnight ? knightSteps[from] : pieceAttacks(b, kind, from);
-        addPieceMoves(out, from, kind, attacks & targets);
-    }
 }
 
 int generateCaptures(const Board& b, MoveList list) {
@@ -134,10 +124,6 @@ static inline void addQuietPass(const Board& b, Move*& out, int pass) {
         if (b.holdings[side][p]) addPieceMoves(out, kDropFrom, p, empty & allowed(p, kHistoryDropKind));
 }
 
-// Castling squares, named for readability.
-enum : Square { kB1 = 8, kC1 = 16, kD1 = 24, kE1 = 32, kF1 = 40, kG1 = 48,
-                kB8 = 15, kC8 = 23, kD8 = 31, kE8 = 39, kF8 = 47, kG8 = 55 };
-
 int generateNonCaptures(const Board& b, MoveList list) {
     Move* out = list;
     addQuietPass(b, out, 0);
@@ -150,20 +136,13 @@ int generateNonCaptures(const Board& b, MoveList list) {
     addPieceMoves(out, king, kKing, kingSteps[king] & ~occupied);
 
     // Castling relies on the rights alone; making moves keeps them true.
+    // King side first.
     const auto* seen = b.attackCount[them];
     if (seen[king] == 0) {
-        if (side == kWhite) {
-            if (b.castling[kWhite][1] && !(occupied & (bitOf[kF1] | bitOf[kG1])) && !seen[kF1] && !seen[kG1])
-                *out++ = makeMoveWord(kE1, kG1, kKing);
-            if (b.castling[kWhite][0] && !(occupied & (bitOf[kD1] | bitOf[kC1] | bitOf[kB1])) && !seen[kD1] &&
-                !seen[kC1])
-                *out++ = makeMoveWord(kE1, kC1, kKing);
-        } else {
-            if (b.castling[kBlack][1] && !(occupied & (bitOf[kF8] | bitOf[kG8])) && !seen[kF8] && !seen[kG8])
-                *out++ = makeMoveWord(kE8, kG8, kKing);
-            if (b.castling[kBlack][0] && !(occupied & (bitOf[kD8] | bitOf[kC8] | bitOf[kB8])) && !seen[kD8] &&
-                !seen[kC8])
-                *out++ = makeMoveWord(kE8, kC8, kKing);
+        for (int wing : {kKingSide, kQueenSide}) {
+            const CastlingSquares& c = kCastlingSquares[side][wing];
+            if (b.castling[side][wing] && !(occupied & c.between) && !seen[c.rookTo] && !seen[c.kingTo])
+                *out++ = makeMoveWord(c.kingFrom, c.kingTo, kKing);
         }
     }
     markEnd(out);

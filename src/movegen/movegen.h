@@ -4,6 +4,7 @@
 // every pseudo-legal move of the side to move exactly once.
 #pragma once
 
+#include "board/attacks.h"
 #include "board/board.h"
 
 // A move list is a caller-supplied array of Move words. A generator writes
@@ -44,6 +45,18 @@ constexpr Bitboard kCentreTargets = 0x3C3C000000ull;  // d3, d4, d5, d6, e3, e4,
 // Building blocks shared with the tactical generators. Each appends at
 // `out` and advances it; targets are visited in ascending square order.
 void addPieceMoves(Move*& out, Square from, PieceType piece, Bitboard targets);
+// Moves of every piece of one kind (knight to queen) onto `targets`
+// intersected with its attacks, pieces by ascending from-square.
+inline void addKindMoves(const Board& b, Move*& out, Colour side, PieceType kind, Bitboard targets) {
+    Bitboard pieces = b.byType[kind] & b.byColour[side];
+    while (pieces) {
+        Square from = popLowest(pieces);
+        Bitboard attacks = kind == kKnight ? knightSteps[from] : pieceAttacks(b, kind, from);
+        addPieceMoves(out, from, kind, attacks & targets);
+    }
+}
+// The end mark after the last move written.
+inline void markEnd(Move* out) { *out |= invalidMoveBit; }
 void addWhitePawnMoves(const Board& b, Move*& out, Bitboard targets, PieceType promotion);
 void addBlackPawnMoves(const Board& b, Move*& out, Bitboard targets, PieceType promotion);
 void addWhitePawnCaptures(const Board& b, Move*& out, Bitboard targets);

@@ -82,6 +82,23 @@ static inline bool isPinned(Board& b, Colour side, PieceType type, Square s) {
     return (seen & bitOf[b.kingSquare[side]]) != 0;
 }
 
+// The start both evasion generators share: the side in check, its king, and
+// the one piece that gives check, or kNoChecker when there is no check or a
+// double one (only the king can answer that).
+constexpr Square kNoChecker = -1;
+struct CheckSituation {
+    Colour side, them;
+    Square king, checker;
+};
+static inline CheckSituation checkSituation(const Board& b) {
+    const Colour side = b.sideToMove;
+    const Colour them = opposite(side);
+    const Square king = b.kingSquare[side];
+    const Bitboard checkers = attackersOf(b, king) & b.byColour[them];
+    const Square checker = checkers && !(checkers & (checkers - 1)) ? Square(__builtin_ctzll(checkers)) : kNoChecker;
+    return {side, them, king, checker};
+}
+
 // King steps onto the targets that no enemy piece attacks (by the Board's
 // attack counts under the current occupancy).
 static inline void addSafeKingSteps(const Board& b, Move*& out, Bitboard targets) {
@@ -95,13 +112,8 @@ static inline void addSafeKingSteps(const Board& b, Move*& out, Bitboard targets
 
 int generateEvasionCaptures(Board& b, MoveList list) {
     Move* out = list;
-    const Colour side = b.sideToMove;
-    const Colour them = opposite(side);
-    const Square king = b.kingSquare[side];
-    const Bitboard checkers = attackersOf(b, king) & b.byColour[them];
-
-    if (checkers && !(checkers & (checkers - 1))) {
-        const Square checker = __builtin_ctzll(checkers);
+    const auto [side, them, king, checker] = checkSituation(b);
+    if (checker != kNoChecker) {
         const Bitboard defenders = attackersOf(b, checker) & b.byColour[side];
         const bool lastRank = (bitOf[checker] & (kRank1 | kRank8)) != 0;
         Bitboard pieces = lastRank ? defenders & ~b.byType[kPawn] : defenders;
@@ -122,32 +134,20 @@ int generateEvasionCaptures(Board& b, MoveList list) {
     }
 
     addSafeKingSteps(b, out, kingSteps[king] & b.byColour[them]);
-    *out |= invalidMoveBit;
+    markEnd(out);
     return int(out - list);
 }
 
 int generateEvasionNonCaptures(const Board& b, MoveList list) {
     Move* out = list;
-    const Colour side = b.sideToMove;
-    const Colour them = opposite(side);
-    const Square king = b.kingSquare[side];
-    const Bitboard checkers = attackersOf(b, king) & b.byColour[them];
-
-    if (checkers && !(checkers & (checkers - 1))) {
-        const Square checker = __builtin_ctzll(checkers);
+    const auto [side, them, king, checker] = checkSituation(b);
+    if (checker != kNoChecker) {
         // The squares strictly between king and checker; empty for contact and
         // knight checks.
         const Bitboard block = between[king][checker] & ~bitOf[checker] & ~bitOf[king];
         if (block) {
             static constexpr PieceType kBlockers[4] = {kKnight, kBishop, kRook, kQueen};
-            for (PieceType kind : kBlockers) {
-                Bitboard pieces = b.byType[kind] & b.byColour[side];
-                while (pieces) {
-                    const Square from = popLowest(pieces);
-                    const Bitboard attacks = kind == kKnight ? knightSteps[from] : pieceAttacks(b, kind, from);
-                    addPieceMoves(out, from, kind, attacks & block);
-                }
-            }
+            for (PieceType kind : kBlockers) addKindMoves(b, out, side, kind, block);
             const Bitboard lastRank = side == kWhite ? kRank8 : kRank1;
             auto pawnMoves = side == kWhite ? addWhitePawnMoves : addBlackPawnMoves;
             pawnMoves(b, out, block & ~lastRank, 0);
@@ -161,7 +161,7 @@ int generateEvasionNonCaptures(const Board& b, MoveList list) {
     }
 
     addSafeKingSteps(b, out, kingSteps[king] & ~b.occupied());
-    *out |= invalidMoveBit;
+    markEnd(out);
     return int(out - list);
 }
 
@@ -187,13 +187,7 @@ int generateQuietChecks(const Board& b, MoveList list) {
     const Bitboard knightTargets = knightSteps[enemyKing] & unguarded;
 
     auto movesOf = [&](PieceType kind, Bitboard targets) {
-        if (!targets) return;
-        Bitboard pieces = b.byType[kind] & b.byColour[side];
-        while (pieces) {
-            const Square from = popLowest(pieces);
-            const Bitboard attacks = kind == kKnight ? knightSteps[from] : pieceAttacks(b, kind, from);
-            addPieceMoves(out, from, kind, attacks & targets);
-        }
+        if (targets) addKindMoves(b, out, side, kind, targets);
     };
     movesOf(kQueen, queenTargets);
     movesOf(kRook, rookTargets);
@@ -207,6 +201,6 @@ int generateQuietChecks(const Board& b, MoveList list) {
     if (hand[kBishop]) addPieceMoves(out, kDropFrom, kBishop, bishopTargets);
     if (hand[kPawn])
         addPieceMoves(out, kDropFrom, kPawn, pawnAttacks[them][enemyKing] & kPawnDropSquares & empty & supported);
-    *out |= invalidMoveBit;
+    markEnd(out);
     return int(out - list);
 }

@@ -15,7 +15,7 @@ struct Parsed {
     char hand[128];      // piece letters of both hands
     int handLength = 0;
     Colour side = kWhite;
-    bool castle[2][2] = {};  // [colour][0 queen side, 1 king side]
+    bool castle[2][2] = {};  // [colour][kQueenSide, kKingSide]
     Square ep = kNoEpSquare;
 };
 
@@ -120,10 +120,10 @@ FenResult parse(const char* text, Parsed& out) {
     if (std::strcmp(word, "-") != 0) {
         for (const char* c = word; *c; ++c) {
             switch (*c) {
-                case 'K': out.castle[kWhite][1] = true; break;
-                case 'Q': out.castle[kWhite][0] = true; break;
-                case 'k': out.castle[kBlack][1] = true; break;
-                case 'q': out.castle[kBlack][0] = true; break;
+                case 'K': out.castle[kWhite][kKingSide] = true; break;
+                case 'Q': out.castle[kWhite][kQueenSide] = true; break;
+                case 'k': out.castle[kBlack][kKingSide] = true; break;
+                case 'q': out.castle[kBlack][kQueenSide] = true; break;
                 default: return FenResult::Malformed;
             }
         }
@@ -197,11 +197,11 @@ FenResult check(Parsed& in, bool bughouse) {
     const char kingLetter[2] = {'K', 'k'};
     const char rookLetter[2] = {'R', 'r'};
     for (Colour c = kWhite; c <= kBlack; ++c) {
-        const int home = c == kWhite ? 0 : 7;
-        const bool kingHome = in.piece[makeSquare(4, home)] == kingLetter[c];
-        for (int side = 0; side < 2; ++side) {
-            const Square rook = makeSquare(side ? 7 : 0, home);
-            if (!kingHome || in.piece[rook] != rookLetter[c] || in.promoted[rook]) in.castle[c][side] = false;
+        for (int wing = kQueenSide; wing <= kKingSide; ++wing) {
+            const CastlingSquares& castling = kCastlingSquares[c][wing];
+            const Square rook = castling.rookFrom;
+            if (in.piece[castling.kingFrom] != kingLetter[c] || in.piece[rook] != rookLetter[c] || in.promoted[rook])
+                in.castle[c][wing] = false;
         }
     }
 
@@ -250,10 +250,10 @@ void normalise(const Parsed& in, char* text, int size) {
     put(in.side == kWhite ? 'w' : 'b');
     put(' ');
     const int before = n;
-    if (in.castle[kWhite][1]) put('K');
-    if (in.castle[kWhite][0]) put('Q');
-    if (in.castle[kBlack][1]) put('k');
-    if (in.castle[kBlack][0]) put('q');
+    if (in.castle[kWhite][kKingSide]) put('K');
+    if (in.castle[kWhite][kQueenSide]) put('Q');
+    if (in.castle[kBlack][kKingSide]) put('k');
+    if (in.castle[kBlack][kQueenSide]) put('q');
     if (n == before) put('-');
     put(' ');
     if (in.ep == kNoEpSquare) {

@@ -18,11 +18,9 @@ void squareText(Square s, char* out) {
     out[1] = char('1' + (s & 7));
 }
 
-constexpr Square kE1 = 32, kC1 = 16, kG1 = 48, kE8 = 39, kC8 = 23, kG8 = 55;
-
-Move castlingMove(const Board& b, bool kingSide) {
-    if (b.sideToMove == kWhite) return makeMoveWord(kE1, kingSide ? kG1 : kC1, kKing);
-    return makeMoveWord(kE8, kingSide ? kG8 : kC8, kKing);
+Move castlingMove(const Board& b, int wing) {
+    const CastlingSquares& castling = kCastlingSquares[b.sideToMove][wing];
+    return makeMoveWord(castling.kingFrom, castling.kingTo, kKing);
 }
 
 }  // namespace
@@ -88,10 +86,10 @@ Move parseCoordinateMove(const Board& b, const char* text) {
     const bool kingOnE1 = b.squares[kE1] == kKing, kingOnE8 = b.squares[kE8] == kKing;
     if (!std::strncmp(text, "0-0-0", 5) || !std::strncmp(text, "o-o-o", 5) || !std::strncmp(text, "O-O-O", 5) ||
         (kingOnE1 && !strncasecmp(text, "e1c1", 4)) || (kingOnE8 && !strncasecmp(text, "e8c8", 4)))
-        return castlingMove(b, false);
+        return castlingMove(b, kQueenSide);
     if (!std::strncmp(text, "0-0", 3) || !std::strncmp(text, "o-o", 3) || !std::strncmp(text, "O-O", 3) ||
         (kingOnE1 && !strncasecmp(text, "e1g1", 4)) || (kingOnE8 && !strncasecmp(text, "e8g8", 4)))
-        return castlingMove(b, true);
+        return castlingMove(b, kKingSide);
 
     const std::size_t length = std::strlen(text);
     if (length < 4 || !isFile(text[2]) || !isRank(text[3])) return kNoMove;

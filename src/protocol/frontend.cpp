@@ -5,6 +5,7 @@
 #include "protocol/interpreter.h"
 #include "protocol/protocol2.h"
 #include "protocol/uci.h"
+#include "protocol/words.h"
 #include "shell/console.h"
 
 namespace {
@@ -13,8 +14,6 @@ bool firstLineSeen = false;
 bool speakingUci = false;
 bool (*gameTimeIsUpHook)() = nullptr;
 OutputSink uciOutput = writeToStdout;
-
-bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
 
 // Word 1 equals `keyword`; *rest points after it.
 bool wordIs(const char* line, const char* keyword, const char** rest = nullptr) {

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "notation/notation.h"
 #include "protocol/interpreter.h"
 
 namespace {
@@ -8,14 +9,8 @@ namespace {
 // Piece letter of a hand, either case; 0 for anything else (the king included:
 // a king is never in hand).
 PieceType holdingPiece(char c) {
-    switch (c) {
-        case 'P': case 'p': return kPawn;
-        case 'R': case 'r': return kRook;
-        case 'N': case 'n': return kKnight;
-        case 'B': case 'b': return kBishop;
-        case 'Q': case 'q': return kQueen;
-        default: return kEmpty;
-    }
+    const PieceType t = charToPiece(c);
+    return t == kKing ? kEmpty : t;
 }
 
 // The hash keys carry one term per piece of a type in hand, for counts up to

@@ -18,6 +18,7 @@
 #include "shell/clock.h"
 #include "shell/console.h"
 #include "shell/settings.h"
+#include "shell/version.h"
 #include "tables/learn.h"
 #include "tables/tt.h"
 
@@ -135,8 +136,7 @@ void doResult(const Command& cmd) {
 
 void doNewGame(const Command& cmd) {
     if (xboardMode && !analyzeMode) {
-        output("tellics kibitz Hello from Quillmoor ");
-        output("6c.Turbo2xaR3");
+        outputf("tellics kibitz Hello from %s", kEngineName);
     }
     if (personalityCount > 0 && !inPersonality) {
         seedRandom(static_cast<std::uint32_t>(std::time(nullptr)));

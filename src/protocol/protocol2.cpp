@@ -8,22 +8,26 @@
 #include "notation/fen.h"
 #include "notation/notation.h"
 #include "protocol/interpreter.h"
+#include "protocol/words.h"
 #include "search/root.h"
 #include "search/timecontrol.h"
 #include "shell/console.h"
 #include "shell/settings.h"
+#include "shell/version.h"
 #include "tables/tt.h"
 
 int protocolLevel = 1;
 
-const char* const kFeatureLine =
+namespace {
+constexpr auto kFeatures = joinText(
     "feature ping=1 setboard=1 playother=0 usermove=0 san=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 "
     "analyze=1 colors=1 ics=0 pause=0 debug=0 memory=1 smp=0 exclude=0 setscore=0 highlight=0 "
-    "myname=\"Quillmoor 6c.Turbo2xaR3\" variants=\"crazyhouse,bughouse\" done=1\n";
+    "myname=\"", kEngineName, "\" variants=\"crazyhouse,bughouse\" done=1\n");
+}  // namespace
+
+const char* const kFeatureLine = kFeatures.text;
 
 namespace {
-
-constexpr int kWordSize = 512;
 
 // The pongs owed after the engine's move, in the order of their pings: each
 // ping's word with its NUL, one after the other, in a fixed buffer (nothing
@@ -54,19 +58,11 @@ void sendOwedPongs() {
     owedBytes = 0;
 }
 
-bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
-
 // Word 1 of the line into `word`; returns the rest of the line after it.
 const char* firstWord(const char* line, char* word) {
-    while (isSpace(*line)) ++line;
-    int n = 0;
-    while (*line && !isSpace(*line)) {
-        if (n < kWordSize - 1) word[n++] = *line;
-        ++line;
-    }
-    word[n] = '\0';
-    while (isSpace(*line)) ++line;
-    return line;
+    const char* rest = nextWord(line, word);
+    while (isSpace(*rest)) ++rest;
+    return rest;
 }
 
 // Commands a protocol-2 GUI may send that the engine has no use for.

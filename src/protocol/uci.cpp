@@ -8,22 +8,24 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/score.h"
 #include "board/setup.h"
 #include "movegen/legality.h"
 #include "notation/fen.h"
 #include "notation/game.h"
 #include "notation/notation.h"
 #include "protocol/interpreter.h"
+#include "protocol/words.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
 #include "shell/clock.h"
 #include "shell/settings.h"
+#include "shell/version.h"
 #include "tables/tt.h"
 
 namespace {
 
-constexpr int kWordSize = 512;
 constexpr int kMaxPending = 16;
 // A clock no allocation runs out of: the searches without a time limit.
 constexpr int kEndlessClock = 1000000000;
@@ -124,21 +126,6 @@ void uciSink(const char* text, std::size_t length) {
     if (searching) thinkingToInfo(text);
 }
 
-// --- words ------------------------------------------------------------------
-
-bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
-
-const char* nextWord(const char* p, char* word) {
-    while (isSpace(*p)) ++p;
-    int n = 0;
-    while (*p && !isSpace(*p)) {
-        if (n < kWordSize - 1) word[n++] = *p;
-        ++p;
-    }
-    word[n] = '\0';
-    return p;
-}
-
 int toInt(const char* word) {
     const long long v = std::strtoll(word, nullptr, 10);
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
@@ -168,7 +155,7 @@ const SpinOption kSpins[] = {
 };
 
 void identify() {
-    send("id name Quillmoor 6c.Turbo2xaR3\n");
+    send("id name %s\n", kEngineName);
     send("id author the Quillmoor developers\n");
     send("option name Hash type spin default %d min 16 max 65536\n",
          int(ttEntries > 0 ? (unsigned long long)ttEntries * sizeof(TTEntry) * 2 / 1048576 : 16));

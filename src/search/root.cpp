@@ -109,12 +109,12 @@ private:
 
 // The score as a thinking line shows it. Protocol-2 GUIs read a mate in N
 // moves as 100000 + N and being mated in N as -100000 - N; the search scores
-// them +-(30000 - 10 N) (see search.h), the side to move without a move at
+// them +-mateScore(N) (see board/score.h), the side to move without a move at
 // all (mated now) kNoScore. A bughouse mate that the partner's pieces could
 // still stop is scored missingInHand closer to 0, and so reads as a longer
 // one (rounded to the nearest count).
 int shownScore(int score) {
-    if (!protocol2Output || (score < kMateScoreBound && score > -kMateScoreBound)) return score;
+    if (!protocol2Output || !isMateScore(score)) return score;
     const int moves = mateInMoves(score);
     return score > 0 ? kXboardMate + moves : -kXboardMate + moves;
 }
@@ -136,7 +136,7 @@ int searchWithRequests(int (*search)(Move, int, int), Move m, int depth, int pre
     const int bias = partnerRequestBias(searchBoard, m);
     if (bias == 0) return search(m, depth, previousScore);
     const int s = search(m, depth, previousScore - bias);
-    return s >= kMateScoreBound || s <= -kMateScoreBound ? s : s + bias;
+    return isMateScore(s) ? s : s + bias;
 }
 
 // The legal moves of searchBoard the options keep, into list.
@@ -223,8 +223,8 @@ void thinkingOutput(int score) {
 
     if (crazyhouse && stopSearch) {
         if (score > kMateScoreBound) {
-            if (score < 29950 && xboardMode)
-                outputf("\ntellics kibitz Mate in %d moves or less ! \n", (30000 - score) / 10);
+            if (score < mateScore(5) && xboardMode)
+                outputf("\ntellics kibitz Mate in %d moves or less ! \n", (kMateScore - score) / kMateStep);
         } else {
             const char* mood = moodOf(score);
             output("\n\n");
@@ -443,7 +443,7 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOpt
         if (!stopSearch) depthSearched = iterationDepth;
 
         if (!analyzeMode && (!sitting() || pondering)) {
-            if (rootScore > kMateScoreBound || rootScore < -kMateScoreBound || rootScores[1] < -29970)
+            if (rootScore > kMateScoreBound || rootScore < -kMateScoreBound || rootScores[1] < -mateScore(3))
                 stopSearch = 1;
         }
         if (stopSearch) break;

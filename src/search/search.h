@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "board/score.h"  // the fixed scores, the mate bound and mateInMoves
 #include "board/types.h"
 #include "movegen/movegen.h"
 
@@ -29,26 +30,9 @@ constexpr int kSearchPlies = 48;
 // full hands a drop position can have more than 512 pseudo-legal moves.
 constexpr int kMoveListSize = kMaxMoves + 1;
 
-// Fixed scores.
-constexpr int kIllegalScore = 32000;    // the side not to move is in check
-constexpr int kNoScore = -32000;        // start value of best: no move played yet
-constexpr int kMatedScore = -30000;     // mated here (plus material missing in hand)
-constexpr int kMateScoreBound = 20000;  // |score| >= this is a mate score
+// Fixed scores of the search alone (the shared ones are in board/score.h).
 constexpr int kBughouseStuck = -18000;  // bughouse: no move, but a drop may come
 constexpr int kNoStandPat = -10000;     // selective node that may not stand pat
-// Only the losing side's nodes step a mate score towards 0, so a mate one
-// move (two plies) further is 10 closer to 0: mate in N moves is 30000 - 10 N.
-constexpr int kMateStep = 10;
-
-// Moves to mate of a mate score: N for mate in N, -N for mated in N (rounded
-// to the nearest count: a bughouse mate is pulled towards 0 by the pieces the
-// mated side lacks in hand). Only for |score| >= kMateScoreBound.
-constexpr int mateInMoves(int score) {
-    const int magnitude = score < 0 ? -score : score;
-    int moves = (-kMatedScore - magnitude + kMateStep / 2) / kMateStep;
-    if (moves < 0) moves = 0;
-    return score < 0 ? -moves : moves;
-}
 
 extern Move moveBuffer[kSearchPlies][kMoveListSize];
 extern int pvLength[kSearchPlies];

@@ -22,8 +22,7 @@ long long totalQuiesces = 0;
 namespace {
 
 // Scores from the root's point of view that change the bughouse decision.
-constexpr int kMateScore = 20000;     // beyond this a mate has been seen
-constexpr int kShortMate = 29910;     // a mate within a few plies
+constexpr int kShortMate = mateScore(9);  // a mate within nine moves
 constexpr int kDeadlyThreshold = -kShortMate;
 
 // Room for every legal reply, whatever the hands hold.
@@ -56,12 +55,12 @@ bool gameTimeIsUp() { return timeIsUp(gameBoard); }
 // for each side, so the search does not count on pieces that only one side
 // receives.
 void assumePassedPieces(Board& b) {
-    b.addHolding(kWhite, kRook, true);
-    b.addHolding(kBlack, kRook, true);
-    b.addHolding(kWhite, kKnight, true);
-    b.addHolding(kBlack, kKnight, true);
-    b.addHolding(kWhite, kPawn, true);
-    b.addHolding(kBlack, kPawn, true);
+    b.addToHand(kWhite, kRook);
+    b.addToHand(kBlack, kRook);
+    b.addToHand(kWhite, kKnight);
+    b.addToHand(kBlack, kKnight);
+    b.addToHand(kWhite, kPawn);
+    b.addToHand(kBlack, kPawn);
 }
 
 // --- The engine's clock during its turn -------------------------------------
@@ -212,7 +211,7 @@ void announceSitting(Move move, int score) {
     // The mate remark belongs on the tell's own line: after the newline it
     // would run into the next line the engine writes.
     tellPartnerf("sitting (%s). Tell me \"sitting\" if no stuff comes for me or \"go\" to make one move .%s",
-                 text, score > kMateScore ? " with mate" : "");
+                 text, score > kMateScoreBound ? " with mate" : "");
     sittingAnnounced = 1;
 }
 
@@ -278,7 +277,7 @@ Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& optio
     // for once a move is due, when nothing can come or when the clock is
     // already down to the reserve.
     const bool needsPiece = isRealMove(out) && !isLegalMove(gameBoard, out);
-    const bool longMate = score > kMateScore && score < kShortMate;
+    const bool longMate = score > kMateScoreBound && score < kShortMate;
     const bool waits =
         (needsPiece || longMate) && canWait && !d.mustMove && !noPiecesComing() && ownClockLeftMs() >= turn.reserveMs;
     if (needsPiece && !waits && canWait) {
@@ -286,7 +285,7 @@ Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& optio
         return Next::SearchAgain;  // without the assumed pieces
     }
     if (waits && !sittingAnnounced) announceSitting(out, score);
-    if (score > -kMateScore && sitRequested) {
+    if (score > -kMateScoreBound && sitRequested) {
         tellPartner("go (I am ok)");
         sitRequested = 0;
     }
@@ -299,7 +298,7 @@ Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& optio
             engineSitting = 1;
         }
         if (canWait && !d.mustMove && !partnerDead) return waitFor(WaitKind::Mated, out, d);
-    } else if (score <= -kMateScore && !partnerSitting) {
+    } else if (score <= -kMateScoreBound && !partnerSitting) {
         // In trouble: ask the partner to hold on to its pieces, and search
         // again without the pieces it would have passed.
         searchAgain = 1;
@@ -507,7 +506,7 @@ void ponder() {
         for (int i = 0; i < n; ++i) {
             if (i > 0 && iterationDepth > 3 && scores[i - 1] - scores[i] > 80) reduction -= 4;
             searchBoard.makeMove(list[i]);
-            scores[i] = -alphaBeta(-32000, 32000, baseDepth + reduction, 1, 1);
+            scores[i] = -alphaBeta(kNoScore, -kNoScore, baseDepth + reduction, 1, 1);
             searchBoard.unmakeMove();
             if (stopSearch) break;
         }

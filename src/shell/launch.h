@@ -7,11 +7,7 @@
 #include <cstdio>
 
 #include "shell/console.h"
-
-constexpr const char* kVersion = "6c.Turbo2xaR3";
-constexpr const char* kInitFileName = "qm-6c.Turbo2xaR3.ini";
-constexpr const char* kLogFileName = "qm-6c.Turbo2xaR3.txt";
-constexpr const char* kLearnFileName = "qm-6c.Turbo2xaR3.bin";
+#include "shell/version.h"  // the engine's file names
 
 constexpr int kPathSize = 512;
 

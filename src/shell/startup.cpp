@@ -18,6 +18,7 @@
 #include "shell/console.h"
 #include "shell/platform.h"
 #include "shell/settings.h"
+#include "shell/version.h"
 #include "tables/learn.h"
 #include "tables/tt.h"
 #include "testing/testmodes.h"
@@ -32,7 +33,7 @@ void writeBanner() {
     output(" | (_) | || | | | | '  \\/ _ \\/ _ \\ '_|\n");
     output("  \\__\\_\\\\_,_|_|_|_|_|_|_\\___/\\___/_|\n");
     output("\n");
-    output(" Quillmoor 6c.Turbo2xaR3 \n");
+    outputf(" %s \n", kEngineName);
     output(" a crazyhouse and bughouse engine by the Quillmoor developers\n");
     output(" see https://quillmoor.example.org for news and updates\n");
     output("\n");

@@ -14,12 +14,12 @@
 #include "shell/console.h"
 #include "shell/settings.h"
 
-const char* const kLearnFile = "qm-6c.Turbo2xaR3.bin";
 void (*learnSaveMidpointHook)() = nullptr;
 
 namespace {
 
-constexpr char kTemporaryName[] = "qm-6c.Turbo2xaR3.bin.tmp";
+constexpr auto kTemporaryFile = joinText(kLearnFileName, ".tmp");
+constexpr const auto& kTemporaryName = kTemporaryFile.text;
 
 std::uint32_t keyLowOf(std::uint64_t key) { return std::uint32_t(key >> 16); }
 std::uint16_t keyHighOf(std::uint64_t key) { return std::uint16_t(key >> 48); }
@@ -91,7 +91,7 @@ void onSigterm(int) {
 }
 
 void reportSaveFailure(const char* what, int error) {
-    outputf("Could not save the learn file %s (%s: %s)\n", kLearnFile, what, std::strerror(error));
+    outputf("Could not save the learn file %s (%s: %s)\n", kLearnFileName, what, std::strerror(error));
 }
 
 // Writes every record pair to the temporary file and makes it durable.
@@ -173,7 +173,7 @@ int saveLearnFile() {
     if (!saveState.compare_exchange_strong(state, kSaving)) return -1;
 
     int result = writeTemporaryFile();
-    if (result == 0 && std::rename(kTemporaryName, kLearnFile) != 0) {
+    if (result == 0 && std::rename(kTemporaryName, kLearnFileName) != 0) {
         reportSaveFailure("cannot replace the file", errno);
         std::remove(kTemporaryName);
         result = -1;
@@ -185,17 +185,17 @@ int saveLearnFile() {
 
 void loadLearnFile() {
     if (!learnTables[0]) return;
-    std::FILE* f = std::fopen(kLearnFile, "rb");
+    std::FILE* f = std::fopen(kLearnFileName, "rb");
     if (!f) {
         // Only a file that is not there is created; one that exists but cannot
         // be read is left alone rather than replaced by the current tables.
         if (errno != ENOENT) {
-            outputf("Could not read the learn file %s (%s)\n", kLearnFile, std::strerror(errno));
+            outputf("Could not read the learn file %s (%s)\n", kLearnFileName, std::strerror(errno));
             return;
         }
         if (saveLearnFile() != 0) return;
         output("Created empty learn file.\n\n");
-        f = std::fopen(kLearnFile, "rb");
+        f = std::fopen(kLearnFileName, "rb");
         if (!f) return;
     }
     // Whole records only, at most the table's size: a short file fills the

@@ -2,7 +2,7 @@
 // crazyhouse games, with a value learned from the game's result (positive:
 // good for the engine). Two tables of 131072 16-byte entries (one per side to
 // move) made by ttAllocate, saved to and loaded from the learn file
-// "qm-6c.Turbo2xaR3.bin" in the current directory: 131072 pairs of records,
+// kLearnFileName in the current directory: 131072 pairs of records,
 // White-to-move entry i then Black-to-move entry i, little-endian, 4194304
 // bytes, no header.
 #pragma once
@@ -10,11 +10,11 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "shell/version.h"  // kLearnFileName
 
 constexpr int kLearnEntries = 131072;
 constexpr std::uint64_t kLearnMask = 131071;
 constexpr std::uint64_t kLearnFileBytes = 4194304;
-extern const char* const kLearnFile;  // "qm-6c.Turbo2xaR3.bin"
 
 // 16 bytes laid out like a transposition entry of which only the value and
 // the key bits are used; the reserved bytes are kept as they are.

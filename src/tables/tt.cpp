@@ -125,7 +125,7 @@ void ttStore(const Board& board, int depth, Move move, int score, int alpha0, in
     if (current && depth <= e.depth) {
         if (e.bound() == kBoundExact) return;
         const bool outsideWindow = score >= beta0 || score <= alpha0;
-        if (outsideWindow && score > -kMateBound && score < kMateBound) return;
+        if (outsideWindow && !isMateScore(score)) return;
     }
 
     e.keyLow = keyLowOf(board.hashKey);
@@ -135,12 +135,12 @@ void ttStore(const Board& board, int depth, Move move, int score, int alpha0, in
     int storedDepth = depth < 0 ? 0 : depth > 255 ? 255 : depth;
     int bound = kBoundExact;
     if (score >= beta0) {
-        if (score >= kMateBound)
+        if (score >= kMateScoreBound)
             storedDepth = kMateDepth;
         else
             bound = kBoundLower;
     } else if (score <= alpha0) {
-        if (score <= -kMateBound)
+        if (score <= -kMateScoreBound)
             storedDepth = kMateDepth;
         else
             bound = kBoundUpper;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/score.h"  // mate scores are stored at kMateDepth
 
 // Bound types of an entry.
 enum : int { kBoundExact = 0, kBoundLower = 1, kBoundUpper = 2 };
@@ -18,8 +19,6 @@ enum : int { kBoundExact = 0, kBoundLower = 1, kBoundUpper = 2 };
 // Depth written with a mate score stored as exact: deeper than any search, so
 // the score is used at every depth.
 constexpr int kMateDepth = 128;
-// Scores at or beyond this are mate scores.
-constexpr int kMateBound = 20000;
 
 // Default and smallest size of the tables in bytes (16 MiB).
 constexpr std::uint64_t kDefaultTableBytes = 16777216;

@@ -118,7 +118,7 @@ TEST_F(AttacksTest, RotatedLookupsMatchARayWalkInRandomPositions) {
         int count = rng() % 25;
         for (int i = 0; i < count; ++i) {
             Square s = makeSquare(rng() % 8, 1 + rng() % 6);
-            if (!b.pieceAt(s)) b.addPiece(rng() % 2, rng() % 2 ? kPawn : kKnight, s, true, true);
+            if (!b.pieceAt(s)) b.addPiece(rng() % 2, rng() % 2 ? kPawn : kKnight, s, KeyAndAttacks::kUpdate);
         }
         expectConsistent(b);
         const Bitboard occ = b.occupied();
@@ -197,7 +197,7 @@ TEST_F(AttacksTest, RaysThroughAnEmptiedSquare) {
     Board& b = board();
     ASSERT_TRUE(setupPosition(b, "r3k3/8/8/8/P7/8/8/R3K3 w - -"));
     EXPECT_EQ(raysThrough(b, kWhite, sq("a4")), 0u);  // occupied: the sliders stop there
-    b.removePiece(kWhite, kPawn, sq("a4"), true, true);
+    b.removePiece(kWhite, kPawn, sq("a4"), KeyAndAttacks::kUpdate);
     EXPECT_EQ(raysThrough(b, kWhite, sq("a4")), squaresOf({"a5", "a6", "a7", "a8"}));
     EXPECT_EQ(raysThrough(b, kBlack, sq("a4")), squaresOf({"a3", "a2", "a1"}));
     expectConsistent(b);

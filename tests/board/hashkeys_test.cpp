@@ -148,12 +148,12 @@ TEST_F(HashKeyTest, HoldingKeysFollowTheCount) {
                   epKey[kNoEpSquare]);
 
     b.setHolding(kBlack, kQueen, 1);
-    b.addHolding(kBlack, kQueen, true);
+    b.addToHand(kBlack, kQueen);
     EXPECT_EQ(b.getHolding(kBlack, kQueen), 2);
     key = b.hashKey;
     b.setHolding(kBlack, kQueen, 0);
     EXPECT_EQ(b.hashKey, key ^ holdingKey[kBlack][kQueen][1] ^ holdingKey[kBlack][kQueen][2]);
-    b.addHolding(kBlack, kQueen, false);  // without the key step
+    b.returnToHand(kBlack, kQueen);  // without the key step
     EXPECT_EQ(b.hashKey, key ^ holdingKey[kBlack][kQueen][1] ^ holdingKey[kBlack][kQueen][2]);
     EXPECT_EQ(b.material, 200 + 100 - 390);  // the captured pawn counts once, on the board
 }

@@ -299,14 +299,14 @@ void runPersonalityName(const char* name) {
 // "learn" reads and writes the learn file in the current directory: the
 // driver removes it before every input, so it must not be someone's own.
 void removeLearnFiles() {
-    std::remove(kLearnFile);
-    std::remove((std::string(kLearnFile) + ".tmp").c_str());
+    std::remove(kLearnFileName);
+    std::remove((std::string(kLearnFileName) + ".tmp").c_str());
 }
 
 void refuseDirectoryWithLearnFile() {
-    if (access(kLearnFile, F_OK) != 0) return;
+    if (access(kLearnFileName, F_OK) != 0) return;
     std::fprintf(stderr, "qm-fuzz: %s exists here; the fuzzer writes and removes that file, run it elsewhere\n",
-                 kLearnFile);
+                 kLearnFileName);
     std::exit(1);
 }
 

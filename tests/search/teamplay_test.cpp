@@ -27,7 +27,7 @@ protected:
         stopSearch = searchAgain = moveNow = 0;
         if (assumePieces)
             for (Colour c : {kWhite, kBlack})
-                for (PieceType t : {kRook, kKnight, kPawn}) searchBoard.addHolding(c, t, true);
+                for (PieceType t : {kRook, kKnight, kPawn}) searchBoard.addToHand(c, t);
         Move best = kNoMove;
         rootSearch(32, best, score);
         return best;

@@ -170,7 +170,7 @@ TEST_F(TimeControlTest, BughouseSearchAssumesPassedPieces) {
     Board expected;
     gameBoard.copyBoard(expected);
     for (PieceType p : {kRook, kKnight, kPawn})
-        for (Colour c : {kWhite, kBlack}) expected.addHolding(c, p, true);
+        for (Colour c : {kWhite, kBlack}) expected.addToHand(c, p);
 
     Move m = decide();
     EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);

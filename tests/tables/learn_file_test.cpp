@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string kTemp = std::string(kLearnFile) + ".tmp";
+const std::string kTemp = std::string(kLearnFileName) + ".tmp";
 
 // Each test runs in a fresh temporary directory, since the learn file lives
 // in the current directory.
@@ -86,7 +86,7 @@ TEST_F(LearnFile, MissingFileIsCreatedFromTheCurrentTables) {
     learnTables[1][131071].keyHigh = 0x4242;
     loadLearnFile();
     EXPECT_EQ(takeOutput(), "Created empty learn file.\n\n");
-    const std::vector<unsigned char> bytes = readFile(kLearnFile);
+    const std::vector<unsigned char> bytes = readFile(kLearnFileName);
     ASSERT_EQ(bytes.size(), kLearnFileBytes);
     EXPECT_EQ(bytes[3 * 32 + 2], 77);
     EXPECT_EQ(bytes[131071 * 32 + 16 + 8], 0x42);
@@ -109,7 +109,7 @@ TEST_F(LearnFile, RecordsAreLittleEndianWhiteBlackPairs) {
     learnTables[1][5].value = 0x1234;
     learnTables[1][5].keyLow = 0x01020304;
     ASSERT_EQ(saveLearnFile(), 0);
-    const std::vector<unsigned char> bytes = readFile(kLearnFile);
+    const std::vector<unsigned char> bytes = readFile(kLearnFileName);
     ASSERT_EQ(bytes.size(), kLearnFileBytes);
     const unsigned char white[16] = {0x01, 0x02, 0xFE, 0xFF, 0xD4, 0xC3, 0xB2, 0xA1,
                                      0xF6, 0xE5, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15};
@@ -123,7 +123,7 @@ TEST_F(LearnFile, RecordsAreLittleEndianWhiteBlackPairs) {
 TEST_F(LearnFile, SaveAndLoadRoundTripEveryByte) {
     fillTables(11);
     ASSERT_EQ(saveLearnFile(), 0);
-    EXPECT_EQ(readFile(kLearnFile), fileImage(11));
+    EXPECT_EQ(readFile(kLearnFileName), fileImage(11));
     fillTables(12);
     loadLearnFile();
     EXPECT_EQ(takeOutput(), "");
@@ -131,7 +131,7 @@ TEST_F(LearnFile, SaveAndLoadRoundTripEveryByte) {
     // A save replaces the previous file completely and leaves no temporary.
     fillTables(13);
     ASSERT_EQ(saveLearnFile(), 0);
-    EXPECT_EQ(readFile(kLearnFile), fileImage(13));
+    EXPECT_EQ(readFile(kLearnFileName), fileImage(13));
     EXPECT_FALSE(exists(kTemp));
 }
 
@@ -146,7 +146,7 @@ TEST_F(LearnFile, ShortFilesFillOnlyTheWholeRecordsTheyHold) {
         SCOPED_TRACE(c.bytes);
         std::vector<unsigned char> image = fileImage(21);
         image.resize(c.bytes);
-        writeFile(kLearnFile, image);
+        writeFile(kLearnFileName, image);
         fillTables(22);
         loadLearnFile();
         EXPECT_EQ(takeOutput(), "");
@@ -165,7 +165,7 @@ TEST_F(LearnFile, ShortFilesFillOnlyTheWholeRecordsTheyHold) {
 TEST_F(LearnFile, LongAndGarbageFilesLoadOnlyTheTable) {
     std::vector<unsigned char> image = fileImage(31);
     image.resize(kLearnFileBytes + 4096, 0xEE);
-    writeFile(kLearnFile, image);
+    writeFile(kLearnFileName, image);
     fillTables(32);
     loadLearnFile();
     EXPECT_TRUE(tablesHold(31));
@@ -184,7 +184,7 @@ TEST_F(LearnFile, LongAndGarbageFilesLoadOnlyTheTable) {
 }
 
 TEST_F(LearnFile, DirectoryInPlaceOfTheFileIsNeitherReadNorReplaced) {
-    ASSERT_EQ(mkdir(kLearnFile, 0755), 0);
+    ASSERT_EQ(mkdir(kLearnFileName, 0755), 0);
     fillTables(41);
     loadLearnFile();
     EXPECT_TRUE(tablesHold(41));
@@ -192,7 +192,7 @@ TEST_F(LearnFile, DirectoryInPlaceOfTheFileIsNeitherReadNorReplaced) {
     EXPECT_EQ(saveLearnFile(), -1);
     EXPECT_NE(takeOutput().find("Could not save the learn file qm-6c.Turbo2xaR3.bin"), std::string::npos);
     struct stat st;
-    ASSERT_EQ(stat(kLearnFile, &st), 0);
+    ASSERT_EQ(stat(kLearnFileName, &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_FALSE(exists(kTemp));
 }
@@ -205,7 +205,7 @@ TEST_F(LearnFile, FailedSaveIsReportedAndKeepsTheOldFile) {
     fillTables(52);
     EXPECT_EQ(saveLearnFile(), -1);
     EXPECT_NE(takeOutput().find("Could not save the learn file"), std::string::npos);
-    EXPECT_EQ(readFile(kLearnFile), fileImage(51));
+    EXPECT_EQ(readFile(kLearnFileName), fileImage(51));
 }
 
 TEST_F(LearnFile, MissingFileThatCannotBeCreatedIsReportedNotAnnounced) {
@@ -216,26 +216,26 @@ TEST_F(LearnFile, MissingFileThatCannotBeCreatedIsReportedNotAnnounced) {
     EXPECT_NE(text.find("Could not save the learn file"), std::string::npos);
     EXPECT_EQ(text.find("Created empty learn file."), std::string::npos);
     EXPECT_TRUE(tablesHold(61));
-    EXPECT_FALSE(exists(kLearnFile));
+    EXPECT_FALSE(exists(kLearnFileName));
 }
 
 TEST_F(LearnFile, UnreadableFileIsReportedAndLeftAlone) {
     if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
-    writeFile(kLearnFile, fileImage(71));
-    ASSERT_EQ(chmod(kLearnFile, 0), 0);
+    writeFile(kLearnFileName, fileImage(71));
+    ASSERT_EQ(chmod(kLearnFileName, 0), 0);
     fillTables(72);
     loadLearnFile();
     EXPECT_NE(takeOutput().find("Could not read the learn file"), std::string::npos);
     EXPECT_TRUE(tablesHold(72));
-    ASSERT_EQ(chmod(kLearnFile, 0644), 0);
-    EXPECT_EQ(readFile(kLearnFile), fileImage(71));
+    ASSERT_EQ(chmod(kLearnFileName, 0644), 0);
+    EXPECT_EQ(readFile(kLearnFileName), fileImage(71));
 }
 
 TEST_F(LearnFile, WithoutTablesNothingIsReadOrWritten) {
     ttRelease();
     EXPECT_EQ(saveLearnFile(), -1);
     loadLearnFile();
-    EXPECT_FALSE(exists(kLearnFile));
+    EXPECT_FALSE(exists(kLearnFileName));
     learning = 1;
     crazyhouse = 1;
     static Board b;
@@ -267,7 +267,7 @@ TEST_F(LearnFile, SigtermDuringSaveWaitsForTheCompleteFile) {
     });
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_EQ(readFile(kLearnFile), fileImage(82));
+    EXPECT_EQ(readFile(kLearnFileName), fileImage(82));
     EXPECT_FALSE(exists(kTemp));
 }
 
@@ -288,7 +288,7 @@ TEST_F(LearnFile, SigtermAfterACompleteSaveEndsAtOnce) {
     });
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_EQ(readFile(kLearnFile).size(), kLearnFileBytes);
+    EXPECT_EQ(readFile(kLearnFileName).size(), kLearnFileBytes);
 }
 
 // ---------------------------------------------------------------- probe
