@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "board/board.h"
 #include "board/score.h"
@@ -27,6 +28,10 @@
 namespace {
 
 constexpr int kMaxPending = 16;
+// The room each waiting command has from the start, enough for the position
+// line of a long game: deferring a command inside a search then allocates
+// only for a longer line.
+constexpr std::size_t kPendingRoom = 16384;
 // A clock no allocation runs out of: the searches without a time limit.
 constexpr int kEndlessClock = 1000000000;
 
@@ -48,7 +53,11 @@ bool ponderOption = false;
 // and a move for it could be a move for the wrong side of the GUI's game.
 bool positionUsable = true;
 
-char pending[kMaxPending][kUciLineSize];
+// Commands that came during a search and wait for its end, a ring. It has a
+// slot more than the commands it keeps: the command being run stays in its
+// slot, which no command deferred meanwhile can take.
+std::string pending[kMaxPending + 1];
+int pendingHead = 0;
 int pendingCount = 0;
 
 void send(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -449,41 +458,28 @@ void ponderHit() {
     gameBoard.stampClock();
 }
 
+int pendingSlot(int i) { return (pendingHead + i) % (kMaxPending + 1); }
+
 void runPending() {
     while (pendingCount > 0 && !searching) {
-        char line[kUciLineSize];
-        std::memcpy(line, pending[0], kUciLineSize);
+        const std::string& line = pending[pendingSlot(0)];
+        pendingHead = pendingSlot(1);
         --pendingCount;
-        std::memmove(pending[0], pending[1], sizeof pending[0] * pendingCount);
-        uciCommand(line);
+        uciCommand(line.c_str());
     }
 }
 
 }  // namespace
 
-void uciInputLine(const char* piece) {
-    // Pieces arrive one per poll pass, in order, and a piece is never handed
-    // over while another line is half joined, so one buffer serves.
-    static char joined[kUciLineSize];
-    static std::size_t length = 0;
-    std::size_t n = std::strlen(piece);
-    const bool continues = n > 0 && piece[n - 1] == kLineContinues;
-    if (continues) --n;
-    if (length + n >= sizeof joined) n = sizeof joined - 1 - length;  // the rest is lost
-    std::memcpy(joined + length, piece, n);
-    length += n;
-    joined[length] = '\0';
-    if (continues) return;
-    char line[kUciLineSize];
-    std::memcpy(line, joined, length + 1);
-    length = 0;
+void uciInputLine(const char* line) {
     uciCommand(line);
     // Commands that arrived during a search are carried out now, in order.
     if (!searching) runPending();
 }
 
 void enterUci(OutputSink sink) {
-    setSplitLongLines(true);
+    setWholeLines(true);
+    for (std::string& p : pending) p.reserve(kPendingRoom);
     downstream = sink;
     setOutputSink(uciSink);
     xboardMode = 0;
@@ -524,7 +520,7 @@ void uciCommand(const char* line) {
     if (searching) {
         // Inside the running search's poll: carried out after its bestmove.
         if (pendingCount < kMaxPending) {
-            std::snprintf(pending[pendingCount], kUciLineSize, "%s", line);
+            pending[pendingSlot(pendingCount)].assign(line);
             ++pendingCount;
         }
         return;
@@ -553,13 +549,13 @@ bool uciTimeIsUp() {
 bool uciSearching() { return searching; }
 
 void leaveUciForTests() {
-    setSplitLongLines(false);
+    setWholeLines(false);
     setOutputSink(nullptr);
     downstream = nullptr;
     passThrough = false;
     searching = stopRequested = ponderActive = infiniteGo = noTimeLimit = false;
     moveDeadline = 0;
-    pendingCount = 0;
+    pendingHead = pendingCount = 0;
     ponderOption = false;
     positionUsable = true;
 }

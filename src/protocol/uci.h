@@ -8,20 +8,14 @@
 
 #include "shell/console.h"
 
-// Room for one UCI command joined from the console's pieces: a position
-// line of a long game runs to thousands of characters.
-constexpr int kUciLineSize = 16384;
-
 // Switches to UCI: output goes through a filter to `downstream` (standard
 // output in the program, a buffer in tests), the xboard modes are cleared so
 // that the main loop stays idle, and the identification, the options and
-// "uciok" are sent. The console is switched to handing long lines over in
-// pieces.
+// "uciok" are sent. The console is switched to handing lines over whole.
 void enterUci(OutputSink downstream);
-// A line as the console hands it over in UCI: pieces of an over-long line
-// (ending in kLineContinues) are joined, then the whole line goes to
-// uciCommand.
-void uciInputLine(const char* piece);
+// A line as the console hands it over in UCI: the command, then (outside a
+// search) the commands that waited for the search to end.
+void uciInputLine(const char* line);
 // One UCI command line. Inside a running search (from its input polls) only
 // stop, ponderhit, isready, uci and quit act at once; position, go,
 // ucinewgame and setoption wait until the search has answered its bestmove.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "shell/clock.h"
@@ -123,16 +124,18 @@ namespace {
 
 LineHandler lineHandler = nullptr;
 
-// The ring. writePos, readPos and used change only under queueLock;
-// lineCount is also read without it by the polls (a stale value only delays
-// a line to the next pass), hence atomic.
+// The queue: a ring of complete lines and the line still being received.
+// head, bytes, the slots and the line being received change only under
+// queueLock; lineCount is also read without it by the polls (a stale value
+// only delays a line to the next pass), hence atomic. At most kQueueSize
+// lines fit in kQueueSize bytes (each counts one byte at least), so the ring
+// never runs out of slots.
 struct InputQueue {
-    char text[kQueueSize];
-    int writePos = 0;
-    int readPos = 0;
-    int used = 0;          // unread bytes, the line still being received included
-    int partialLength = 0; // bytes stored of the line still being received
-    bool dropping = false; // the current line is over-long: drop until its newline
+    std::string slots[kQueueSize];
+    int head = 0;          // the oldest complete line
+    int bytes = 0;         // what the complete lines count against kQueueSize
+    std::string receiving; // the line still being received
+    bool dropping = false; // it has reached kLongestLine: drop until its newline
     std::atomic<int> lineCount{0};
 };
 InputQueue queue;
@@ -156,98 +159,70 @@ std::atomic<bool> readerDone{true};
 std::atomic<bool> endOfInput{false};
 bool quitDelivered = false;
 bool quitAtEndOfInput = true;
+bool wholeLines = false;
 int throttleCount = 0;
 int pollInterval = kPollInterval;
 
+bool stoppedLocked() { return queue.lineCount.load() == -1; }
+
 void resetQueueLocked() {
-    queue.writePos = queue.readPos = queue.used = 0;
-    queue.partialLength = 0;
+    // Assigning fresh strings gives back the room of long lines.
+    for (std::string& slot : queue.slots) slot = std::string();
+    queue.head = queue.bytes = 0;
+    queue.receiving = std::string();
     queue.dropping = false;
     queue.lineCount.store(0);
 }
 
-// Stores one received byte; the caller holds queueLock and has made sure
-// there is room. The newline becomes the NUL that ends the line.
-void storeByteLocked(char c) {
-    if (c == '\n') {
-        queue.text[queue.writePos] = '\0';
-        queue.writePos = (queue.writePos + 1) % kQueueSize;
-        ++queue.used;
-        queue.partialLength = 0;
-        queue.dropping = false;
-        if (queue.lineCount.load() != -1) queue.lineCount.fetch_add(1);
-        ++linesArrived;
-        inputArrived.notify_all();
-        return;
-    }
-    if (queue.dropping) return;
-    if (queue.partialLength == kLineSize - 1) {
-        // The line cannot be held whole: keep its head, drop the rest.
-        queue.dropping = true;
-        return;
-    }
-    queue.text[queue.writePos] = c;
-    queue.writePos = (queue.writePos + 1) % kQueueSize;
-    ++queue.used;
-    ++queue.partialLength;
+// Whether one more byte of the line being received (or its end) fits. While
+// no complete line is queued everything fits, so a line longer than the
+// queue is taken in alone; otherwise a full queue holds a line that a take
+// will free, and waiting for room cannot deadlock.
+bool roomForAByteLocked() {
+    return queue.lineCount.load() <= 0 ||
+           queue.bytes + int(queue.receiving.size()) + 1 <= kQueueSize;
 }
 
-// Off unless a front end asks for it (see setSplitLongLines).
-std::atomic<bool> splitLongLines{false};
-
-// In split mode a line that has reached kLineSize - 2 bytes and goes on is
-// ended there with kLineContinues, so the next byte starts a new piece.
-bool pieceEndsBeforeLocked(char c) {
-    return splitLongLines.load() && c != '\n' && !queue.dropping && queue.partialLength == kLineSize - 2;
-}
-
-// Ends the current piece (kLineContinues and the NUL: two bytes of room).
-void endPieceLocked() {
-    queue.text[queue.writePos] = kLineContinues;
-    queue.writePos = (queue.writePos + 1) % kQueueSize;
-    queue.text[queue.writePos] = '\0';
-    queue.writePos = (queue.writePos + 1) % kQueueSize;
-    queue.used += 2;
-    queue.partialLength = 0;
-    if (queue.lineCount.load() != -1) queue.lineCount.fetch_add(1);
+// The line being received becomes the newest complete line.
+void completeLineLocked() {
+    const int lines = queue.lineCount.load();
+    queue.bytes += int(queue.receiving.size()) + 1;
+    queue.slots[(queue.head + lines) % kQueueSize].swap(queue.receiving);
+    queue.receiving.clear();
+    queue.dropping = false;
+    queue.lineCount.store(lines + 1);
     ++linesArrived;
     inputArrived.notify_all();
 }
 
-// Whether storing c needs a free byte of the ring. A dropped byte does not.
-bool needsRoomLocked(char c) {
-    if (c == '\n') return true;
-    return !queue.dropping && queue.partialLength < kLineSize - 1;
-}
+// A NUL byte would end a line early where the line is read as a C string,
+// while the queue counted it whole; SOH (0x01) is no part of any command and
+// is dropped as well, so every front end reads the same lines.
+bool isDroppedByte(char c) { return c == '\0' || c == '\x01'; }
 
-// A NUL byte would end a line early while lineCount counts newlines, so the
-// queue would fall out of step for good; a line ending in the piece mark
-// would be joined to the next one (and at the end of input swallow the
-// "quit" that ends the engine). Both bytes are dropped.
-bool isDroppedByte(char c) { return c == '\0' || c == kLineContinues; }
-
-// A line longer than the ring can hold never fills it alone (at most
-// kLineSize - 1 bytes plus its NUL), so a full ring always holds a complete
-// line for takeLine to free: waiting here cannot deadlock.
-bool storeByteWaiting(char c) {
-    if (isDroppedByte(c)) return true;
+// Stores received bytes; the number stored (a dropped byte counts as stored).
+// With canWait it waits for room, so it stores them all unless the queue is
+// stopped meanwhile; without (the test feeder) it stops at a full queue.
+std::size_t storeBytes(const char* bytes, std::size_t length, bool canWait) {
     std::unique_lock<std::mutex> lock(queueLock);
-    if (pieceEndsBeforeLocked(c)) {
-        // The piece holds kLineSize - 2 bytes, so with fewer than two bytes
-        // free the ring also holds a complete line that takeLine will free.
-        while (queue.used + 2 > kQueueSize) {
-            if (queue.lineCount.load() == -1) return false;
+    std::size_t stored = 0;
+    for (; stored < length; ++stored) {
+        const char c = bytes[stored];
+        if (isDroppedByte(c)) continue;
+        if (c != '\n' && queue.dropping) continue;
+        while (!roomForAByteLocked() && canWait && !stoppedLocked())
             spaceFreed.wait_for(lock, std::chrono::milliseconds(100));
+        if (stoppedLocked() || !roomForAByteLocked()) break;
+        if (c == '\n') {
+            completeLineLocked();
+        } else if (queue.receiving.size() == kLongestLine) {
+            // The line cannot be held whole: keep its head, drop the rest.
+            queue.dropping = true;
+        } else {
+            queue.receiving.push_back(c);
         }
-        endPieceLocked();
     }
-    while (needsRoomLocked(c) && queue.used == kQueueSize) {
-        if (queue.lineCount.load() == -1) return false;
-        spaceFreed.wait_for(lock, std::chrono::milliseconds(100));
-    }
-    if (queue.lineCount.load() == -1) return false;
-    storeByteLocked(c);
-    return true;
+    return stored;
 }
 
 // A last line without its newline is still a line: the reader completes it
@@ -256,13 +231,13 @@ void markEndOfInput(bool canWait) {
     bool partial;
     {
         std::lock_guard<std::mutex> lock(queueLock);
-        partial = queue.partialLength > 0 || queue.dropping;
-        if (partial && !canWait && queue.used < kQueueSize) {
-            storeByteLocked('\n');
+        partial = !queue.receiving.empty();
+        if (partial && !canWait && roomForAByteLocked() && !stoppedLocked()) {
+            completeLineLocked();
             partial = false;
         }
     }
-    if (partial && canWait) storeByteWaiting('\n');
+    if (partial && canWait) storeBytes("\n", 1, true);
     std::lock_guard<std::mutex> lock(queueLock);
     endOfInput.store(true);
     ++linesArrived;
@@ -270,7 +245,7 @@ void markEndOfInput(bool canWait) {
 }
 
 void readerThread() {
-    char chunk[kQueueSize];
+    char chunk[4096];
     while (queue.lineCount.load() != -1) {
         // Wait with a time-out so a stop request is seen while nothing arrives.
         if (!waitReadable(0, 100)) continue;
@@ -282,10 +257,30 @@ void readerThread() {
             markEndOfInput(true);
             break;
         }
-        for (ssize_t i = 0; i < n; ++i)
-            if (!storeByteWaiting(chunk[i])) break;
+        storeBytes(chunk, std::size_t(n), true);
     }
     readerDone.store(true);
+}
+
+// Takes the oldest complete line out of the queue into line: the buffer
+// changes hands, nothing is copied or allocated. What line held before is
+// freed rather than left in the slot, so free slots keep no room. False if
+// no line is queued.
+bool takeOldestLine(std::string& line) {
+    std::string previous;
+    {
+        std::lock_guard<std::mutex> lock(queueLock);
+        const int lines = queue.lineCount.load();
+        if (lines <= 0) return false;
+        std::string& slot = queue.slots[queue.head];
+        previous.swap(line);
+        line.swap(slot);
+        queue.head = (queue.head + 1) % kQueueSize;
+        queue.bytes -= int(line.size()) + 1;
+        queue.lineCount.store(lines - 1);
+    }
+    spaceFreed.notify_all();
+    return true;
 }
 
 // One polling pass; the number of lines interpreted. A wait for a command
@@ -300,10 +295,17 @@ int pollingPass(bool mayHold) {
     if (analyzeMode && gameInProgress && analysisStatusHook) analysisStatusHook();
     if (!readerPresent) startReader();
     int interpreted = 0;
-    char line[kLineSize];
+    std::string whole;  // a nested pass (the handler may poll) has its own
+    char cut[kLineSize];
     while (queue.lineCount.load() > 0) {
         if (mayHold && inputHoldHook && inputHoldHook()) break;
-        if (takeLine(line) < 0) break;
+        char* line = cut;
+        if (wholeLines) {
+            if (takeLine(whole) < 0) break;
+            line = whole.data();
+        } else if (takeLine(cut) < 0) {
+            break;
+        }
         ++interpreted;
         if (lineHandler) lineHandler(line);
     }
@@ -325,6 +327,8 @@ int pollingPass(bool mayHold) {
 
 void setLineHandler(LineHandler handler) { lineHandler = handler; }
 
+void setWholeLines(bool on) { wholeLines = on; }
+
 void startReader() {
     if (readerRunning && !readerDone.load()) return;
     {
@@ -339,29 +343,26 @@ void startReader() {
     std::thread(readerThread).detach();
 }
 
-int takeLine(char* buffer) {
-    int length = 0;
-    {
-        std::lock_guard<std::mutex> lock(queueLock);
-        if (queue.lineCount.load() <= 0) {
-            buffer[0] = '\0';
-            return -1;
-        }
-        int pos = queue.readPos;
-        while (queue.text[pos] != '\0') {
-            buffer[length++] = queue.text[pos];
-            pos = (pos + 1) % kQueueSize;
-        }
-        buffer[length] = '\0';
-        queue.readPos = (pos + 1) % kQueueSize;
-        queue.used -= length + 1;
-        // Empty queue: the next line is stored from the start of the ring.
-        if (queue.used == 0) queue.readPos = queue.writePos = 0;
-        queue.lineCount.fetch_sub(1);
+int takeLine(std::string& line) {
+    if (!takeOldestLine(line)) {
+        line.clear();
+        return -1;
     }
-    spaceFreed.notify_all();
+    logInputLine(line.c_str());
+    return int(line.size());
+}
+
+int takeLine(char* buffer) {
+    std::string line;
+    if (!takeOldestLine(line)) {
+        buffer[0] = '\0';
+        return -1;
+    }
+    const std::size_t length = line.size() < kLineSize - 1 ? line.size() : kLineSize - 1;
+    std::memcpy(buffer, line.data(), length);
+    buffer[length] = '\0';
     logInputLine(buffer);
-    return length;
+    return int(length);
 }
 
 int pollInput() { return pollingPass(true) > 0 ? 1 : 0; }
@@ -433,23 +434,10 @@ void setQuitAtEndOfInput(bool on) { quitAtEndOfInput = on; }
 
 std::size_t feedInput(const char* bytes, std::size_t length) {
     readerPresent = true;
-    std::lock_guard<std::mutex> lock(queueLock);
-    std::size_t stored = 0;
-    for (; stored < length; ++stored) {
-        if (isDroppedByte(bytes[stored])) continue;  // as by the reader
-        if (pieceEndsBeforeLocked(bytes[stored])) {
-            if (queue.used + 2 > kQueueSize) break;
-            endPieceLocked();
-        }
-        if (needsRoomLocked(bytes[stored]) && queue.used == kQueueSize) break;
-        storeByteLocked(bytes[stored]);
-    }
-    return stored;
+    return storeBytes(bytes, length, false);
 }
 
 std::size_t feedInput(const char* text) { return feedInput(text, std::strlen(text)); }
-
-void setSplitLongLines(bool on) { splitLongLines.store(on); }
 
 void feedEndOfInput() {
     readerPresent = true;
@@ -464,6 +452,7 @@ void resetQueueForTests() {
     endOfInput.store(false);
     quitDelivered = false;
     quitAtEndOfInput = true;
+    wholeLines = false;
     throttleCount = 0;
     pollInterval = kPollInterval;
 }

@@ -5,9 +5,16 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
+// What the queue holds, in bytes (see "Input" below).
 constexpr int kQueueSize = 512;
+// The interpreter's line buffer: the xboard front end reads lines of at most
+// kLineSize - 1 bytes.
 constexpr int kLineSize = 512;
+// The longest line kept; a UCI position line of the longest game a Board
+// holds runs to about 7 KB.
+constexpr std::size_t kLongestLine = std::size_t(1) << 20;
 
 // Output ------------------------------------------------------------------
 
@@ -47,31 +54,36 @@ extern void (*analysisStatusHook)();
 // waits for a command, takes them regardless.
 extern bool (*inputHoldHook)();
 
-// The queue is a ring of kQueueSize bytes holding complete lines (newline
-// stored as NUL) and at most one line still being received. Choices of ours:
-// - the reader never overwrites unread bytes: when the ring is full it waits
-//   until takeLine frees room, so a burst of any size loses nothing;
-// - the ring is read and written modulo its size, so a line that crosses the
-//   end of the ring stays whole;
-// - a line longer than kLineSize - 1 bytes keeps its first kLineSize - 1 bytes,
-//   the rest up to its newline is dropped; it is still one line, so the lines
-//   after it stay in step;
-// - a NUL byte in the input is dropped (it would end a line early), and so is
-//   a kLineContinues byte (it would mark the line as a piece of the next);
+// The queue holds complete lines in arrival order (each a std::string, the
+// newline taken off) and the line still being received. Choices of ours:
+// - it is bounded at kQueueSize bytes, each complete line counting its
+//   length plus one and the line being received what it has so far: the
+//   reader stays a few commands ahead of the engine and the rest of a burst
+//   waits in the pipe. The reader never drops a line for want of room: when
+//   the queue is full it waits until a line is taken, so a burst of any size
+//   loses nothing. While no complete line is queued the line being received
+//   grows without bound, so a line longer than the queue comes in alone;
+// - a line keeps at most kLongestLine bytes, the rest up to its newline is
+//   dropped; it is still one line, so the lines after it stay in step;
+// - NUL and SOH (0x01) bytes are dropped;
 // - at end of input (or a read error) the reader completes a last line that
 //   lacks its newline and ends; once the queue is drained the polls hand the
 //   interpreter one "quit" line, so the engine ends as on "quit".
-// Split mode, off by default and then without any effect: the UCI front
-// end, whose position lines run longer than a line can hold, switches it on.
-// A line longer than kLineSize - 2 bytes is then handed over in pieces of
-// kLineSize - 2 bytes, each but the last ending in kLineContinues, for the
-// handler to join.
-constexpr char kLineContinues = '\x01';
-void setSplitLongLines(bool on);
+// Lines are taken whole or cut: the polls hand the handler the first
+// kLineSize - 1 bytes of each line (what the xboard interpreter reads), or
+// the whole line once the UCI front end, whose position lines run long, has
+// switched setWholeLines on.
+// Memory: the strings are allocated by the reader thread as it receives. A
+// take moves the string out of the queue, so a poll allocates nothing; the
+// polls free a taken line's buffer (unless it was a short string held in
+// place) once the line has been interpreted.
+void setWholeLines(bool on);
 void startReader();
-// Copies the oldest complete line into buffer (kLineSize bytes), logs it and
-// removes it; returns its length, or -1 (empty buffer) if no line is queued.
+// Take the oldest complete line, log it and remove it; they return its
+// length, or -1 (and an empty line) if no line is queued. Into a buffer of
+// kLineSize bytes: its first kLineSize - 1 bytes. Into a string: whole.
 int takeLine(char* buffer);
+int takeLine(std::string& line);
 int pollInput();
 // The longest a wait for input blocks between two polling passes: the
 // passes run the time-up hook, and the waits of the move decision their clock
@@ -113,7 +125,7 @@ bool inputWaiting();
 
 // Stores bytes into the queue exactly as the reader thread would (tests feed
 // whole dialogues this way without a thread).
-// Returns the number of bytes stored: it stops early when the ring is full
+// Returns the number of bytes stored: it stops early when the queue is full
 // (there is no reader thread to wait for).
 std::size_t feedInput(const char* bytes, std::size_t length);
 std::size_t feedInput(const char* text);

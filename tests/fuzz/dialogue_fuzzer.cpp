@@ -232,7 +232,7 @@ bool feedScript() {
     Dialogue& d = dialogue;
     if (queuedLineCount() != 0) return false;
     if (d.burstFed < d.burst.size()) {
-        // More than the ring holds goes in as the engine frees room.
+        // More than the queue holds goes in as the engine frees room.
         d.burstFed += feedInput(d.burst.data() + d.burstFed, d.burst.size() - d.burstFed);
         return true;
     }

@@ -1,33 +1,10 @@
 // A search allocates nothing: every list and table it uses is static. The
 // global allocation functions of this test program count while a search runs.
-#include <cstdlib>
-#include <new>
-
 #include "search_fixture.h"
+#include "support/counting_new.h"
 
-namespace {
-bool countingAllocations = false;
-long allocationCount = 0;
-}  // namespace
-
-// The replacements pair malloc with free themselves; the compiler cannot see
-// that the standard operators are the ones replaced.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    if (countingAllocations) ++allocationCount;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (countingAllocations) ++allocationCount;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using qmtest::allocationCount;
+using qmtest::countingAllocations;
 
 namespace searchtest {
 namespace {

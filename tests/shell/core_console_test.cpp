@@ -1,5 +1,5 @@
 // The console channel: output and its sink, the dialogue log, the result
-// lines, the input ring and its polls, the reader thread over a real pipe.
+// lines, the input queue and its polls, the reader thread over a real pipe.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "shell/clock.h"
 #include "shell/console.h"
 #include "shell/settings.h"
+#include "support/counting_new.h"
 
 namespace {
 
@@ -225,26 +227,86 @@ TEST_F(ConsoleTest, OverlongLinesAreCutAndLaterLinesStayInStep) {
     }
 }
 
-TEST_F(ConsoleTest, SplitModeHandsLongLinesOverInMarkedPieces) {
-    setSplitLongLines(true);
-    std::string longLine;
-    for (int i = 0; i < 1200; ++i) longLine += char('a' + i % 26);
-    std::string all = longLine + "\nnext\n" + std::string(510, 'z') + "\n";
-    std::size_t offset = 0;
-    while (offset < all.size()) {
-        std::size_t n = feedInput(all.c_str() + offset, all.size() - offset);
-        offset += n;
-        if (n == 0) pollInput();
+// The polls cut a line to what the xboard interpreter reads, or (UCI) hand
+// it over whole, and a take into a string always gets it whole; a line
+// longer than the queue comes in alone and the lines after it follow.
+TEST_F(ConsoleTest, LinesAreHandedOverCutOrWhole) {
+    struct Case {
+        std::size_t length;
+        std::size_t cut;
+    };
+    const Case cases[] = {{0, 0}, {511, 511}, {512, 511}, {1500, 511}, {100000, 511}};
+    for (bool whole : {false, true}) {
+        for (const Case& c : cases) {
+            lines.clear();
+            resetQueueForTests();
+            setWholeLines(whole);
+            std::string longLine;
+            for (std::size_t i = 0; i < c.length; ++i) longLine += char('a' + i % 26);
+            // Fed with no line taken: the long line fills the queue alone.
+            const std::string all = longLine + "\nnext\n";
+            std::size_t offset = feedInput(all.c_str(), all.size());
+            EXPECT_EQ(offset, c.length + 1 + (c.length < 506 ? 5 : 0)) << c.length;
+            while (offset < all.size()) {
+                pollInput();
+                const std::size_t n = feedInput(all.c_str() + offset, all.size() - offset);
+                ASSERT_GT(n, 0u) << c.length;
+                offset += n;
+            }
+            pollInput();
+            ASSERT_EQ(lines.size(), 2u) << c.length << " " << whole;
+            EXPECT_EQ(lines[0], whole ? longLine : longLine.substr(0, c.cut)) << c.length;
+            EXPECT_EQ(lines[1], "next") << c.length;
+        }
     }
-    pollInput();
-    setSplitLongLines(false);
-    const std::string mark(1, kLineContinues);
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0], longLine.substr(0, 510) + mark);
-    EXPECT_EQ(lines[1], longLine.substr(510, 510) + mark);
-    EXPECT_EQ(lines[2], longLine.substr(1020));
-    EXPECT_EQ(lines[3], "next");
-    EXPECT_EQ(lines[4], std::string(510, 'z'));  // fits: not split
+    setWholeLines(false);
+    const std::string hundredKb(100000, 'q');
+    feedInput((hundredKb + "\n").c_str());
+    std::string taken;
+    ASSERT_EQ(takeLine(taken), 100000);
+    EXPECT_EQ(taken, hundredKb);
+    EXPECT_EQ(takeLine(taken), -1);
+    EXPECT_EQ(taken, "");
+}
+
+// A line keeps kLongestLine bytes, the rest up to its newline is dropped,
+// and the lines after it stay in step.
+TEST_F(ConsoleTest, ALineBeyondTheLongestKeptStaysOneLine) {
+    setWholeLines(true);
+    const std::string head(kLongestLine, 'h');
+    const std::string all = head + "tail\nnext\n";
+    std::size_t offset = 0;
+    for (int guard = 0; guard < 10 && offset < all.size(); ++guard) {
+        offset += feedInput(all.c_str() + offset, all.size() - offset);
+        pollInput();
+    }
+    ASSERT_EQ(offset, all.size());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), kLongestLine);
+    EXPECT_EQ(lines[0], head);
+    EXPECT_EQ(lines[1], "next");
+}
+
+// Taking a line moves it out of the queue: a poll that hands lines to a
+// handler allocates nothing, in either mode.
+std::size_t handedLength = 0;
+void noteLength(char* line) { handedLength = std::strlen(line); }
+
+TEST_F(ConsoleTest, APollAllocatesNothing) {
+    setLineHandler(noteLength);
+    for (bool whole : {false, true}) {
+        setWholeLines(whole);
+        const std::string line(3000, 'm');
+        feedInput((line + "\n").c_str());
+        qmtest::allocationCount = 0;
+        qmtest::countingAllocations = true;
+        const int interpreted = pollInput();
+        qmtest::countingAllocations = false;
+        EXPECT_EQ(interpreted, 1);
+        EXPECT_EQ(qmtest::allocationCount, 0) << whole;
+        EXPECT_EQ(handedLength, whole ? 3000u : std::size_t(kLineSize - 1));
+    }
+    setWholeLines(false);
 }
 
 TEST_F(ConsoleTest, ThrottledPollRunsOnThe20002ndCall) {
@@ -549,6 +611,74 @@ TEST_F(ReaderTest, LargeBurstLosesNothing) {
     for (int i = 0; i < count; ++i) ASSERT_EQ(lines[i], "usermove line-" + std::to_string(i));
 }
 
+// A full queue makes the reader wait: it holds kQueueSize bytes of lines
+// (four each here) while nobody takes one, and every line comes once taken.
+TEST_F(ReaderTest, AFullQueueMakesTheReaderWaitAndLosesNothing) {
+    startReader();
+    std::string burst;
+    const int count = 1000;
+    char text[8];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(text, sizeof text, "%03d\n", i);
+        burst += text;
+    }
+    std::thread writer([&] { send(burst); });
+    const int full = kQueueSize / 4;
+    const auto start = std::chrono::steady_clock::now();
+    while (queuedLineCount() < full && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(queuedLineCount(), full);
+    pollFor(count);
+    writer.join();
+    ASSERT_EQ(lines.size(), std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(text, sizeof text, "%03d", i);
+        ASSERT_EQ(lines[i], text);
+    }
+}
+
+// A last line without its newline comes whole at the end of input, also when
+// the queue is full then (the reader waits for room to complete it) and when
+// it is longer than the queue.
+TEST_F(ReaderTest, EndOfInputCompletesAPartialLineWhole) {
+    std::vector<std::string> fullQueue;
+    char text[8];
+    for (int i = 0; i < kQueueSize / 4 - 1; ++i) {
+        std::snprintf(text, sizeof text, "%03d", i);
+        fullQueue.push_back(text);
+    }
+    fullQueue.push_back("abcd");  // its newline is the 513th byte
+    const std::vector<std::string> scripts[] = {fullQueue, {"xboard", std::string(100000, 'p')}};
+    for (const auto& script : scripts) {
+        stopReader();
+        lines.clear();
+        resetQueueForTests();
+        setWholeLines(true);
+        int fds2[2];
+        ASSERT_EQ(pipe(fds2), 0);
+        dup2(fds2[0], 0);
+        close(fds2[0]);
+        if (fds[1] >= 0) close(fds[1]);
+        fds[1] = fds2[1];
+        startReader();
+        std::string bytes;
+        for (const std::string& l : script) bytes += l + "\n";
+        bytes.pop_back();
+        std::thread writer([&] {
+            send(bytes);
+            closeWriter();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pollFor(script.size() + 1);
+        writer.join();
+        std::vector<std::string> expected = script;
+        expected.push_back("quit");
+        EXPECT_EQ(lines, expected) << script.size();
+    }
+    setWholeLines(false);
+}
+
 TEST_F(ReaderTest, EndOfInputEndsTheReaderAndQuits) {
     startReader();
     send("xboard\nprotover 2");
@@ -608,19 +738,18 @@ TEST_F(ConsoleTest, NulBytesAreDroppedAndLinesStayInStep) {
     EXPECT_EQ(lines, (std::vector<std::string>{"xboard", "ab", "", "quit"}));
 }
 
-// An input byte equal to the piece mark used to stay in the line, so a line
-// ending in it was handed over as a piece to be joined to the next line.
-TEST_F(ConsoleTest, PieceMarkBytesAreDroppedWithSplitModeOnAndOff) {
-    for (bool split : {false, true}) {
+// SOH bytes are dropped like NUL bytes, whether lines are cut or whole.
+TEST_F(ConsoleTest, SohBytesAreDroppedInBothModes) {
+    for (bool whole : {false, true}) {
         resetQueueForTests();
         lines.clear();
-        setSplitLongLines(split);
-        const std::string bytes = std::string("isready") + kLineContinues + "\nqu" + kLineContinues + "it\n";
+        setWholeLines(whole);
+        const std::string bytes = "isready\x01\nqu\x01it\n";
         EXPECT_EQ(feedInput(bytes.data(), bytes.size()), bytes.size());
         pollInput();
-        EXPECT_EQ(lines, (std::vector<std::string>{"isready", "quit"})) << split;
+        EXPECT_EQ(lines, (std::vector<std::string>{"isready", "quit"})) << whole;
     }
-    setSplitLongLines(false);
+    setWholeLines(false);
 }
 
 TEST_F(ConsoleTest, ManyNulLinesNeverFillTheRing) {
