@@ -1,4 +1,4 @@
-// The two Boards, reset, copy and the null move.
+// The game's Board, reset, copy and the null move.
 #include "board/board.h"
 
 #include "board/attacks.h"
@@ -8,7 +8,6 @@
 #include "shell/settings.h"
 
 Board gameBoard;
-Board searchBoard;
 void (*boardResetHook)() = nullptr;
 
 namespace {

@@ -1,7 +1,7 @@
 // The position record: bitboards with rotated occupancy, attack counts per
 // square and colour kept move by move, pieces in hand, and a fixed undo stack.
 // A Board is one flat record with nothing on the heap, so copying gameBoard
-// into searchBoard is a single block copy.
+// into the search's Board is a single block copy.
 #pragma once
 
 #include <cstdint>
@@ -98,8 +98,8 @@ struct Board {
     void toggleEpKey(Square s);
 };
 
+// The game as the GUI gives it; the search works on a copy of its own.
 extern Board gameBoard;
-extern Board searchBoard;
 
 // The variant is chosen by the make/unmake pair installed in a Board.
 int makeCrazyhouse(Board& b, Move m);

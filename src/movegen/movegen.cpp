@@ -5,20 +5,6 @@
 
 #include "board/attacks.h"
 
-Bitboard HistoryTargets[2][7][2];
-
-void resetHistoryTargets() {
-    for (Colour c = kWhite; c <= kBlack; ++c)
-        for (PieceType p = kEmpty; p <= kKing; ++p) {
-            HistoryTargets[c][p][kHistoryMoveKind] = p == kEmpty ? 0 : kCentreTargets;
-            HistoryTargets[c][p][kHistoryDropKind] = 0;
-        }
-}
-
-// The engine starts with the table in its initial state even before the first
-// board reset runs the search's history reset.
-[[maybe_unused]] static const bool historyTargetsReady = (resetHistoryTargets(), true);
-
 static inline void markEnd(Move* out) { *out |= invalidMoveBit; }
 
 void addPieceMoves(Move*& out, Square from, PieceType piece, Bitboard targets) {
@@ -104,11 +90,11 @@ int generateCaptures(const Board& b, MoveList list) {
 
 // One pass of the non-capture generator: targets inside (pass 0) or outside
 // (pass 1) the preferred sets.
-static inline void addQuietPass(const Board& b, Move*& out, int pass) {
+static inline void addQuietPass(const Board& b, Move*& out, int pass, const HistoryTargets& targets) {
     const Colour side = b.sideToMove;
     const Bitboard empty = ~b.occupied();
     auto allowed = [&](PieceType p, int kind) {
-        Bitboard set = HistoryTargets[side][p][kind];
+        Bitboard set = targets.squares[side][p][kind];
         return pass == 0 ? set : ~set;
     };
     addKindMoves(b, out, side, kBishop, empty & allowed(kBishop, kHistoryMoveKind));
@@ -138,10 +124,10 @@ static inline void addQuietPass(const Board& b, Move*& out, int pass) {
 enum : Square { kB1 = 8, kC1 = 16, kD1 = 24, kE1 = 32, kF1 = 40, kG1 = 48,
                 kB8 = 15, kC8 = 23, kD8 = 31, kE8 = 39, kF8 = 47, kG8 = 55 };
 
-int generateNonCaptures(const Board& b, MoveList list) {
+int generateNonCaptures(const Board& b, MoveList list, const HistoryTargets& targets) {
     Move* out = list;
-    addQuietPass(b, out, 0);
-    addQuietPass(b, out, 1);
+    addQuietPass(b, out, 0, targets);
+    addQuietPass(b, out, 1, targets);
 
     const Colour side = b.sideToMove;
     const Colour them = opposite(side);

@@ -45,7 +45,7 @@ void owePong(const char* word) {
     const int n = int(std::strlen(word)) + 1;
     std::memcpy(owedPongs + owedBytes, word, std::size_t(n));
     owedBytes += n;
-    if (owedPongsFull()) decisionsWhenFull = moveDecisionsMade();
+    if (owedPongsFull()) decisionsWhenFull = moveDecisionsMade(engineSearch());
 }
 
 void sendOwedPongs() {
@@ -141,7 +141,7 @@ void leaveAnalysis() {
 // depth, moves left, moves in all, the move being searched).
 void analysisStatus() {
     if (!analyzeMode || !gameInProgress) return;
-    const SearchProgress p = searchProgress();
+    const SearchProgress p = searchProgress(engineSearch());
     char text[kMoveTextSize] = "";
     if (isRealMove(p.move)) moveToText(p.move, text);
     outputf("stat01: %d %lld %d %d %d %s\n", p.elapsedCs, p.nodes, p.depth, p.movesLeft, p.moveCount, text);
@@ -200,7 +200,7 @@ bool setBoardFromFen(const char* fen) {
     // Nobody is asked to move by the position alone: the engine plays the
     // side not to move until "go" (or follows the side to move in analysis).
     gameBoard.setEngineColour(analyzeMode ? gameBoard.getSideToMove() : opposite(gameBoard.getSideToMove()));
-    if (analyzeMode) startNewAnalysis();
+    if (analyzeMode) startNewAnalysis(engineSearch());
     return true;
 }
 
@@ -259,7 +259,7 @@ void flushDeferredPongs() {
 
 bool pongsHoldInput() {
     return protocolLevel == 2 && owedPongsFull() && engineOnMove() && !engineSitting &&
-           moveDecisionsMade() == decisionsWhenFull;
+           moveDecisionsMade(engineSearch()) == decisionsWhenFull;
 }
 
 int deferredPongCount() {

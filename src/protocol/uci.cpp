@@ -340,9 +340,9 @@ int moveTimeDeadline(int from, int moveTime) { return addTimeMs(from, moveTimeBu
 Board scratch;
 
 // The second move of the variation, when it is a legal reply to the first.
-Move ponderMove(Move best) {
-    if (pvLength[0] < 2 || pvTable[0][0] != best) return kNoMove;
-    const Move reply = pvTable[0][1];
+Move ponderMove(const SearchStack& stack, Move best) {
+    if (stack.pvLength[0] < 2 || stack.pv[0][0] != best) return kNoMove;
+    const Move reply = stack.pv[0][1];
     if (!isRealMove(reply)) return kNoMove;
     gameBoard.copyBoard(scratch);
     if (!isLegalMove(scratch, best)) return kNoMove;
@@ -357,9 +357,11 @@ void setClocks(Board& b, const int clocks[2]) {
 
 void go(const char* args) {
     const GoLimits g = readGo(args);
+    SearchContext& ctx = engineSearch();
     static Move legal[kMaxMoves];
     gameBoard.copyBoard(scratch);
-    const int legalCount = generateLegalMoves(scratch, legal);
+    // In the search's order: the first is the answer of a search without one.
+    const int legalCount = generateLegalMoves(scratch, legal, ctx.history.targets);
     stopRequested = false;
     if (!positionUsable) {
         send("info string no position to search: the last position line was refused\n");
@@ -387,9 +389,9 @@ void go(const char* args) {
     // A game's first go gives its starting clock (ucinewgame starts a game);
     // a GUI that sends no ucinewgame still has a new one at ply 1 or 2.
     if (gameBoard.getPly() < 3)
-        setStartingClock(realClock[kBlack]);
+        setStartingClock(ctx, realClock[kBlack]);
     else
-        takeStartingClock(realClock[kBlack]);
+        takeStartingClock(ctx, realClock[kBlack]);
 
     const int savedSd = sd;
     sd = 0;
@@ -404,29 +406,29 @@ void go(const char* args) {
     }
 
     // As the engine's own move routine: counters, a fresh copy, the flags.
-    totalQuiesces += quiesceCount;
-    totalSearches += searchCount;
+    ctx.timeControl.game.totalQuiesces += ctx.counters.quiesces;
+    ctx.timeControl.game.totalSearches += ctx.counters.searches;
     pondering = 0;
-    searchCount = quiesceCount = ttHitCount = 0;
+    ctx.counters = NodeCounters{};
     ttNewSlotCount = 0;
     gameBoard.stampClock();
     goStartMs = nowMs();
     moveDeadline = 0;
     ponderMoveTime = g.ponder ? g.moveTime : -1;
     if (g.moveTime >= 0 && !g.ponder) moveDeadline = moveTimeDeadline(goStartMs, g.moveTime);
-    gameBoard.copyBoard(searchBoard);
+    gameBoard.copyBoard(ctx.board);
     partnerMove = kNoMove;
     moveNow = searchAgain = stopSearch = partnerSaidGo = 0;
 
     Move best = kNoMove;
     int score = 0;
     searching = true;
-    rootSearch(kLastIteration + 1, best, score);
+    rootSearch(ctx, kLastIteration + 1, best, score);
     // A search that ended early under "infinite" or "go ponder" still owes
     // its bestmove only after stop (or ponderhit).
     while (!stopRequested && (infiniteGo || ponderActive)) waitForInput();
     searching = false;
-    historyAge();
+    historyAge(ctx.history);
     sd = savedSd;
     setClocks(gameBoard, realClock);
     moveDeadline = 0;
@@ -436,7 +438,7 @@ void go(const char* args) {
     if (!isRealMove(best) || !isLegalMove(gameBoard, best)) best = legal[0];
     char text[kMoveTextSize], reply[kMoveTextSize];
     uciMoveText(best, text);
-    const Move next = ponderMove(best);
+    const Move next = ponderMove(ctx.stack, best);
     if (isRealMove(next)) {
         uciMoveText(next, reply);
         send("bestmove %s ponder %s\n", text, reply);
@@ -456,9 +458,10 @@ void ponderHit() {
         return;
     }
     setClocks(gameBoard, realClock);
-    setClocks(searchBoard, realClock);
+    SearchContext& ctx = engineSearch();
+    setClocks(ctx.board, realClock);
     noTimeLimit = false;
-    allocateTime();
+    allocateTime(ctx);
     gameBoard.stampClock();
 }
 
@@ -560,7 +563,7 @@ bool uciTimeIsUp() {
     if (!searching) return false;
     if (moveDeadline) return nowMs() >= moveDeadline;
     if (noTimeLimit) return false;
-    return timeIsUp(gameBoard);
+    return timeIsUp(engineSearch(), gameBoard);
 }
 
 bool uciSearching() { return searching; }

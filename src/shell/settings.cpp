@@ -38,7 +38,6 @@ int stopSearch = 0;
 int searchAgain = 0;
 int moveNow = 0;
 int pondering = 0;
-double allottedTime = 0.0;
 int learnHorizon = 0;
 
 int partnerSitting = 0;
@@ -193,7 +192,6 @@ void resetAllSettings() {
     pieceValue[kEmpty] = 0;
     pieceValue[kKing] = 0;
     stopSearch = searchAgain = moveNow = pondering = 0;
-    allottedTime = 0.0;
     learnHorizon = 0;
     partnerSitting = sitRequested = engineSitting = sittingAnnounced = partnerSaidGo = 0;
     partnerSaidSit = partnerDead = 0;

@@ -48,7 +48,6 @@ extern int stopSearch;
 extern int searchAgain;
 extern int moveNow;
 extern int pondering;
-extern double allottedTime;  // ms the current search may use, from gameBoard's clockStamp
 extern int learnHorizon;
 
 // Bughouse partner state.

@@ -135,16 +135,17 @@ TEST_F(BoardTest, CopyIsIndependentOfItsSource) {
     play(gameBoard, {"e2e4", "e7e5"});
     std::memcpy(&snapshot, &gameBoard, sizeof gameBoard);
 
-    gameBoard.copyBoard(searchBoard);
-    EXPECT_EQ(std::memcmp(&searchBoard, &gameBoard, sizeof gameBoard), 0);
-    EXPECT_EQ(searchBoard.makeHook, &makeCrazyhouse);
+    static Board copy;
+    gameBoard.copyBoard(copy);
+    EXPECT_EQ(std::memcmp(&copy, &gameBoard, sizeof gameBoard), 0);
+    EXPECT_EQ(copy.makeHook, &makeCrazyhouse);
     // The copy is usable at once: it can take back the moves it came with.
-    searchBoard.unmakeMove();
-    play(searchBoard, {"e7e6", "g1f3", "b8c6", "f3e5", "c6e5"});
-    searchBoard.setHolding(kWhite, kQueen, 2);
-    expectConsistent(searchBoard);
+    copy.unmakeMove();
+    play(copy, {"e7e6", "g1f3", "b8c6", "f3e5", "c6e5"});
+    copy.setHolding(kWhite, kQueen, 2);
+    expectConsistent(copy);
     EXPECT_EQ(std::memcmp(&snapshot, &gameBoard, sizeof gameBoard), 0);
-    EXPECT_EQ(searchBoard.getPly(), 7);
+    EXPECT_EQ(copy.getPly(), 7);
 }
 
 TEST_F(BoardTest, NullMoveChangesOnlyItsOwnSlots) {

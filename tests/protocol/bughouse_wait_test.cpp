@@ -19,6 +19,7 @@
 namespace {
 
 using qmtest::captured;
+using qmtest::ctx;
 
 constexpr int kTurnStart = 100000;
 
@@ -50,7 +51,7 @@ bool releaseScript() {
         feedInput((script.front().line + "\n").c_str());
         script.erase(script.begin());
     }
-    return timeIsUp(gameBoard);
+    return timeIsUp(ctx(), gameBoard);
 }
 
 struct Decided {
@@ -69,7 +70,7 @@ protected:
     }
     void TearDown() override {
         script.clear();
-        initTimeControl();
+        initTimeControl(ctx());
         FrontendTest::TearDown();
     }
 
@@ -90,7 +91,7 @@ protected:
     static Decided decide(const std::vector<Timed>& lines) {
         script = lines;
         Decided d;
-        chooseMove(d.move);
+        chooseMove(ctx(), d.move);
         d.waitedMs = nowMs() - kTurnStart;
         d.text = captured;
         return d;

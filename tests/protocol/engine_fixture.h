@@ -22,6 +22,7 @@
 #include "shell/clock.h"
 #include "shell/console.h"
 #include "shell/settings.h"
+#include "support/engine.h"
 #include "tables/tt.h"
 
 namespace qmtest {
@@ -52,6 +53,7 @@ protected:
         initAttackTables();
         buildKingZones();
         initPieceSquareTables();
+        attachSearch(ctx());
     }
 
     void SetUp() override { resetEngine(); }
@@ -108,8 +110,8 @@ class FrontendTest : public EngineTest {
 protected:
     static void SetUpTestSuite() {
         EngineTest::SetUpTestSuite();
-        initSearch();
-        initTimeControl();
+        initSearch(ctx());
+        initTimeControl(ctx());
     }
     void SetUp() override {
         EngineTest::SetUp();

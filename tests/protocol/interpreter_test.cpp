@@ -227,10 +227,10 @@ TEST_F(InterpreterTest, DispatchTable) {
         // Clocks.
         {"level in minutes", {}, "level 40 5 0", "", [] {
              EXPECT_EQ(sd, 0);
-             EXPECT_EQ(startingClock, 300000);  // the game's starting time
+             EXPECT_EQ(ctx().timeControl.startingClock, 300000);  // the game's starting time
          }},
         {"level in minutes and seconds", {"variant crazyhouse", "force", "e2e4"}, "level 0 2:30 12", "", [] {
-             EXPECT_EQ(startingClock, 150000);
+             EXPECT_EQ(ctx().timeControl.startingClock, 150000);
          }},
         {"st: a fixed time per move", {}, "st 30", "", [] { EXPECT_EQ(st, 30000); }},
         {"level after st", {"st 30"}, "level 40 5 0", "", [] { EXPECT_EQ(st, 0); }},

@@ -27,6 +27,7 @@
 namespace {
 
 using qmtest::captured;
+using qmtest::ctx;
 using qmtest::exitStatus;
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -318,8 +319,8 @@ TEST_F(UciTest, AHugeMovetimeDoesNotAnswerAtOnce) {
         line("position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
         const auto best = bestmoves(line(std::string("go depth 9 movetime ") + moveTime));
         EXPECT_EQ(best.size(), 1u) << moveTime;
-        EXPECT_EQ(iterationDepth, 10) << moveTime;  // stopped at the limit, depth 9 done
-        EXPECT_GT(searchCount, 20002) << "the search looked at the time at least once";
+        EXPECT_EQ(ctx().root.iterationDepth, 10) << moveTime;  // stopped at the limit, depth 9 done
+        EXPECT_GT(ctx().counters.searches, 20002) << "the search looked at the time at least once";
     }
 }
 

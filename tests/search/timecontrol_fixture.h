@@ -89,6 +89,7 @@ inline void holdLine(const char* line, bool (*when)()) {
 }
 
 using qmtest::countOf;
+using qmtest::ctx;
 
 inline std::string text(Move m) {
     char buffer[16] = "";
@@ -113,13 +114,13 @@ protected:
         useCrazyhouseRules(gameBoard);
         gameBoard.resetBoard();
         ttClear();
-        searchCount = quiesceCount = ttHitCount = 0;
+        ctx().counters.searches = ctx().counters.quiesces = ctx().counters.ttHits = 0;
         ttNewSlotCount = 0;
     }
 
     void TearDown() override {
         heldLines.clear();
-        initTimeControl();
+        initTimeControl(ctx());
         setOutputSink(nullptr);
         unfreezeClock();
         resetQueueForTests();
@@ -147,7 +148,7 @@ protected:
     static Move decide(int depth = 3) {
         sd = depth;
         Move m = kNoMove;
-        chooseMove(m);
+        chooseMove(ctx(), m);
         return m;
     }
 };

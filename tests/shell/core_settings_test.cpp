@@ -56,7 +56,6 @@ TEST_F(Settings, StartValuesOfModes) {
     EXPECT_EQ(pieceValue[0], 0);
     EXPECT_EQ(pieceValue[6], 0);
     EXPECT_EQ(partnerMove, kNoMove);
-    EXPECT_EQ(allottedTime, 0.0);
 }
 
 TEST_F(Settings, InterruptSearchSparesASittingPonderSearch) {

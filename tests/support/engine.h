@@ -2,6 +2,7 @@
 // search and the layers above it, and small helpers on captured output.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "board/attacks.h"
@@ -12,16 +13,24 @@
 
 namespace qmtest {
 
+// The search context of the test executable, as start-up owns one for the
+// process: allocated once, wired to the hooks by buildEngineTables (and to the
+// front ends by the protocol fixtures).
+inline SearchContext& ctx() {
+    static const std::unique_ptr<SearchContext> context = std::make_unique<SearchContext>();
+    return *context;
+}
+
 // What start-up builds before the first board reset: attack tables, king
 // zones, piece-square tables, the hash tables and the search's hooks (the
-// search's before the time control's, which chains onto them).
+// search's before the time control's, which chains onto them), for ctx().
 inline bool buildEngineTables() {
     initAttackTables();
     buildKingZones();
     buildPieceSquareTables();
     if (ttAllocate(kDefaultTableBytes) != 0) return false;
-    initSearch();
-    initTimeControl();
+    initSearch(ctx());
+    initTimeControl(ctx());
     return true;
 }
 

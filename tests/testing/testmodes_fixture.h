@@ -19,6 +19,7 @@
 #include "movegen/legality.h"
 #include "notation/game.h"
 #include "notation/notation.h"
+#include "protocol/interpreter.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
@@ -44,11 +45,13 @@ inline bool feedLineWhenIdle() {
 }
 
 using qmtest::countOf;
+using qmtest::ctx;
 
 class TestModeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(qmtest::buildEngineTables());
+        attachSearch(ctx());
     }
 
     void SetUp() override {
@@ -68,7 +71,7 @@ protected:
     }
 
     void TearDown() override {
-        initTimeControl();
+        initTimeControl(ctx());
         setOutputSink(nullptr);
         unfreezeClock();
         resetAllSettings();
