@@ -8,7 +8,6 @@
 #include "shell/settings.h"
 
 Board gameBoard;
-void (*boardResetHook)() = nullptr;
 
 namespace {
 
@@ -71,8 +70,6 @@ void placeInitialPosition(Board& b) {
 }
 
 void Board::resetBoard() {
-    // The search's history tables and totals sit above the board.
-    if (boardResetHook) boardResetHook();
     forceMode = 0;
     partnerSitting = 0;
     sitRequested = 0;

@@ -108,7 +108,3 @@ int makeBughouse(Board& b, Move m);
 void unmakeBughouse(Board& b);
 void useCrazyhouseRules(Board& b);
 void useBughouseRules(Board& b);
-
-// resetBoard calls this to put the search's history tables and totals back to
-// their start state; the search installs it. Null until then.
-extern void (*boardResetHook)();

@@ -5,13 +5,16 @@
 #include "protocol/interpreter.h"
 #include "protocol/protocol2.h"
 #include "protocol/uci.h"
+#include "search/context.h"
+#include "search/host.h"
+#include "search/root.h"
+#include "search/timecontrol.h"
 #include "shell/console.h"
 
 namespace {
 
 bool firstLineSeen = false;
 bool speakingUci = false;
-bool (*gameTimeIsUpHook)() = nullptr;
 OutputSink uciOutput = writeToStdout;
 
 bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
@@ -30,15 +33,28 @@ bool isBlank(const char* line) {
     return *line == '\0';
 }
 
-bool frontendTimeIsUp() {
-    if (speakingUci) return uciTimeIsUp();
-    if (protocolLevel == 2) flushDeferredPongs();
-    return gameTimeIsUpHook ? gameTimeIsUpHook() : false;
-}
+// UCI carries its own limits; xboard's are the game clock's.
+class FrontendHost final : public SearchHost {
+public:
+    bool timeIsUp(const SearchContext& ctx) override {
+        return speakingUci ? uciTimeIsUp() : ::timeIsUp(ctx, gameBoard);
+    }
+};
 
 bool frontendHoldsInput() { return !speakingUci && pongsHoldInput(); }
 
 }  // namespace
+
+SearchHost& frontendHost() {
+    static FrontendHost host;
+    return host;
+}
+
+void frontendPollPass() {
+    // Pongs held back for the engine's move go out at the first poll after it.
+    if (!speakingUci && protocolLevel == 2) flushDeferredPongs();
+    searchPollPass(engineSearch());
+}
 
 void frontendCommand(char* line) {
     const char* rest = nullptr;
@@ -76,13 +92,12 @@ void frontendInputLine(char* line) {
     frontendCommand(line);
 }
 
-void installFrontend() {
+void installFrontend(SearchContext& ctx) {
+    attachSearch(ctx);
+    ctx.host = &frontendHost();
     setLineHandler(frontendInputLine);
+    pollPassHook = frontendPollPass;
     inputHoldHook = frontendHoldsInput;
-    if (timeIsUpHook != frontendTimeIsUp) {
-        gameTimeIsUpHook = timeIsUpHook;
-        timeIsUpHook = frontendTimeIsUp;
-    }
 }
 
 bool uciActive() { return speakingUci; }

@@ -15,6 +15,7 @@
 #include "search/bench.h"
 #include "search/context.h"
 #include "search/root.h"
+#include "search/search.h"
 #include "search/timecontrol.h"
 #include "shell/clock.h"
 #include "shell/console.h"
@@ -94,6 +95,13 @@ void analyseAfresh() {
     startNewAnalysis(engineSearch());
 }
 
+// The running decision starts again, and the table's entries age: what the
+// last search stored is found only where it is still worth its depth.
+void restartAndAge() {
+    restartThinking();
+    ttClear();
+}
+
 // True while a personality file chosen by a new game is being run: a "reset"
 // or "variant" inside it starts the game again but picks no further file, so
 // a personality that resets cannot recurse without end.
@@ -156,7 +164,7 @@ void doNewGame(const Command& cmd) {
     }
     output(" \n");
     interruptSearch();
-    gameBoard.resetBoard();
+    resetGameBoard();
     resetPartnerTalkForGame();
     ttClear();
     resetSearchFlags();
@@ -301,7 +309,7 @@ void doGo(const Command&) {
     analyzeMode = 0;
     followSideToMove();
     gameBoard.stampClock();
-    restartThinking();
+    restartAndAge();
 }
 
 void doQuit(const Command&) {
@@ -333,7 +341,7 @@ void doForce(const Command&) {
         if (analyzeMode)
             interruptSearch();
         else
-            restartThinking();
+            restartAndAge();
     }
     analyzeMode = 0;
 }
@@ -452,6 +460,11 @@ bool matches(const Row& row, const char* word) {
 void attachSearch(SearchContext& ctx) { attached = &ctx; }
 
 SearchContext& engineSearch() { return *attached; }
+
+void resetGameBoard() {
+    gameBoard.resetBoard();
+    resetForNewGame(engineSearch());
+}
 
 bool isInterpreterKeyword(const char* word) {
     for (const Row& row : kRows)

@@ -11,6 +11,10 @@ struct SearchContext;
 void attachSearch(SearchContext& ctx);
 SearchContext& engineSearch();
 
+// A new game on gameBoard: the board reset and the search's per-game reset
+// (resetForNewGame), which the board, below the search, cannot ask for.
+void resetGameBoard();
+
 // Carries out one line (at most 511 characters, NUL-terminated; a trailing
 // newline or carriage return is white space). Installed as the console's line
 // handler at start-up: setLineHandler(interpretCommand).

@@ -184,11 +184,11 @@ bool setBoardFromFen(const char* fen) {
         return false;
     }
     interruptSearch();
-    // A new game from this position: the reset runs the history and per-game
-    // resets; force mode is the GUI's and survives it.
+    // A new game from this position: the search's history and per-game
+    // records start again; force mode is the GUI's and survives it.
     const int force = forceMode;
     const int clocks[2] = {gameBoard.clockMs[kWhite], gameBoard.clockMs[kBlack]};
-    gameBoard.resetBoard();
+    resetGameBoard();
     forceMode = force;
     candidate.clockMs[kWhite] = clocks[kWhite];
     candidate.clockMs[kBlack] = clocks[kBlack];

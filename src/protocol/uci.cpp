@@ -550,7 +550,7 @@ void uciCommand(const char* line) {
     } else if (std::strcmp(word, "go") == 0) {
         go(rest);
     } else if (std::strcmp(word, "ucinewgame") == 0) {
-        gameBoard.resetBoard();
+        resetGameBoard();
         forceMode = 1;
         positionUsable = true;
         ttClear();

@@ -5,7 +5,7 @@
 // team-play records and the pondering lists.
 //
 // Start-up owns one context (on the heap: it is large) and hands it to the
-// search, the front ends and the main loop; nothing of the search lives
+// search, the front ends and the main loop, which wires its host; nothing of the search lives
 // outside it, so a second context would search independently of the first
 // (the transposition table and the game are shared). A search allocates
 // nothing: every array is here, sized once.
@@ -16,6 +16,7 @@
 #include "board/board.h"
 #include "board/types.h"
 #include "movegen/movegen.h"
+#include "search/host.h"
 
 // Plies the search may descend from the root: one move list, one principal
 // variation row and one length per ply. A node at the last ply is a leaf.
@@ -125,7 +126,8 @@ struct PonderLists {
 };
 
 struct SearchContext {
-    Board board;  // the copy of the game the search works on
+    SearchHost* host = nullptr;  // wired once at start-up (installFrontend)
+    Board board;                 // the copy of the game the search works on
     SearchStack stack;
     NodeCounters counters;
     HistoryTables history;

@@ -7,6 +7,7 @@
 #include "movegen/movegen.h"
 #include "search/search.h"
 #include "search/teamplay.h"
+#include "search/timecontrol.h"
 
 void historyAdd(SearchContext& ctx, Move m, int bonus) {
     HistoryTables& h = ctx.history;
@@ -53,8 +54,9 @@ void historyAge(HistoryTables& h) {
                 for (int k = 0; k < 2; ++k) h.counters[s][p][c][k] /= 5;
 }
 
-void searchResetOnBoardReset(SearchContext& ctx) {
+void resetForNewGame(SearchContext& ctx) {
     historyReset(ctx.history);
     resetTeamPlay(ctx.teamPlay);
     ctx.times.total = 0;
+    resetTimeControl(ctx);
 }

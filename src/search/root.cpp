@@ -58,18 +58,6 @@ void markSearchOver(AnalysisState& analysis) {
     analysis.overAt = nowMs();
 }
 
-// The polls' analysis status hook: no status line while nothing is searched
-// (an analysis that is finished or waits for its side to be on move).
-// The context the hooks speak for (initSearch).
-SearchContext* hookedSearch = nullptr;
-
-void statusWhileSearching() {
-    if (hookedSearch && !hookedSearch->analysis.over) statusLine(*hookedSearch);
-}
-
-void resetOnBoardReset() {
-    if (hookedSearch) searchResetOnBoardReset(*hookedSearch);
-}
 
 // Marks the search over on every way out of rootSearch.
 struct SearchOverMark {
@@ -138,10 +126,12 @@ int rootMoves(SearchContext& ctx, Move* list, const RootOptions& options) {
 
 }  // namespace
 
-void initSearch(SearchContext& ctx) {
-    hookedSearch = &ctx;
-    boardResetHook = resetOnBoardReset;
-    analysisStatusHook = statusWhileSearching;
+void searchPollPass(SearchContext& ctx) {
+    const bool timeUp = ctx.host ? ctx.host->timeIsUp(ctx) : timeIsUp(ctx, gameBoard);
+    if (timeUp) interruptSearch();
+    // No status line while nothing is searched (an analysis that is finished
+    // or waits for its side to be on move).
+    if (analyzeMode && gameInProgress && !ctx.analysis.over) statusLine(ctx);
 }
 
 int searchFirstRootMove(SearchContext& ctx, Move m, int depth, int p) {

@@ -63,3 +63,7 @@ int searchFirstRootMove(SearchContext& ctx, Move m, int depth, int previousScore
 int searchRootMove(SearchContext& ctx, Move m, int depth, int previousScore);
 void thinkingOutput(SearchContext& ctx, int rootScore);
 void statusLine(SearchContext& ctx);
+// The search's share of every polling pass (the front end's poll hook runs
+// it): a search whose time is up, as the host says, is stopped; while an
+// analysis search runs, the status line.
+void searchPollPass(SearchContext& ctx);

@@ -10,12 +10,6 @@
 // (in bughouse nearer 0 by the pieces the mated side misses in hand).
 //
 // Every function takes the SearchContext it works on (search/context.h).
-//
-// Start-up (and every test that searches) calls initSearch(ctx) once, before
-// initTimeControl(ctx) (which chains its own reset onto the board reset hook):
-// it installs boardResetHook (history tables and the total search time back
-// to their start state) and analysisStatusHook (the analysis status line,
-// while a root search runs).
 #pragma once
 
 #include <cstdint>
@@ -60,8 +54,9 @@ void historyAdd(SearchContext& ctx, Move m, int bonus);
 void historyReset(HistoryTables& h);
 void historyAge(HistoryTables& h);
 
-// What resetBoard runs through boardResetHook: historyReset, the team play's
-// told needs and the total search time back to their start.
-void searchResetOnBoardReset(SearchContext& ctx);
-// Installs boardResetHook and analysisStatusHook for ctx. Call once at start-up.
-void initSearch(SearchContext& ctx);
+// A new game for the search: the history tables, the team play's told needs,
+// the total search time and the time control's per-game record back to their
+// start. Only per-game parts: a "new" may arrive inside a running search's
+// poll, which goes on (to its stop) on the rest. The game's new-game code
+// calls it with the board reset.
+void resetForNewGame(SearchContext& ctx);

@@ -34,18 +34,6 @@ constexpr double kLeastSearchMs = 20.0;
 // played instead of the trade while the partner sits.
 constexpr int kSitTradeMargin = 150;
 
-// The context the hooks speak for (initTimeControl), and the hook that was in
-// boardResetHook before ours, called first.
-SearchContext* hookedSearch = nullptr;
-void (*previousResetHook)() = nullptr;
-
-void resetHookChain() {
-    if (previousResetHook) previousResetHook();
-    if (hookedSearch) resetTimeControl(*hookedSearch);
-}
-
-bool gameTimeIsUp() { return hookedSearch && timeIsUp(*hookedSearch, gameBoard); }
-
 // The pieces the partner is expected to pass: one rook, knight and pawn more
 // for each side, so the search does not count on pieces that only one side
 // receives.
@@ -310,15 +298,6 @@ Next bughouseDecision(SearchContext& ctx, Move& out, int score, bool stuck, cons
 }
 
 }  // namespace
-
-void initTimeControl(SearchContext& ctx) {
-    hookedSearch = &ctx;
-    timeIsUpHook = gameTimeIsUp;
-    if (boardResetHook != resetHookChain) {
-        previousResetHook = boardResetHook;
-        boardResetHook = resetHookChain;
-    }
-}
 
 void resetTimeControl(SearchContext& ctx) { ctx.timeControl.game = GameRecord{}; }
 

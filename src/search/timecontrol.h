@@ -19,14 +19,9 @@ constexpr double kNoTimeLimit = 100000000.0;
 // game that begins with an opening sent in force mode is timed as one played
 // from move 1.
 
-// Installs timeIsUpHook (the input polls stop a search whose time has run out)
-// and adds the reset of this file's per-game totals to boardResetHook, keeping
-// whatever hook was installed before. Start-up calls it once, after
-// initSearch (which installs the search's own reset hook).
-void initTimeControl(SearchContext& ctx);
-// The per-game state that resetBoard clears (ctx.timeControl.game): the
-// watch count, both totals, the turn and the starting clock's record (the
-// next game takes its own).
+// The per-game state that a new game clears (ctx.timeControl.game, through
+// resetForNewGame): the watch count, both totals, the turn and the starting
+// clock's record (the next game takes its own).
 void resetTimeControl(SearchContext& ctx);
 
 // The time control's base time ("level"): the game's starting clock from now on.

@@ -55,7 +55,6 @@ int partnerClockMs = -1;
 int partnerOpponentClockMs = -1;
 
 int ttAge = 0;
-void (*tableAgingHook)() = nullptr;
 
 void interruptSearch() {
     // A sitting engine keeps pondering until its partner sends what it waits for.
@@ -66,7 +65,6 @@ void interruptSearch() {
 void restartThinking() {
     stopSearch = 1;
     searchAgain = 1;
-    if (tableAgingHook) tableAgingHook();
 }
 
 void partnerSaysSit() {

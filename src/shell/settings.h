@@ -84,10 +84,6 @@ extern int partnerOpponentClockMs;
 // down here because the board's reset and the game-level move advance it.
 extern int ttAge;
 
-// The aging pass over the transposition tables, installed by the table unit
-// when it allocates; restartThinking runs it. Null until then.
-extern void (*tableAgingHook)();
-
 // Setters.
 void interruptSearch();
 void restartThinking();

@@ -41,12 +41,10 @@ void writeBanner() {
 
 // The upward calls of the lower layers, wired once before anything can use them.
 void installHooks(SearchContext& ctx) {
-    setLineHandler(interpretCommand);
     commandFileRunner = runCommandFile;
-    attachSearch(ctx);
-    initSearch(ctx);       // boardResetHook, analysisStatusHook
-    initTimeControl(ctx);  // timeIsUpHook; chains onto boardResetHook
-    installFrontend();  // line handler and poll hook: protocol levels and UCI before the interpreter
+    // The line handler, the polls' hooks and ctx's host: protocol levels and
+    // UCI before the interpreter.
+    installFrontend(ctx);
 }
 
 void reportRejectedOption(const char* firstWord) {
@@ -67,7 +65,7 @@ void setStartUpGameState() {
     gameInProgress = 0;
     hasPartner = 0;
     ponderAllowed = 1;
-    gameBoard.resetBoard();
+    resetGameBoard();
     useCrazyhouseRules(gameBoard);
     crazyhouse = 1;
 }

@@ -10,9 +10,6 @@
 
 namespace {
 
-int resetHookCalls = 0;
-void countResetHook() { ++resetHookCalls; }
-
 class ResetTest : public BoardTest {};
 
 TEST_F(ResetTest, InitialStateFields) {
@@ -87,21 +84,17 @@ TEST_F(ResetTest, InitialAttackCounts) {
     EXPECT_EQ(b.attackCount[kWhite][0], 0);   // a1
 }
 
-TEST_F(ResetTest, ClearsPerGameFlagsCallsHookAndAdvancesTableAge) {
+TEST_F(ResetTest, ClearsPerGameFlagsAndAdvancesTableAge) {
     Board& b = board();
     forceMode = partnerSitting = sitRequested = engineSitting = 1;
     sittingAnnounced = partnerSaidGo = 1;
     partnerDead = partnerWantsFast = partnerForbids[kKnight] = partnerWants[kQueen] = 1;
     learnHorizon = -7;
-    resetHookCalls = 0;
-    boardResetHook = countResetHook;
     for (int start = 0; start < 8; ++start) {
         ttAge = start;
         b.resetBoard();
         EXPECT_EQ(ttAge, (start + 1) % 8);
     }
-    boardResetHook = nullptr;
-    EXPECT_EQ(resetHookCalls, 8);
     EXPECT_EQ(forceMode, 0);
     EXPECT_EQ(partnerSitting, 0);
     EXPECT_EQ(sitRequested, 0);

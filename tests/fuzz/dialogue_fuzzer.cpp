@@ -185,7 +185,7 @@ struct Dialogue {
 };
 Dialogue dialogue;
 
-bool (*frontEndPollHook)() = nullptr;
+void (*frontEndPollHook)() = nullptr;
 bool mainLoopPolling = false;  // the driver's own poll, not one from inside a search
 
 bool isBlank(std::string_view text) {
@@ -267,13 +267,13 @@ void advanceClock() {
 
 // Installed in front of the front end's poll hook: every input poll of the
 // engine passes here first.
-bool drivenPoll() {
+void drivenPoll() {
     Dialogue& d = dialogue;
     d.idleLoopPolls = mainLoopPolling ? d.idleLoopPolls + 1 : 0;
     mainLoopPolling = false;  // polls nested in this one come from a search
     d.quietPolls = feedScript() ? 0 : d.quietPolls + 1;
     advanceClock();
-    return frontEndPollHook();
+    frontEndPollHook();
 }
 
 // --- The process seams -------------------------------------------------------
@@ -334,7 +334,9 @@ SearchContext& engineContext() {
 // Nothing of the last input's searches is left for this one to show ("." in
 // analysis) or to search on.
 void clearSearchResults() {
+    SearchHost* const host = engineContext().host;
     engineContext() = SearchContext{};
+    engineContext().host = host;
     ttNewSlotCount = 0;
 }
 
@@ -388,13 +390,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     refuseDirectoryWithLearnFile();
     setOutputSink(outputSink);
     // The hooks as start-up installs them, then the driver's poll in front.
-    setLineHandler(interpretCommand);
-    attachSearch(engineContext());
-    initSearch(engineContext());
-    initTimeControl(engineContext());
-    installFrontend();
-    frontEndPollHook = timeIsUpHook;
-    timeIsUpHook = drivenPoll;
+    installFrontend(engineContext());
+    frontEndPollHook = pollPassHook;
+    pollPassHook = drivenPoll;
     initAttackTables();
     buildKingZones();
     buildPieceSquareTables();

@@ -45,13 +45,13 @@ struct Timed {
 };
 std::vector<Timed> script;
 std::string outputAtFirstLine;
-bool releaseScript() {
+void releaseScript() {
     while (!script.empty() && nowMs() - kTurnStart >= script.front().atMs) {
         if (outputAtFirstLine.empty()) outputAtFirstLine = captured + " ";
         feedInput((script.front().line + "\n").c_str());
         script.erase(script.begin());
     }
-    return timeIsUp(ctx(), gameBoard);
+    searchPollPass(ctx());
 }
 
 struct Decided {
@@ -70,7 +70,6 @@ protected:
     }
     void TearDown() override {
         script.clear();
-        initTimeControl(ctx());
         FrontendTest::TearDown();
     }
 
@@ -84,7 +83,7 @@ protected:
         runAll(before);
         freezeClock(kTurnStart);
         gameBoard.stampClock();
-        timeIsUpHook = releaseScript;
+        pollPassHook = releaseScript;
         captured.clear();
     }
 

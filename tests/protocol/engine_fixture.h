@@ -77,7 +77,7 @@ protected:
         gameInProgress = 0;
         hasPartner = 0;
         ponderAllowed = 1;
-        gameBoard.resetBoard();
+        resetGameBoard();
         useCrazyhouseRules(gameBoard);
         crazyhouse = 1;
         commandFileRunner = runTestCommandFile;
@@ -110,8 +110,7 @@ class FrontendTest : public EngineTest {
 protected:
     static void SetUpTestSuite() {
         EngineTest::SetUpTestSuite();
-        initSearch(ctx());
-        initTimeControl(ctx());
+        pollPassHook = searchPass;
     }
     void SetUp() override {
         EngineTest::SetUp();
@@ -120,6 +119,8 @@ protected:
     void TearDown() override {
         resetFrontend();
         setLineHandler(interpretCommand);
+        pollPassHook = searchPass;
+        ctx().host = nullptr;
         EngineTest::TearDown();
     }
 };
@@ -130,7 +131,7 @@ class UciFrontendTest : public FrontendTest {
 protected:
     void SetUp() override {
         FrontendTest::SetUp();
-        installFrontend();
+        installFrontend(ctx());
         setUciOutputForTests(captureOutput);
     }
 };

@@ -116,21 +116,21 @@ TEST_F(Protocol2Test, PingIsAnsweredAtOnceWhenNothingIsOwed) {
 
 TEST_F(Protocol2Test, PingWhileTheEngineOwesAMoveWaitsForTheMove) {
     levelTwo();
-    installFrontend();
+    installFrontend(ctx());
     sendAll({"new", "variant crazyhouse", "force", "e2e4"});
     // Black to move; "go" makes the engine Black and owes a move.
     send("go");
     EXPECT_EQ(send("ping 5"), "");
     EXPECT_EQ(send("ping 6"), "");
     EXPECT_EQ(deferredPongCount(), 2);
-    // The polls' time hook does not send them while the move is owed.
+    // The polls' pass hook does not send them while the move is owed.
     captured.clear();
-    timeIsUpHook();
+    pollPassHook();
     EXPECT_EQ(captured, "");
     // The move is made as the main loop makes it; the next poll sends both, in order.
     ASSERT_EQ(playMove(textToMove(gameBoard, "e7e5"), 1), 0);
     captured.clear();
-    timeIsUpHook();
+    pollPassHook();
     EXPECT_EQ(captured, "pong 5\npong 6\n");
     EXPECT_EQ(deferredPongCount(), 0);
     EXPECT_EQ(send("ping 7"), "pong 7\n");
@@ -138,7 +138,7 @@ TEST_F(Protocol2Test, PingWhileTheEngineOwesAMoveWaitsForTheMove) {
 
 TEST_F(Protocol2Test, AHundredPingsWhileTheEngineOwesAMoveGetAHundredPongsInOrder) {
     levelTwo();
-    installFrontend();
+    installFrontend(ctx());
     sendAll({"new", "variant crazyhouse", "force", "e2e4", "go"});
     std::string expected = "move e7e5\n";
     for (int i = 1; i <= 100; ++i) {
@@ -148,7 +148,7 @@ TEST_F(Protocol2Test, AHundredPingsWhileTheEngineOwesAMoveGetAHundredPongsInOrde
     EXPECT_EQ(deferredPongCount(), 100);
     captured.clear();
     ASSERT_EQ(playMove(textToMove(gameBoard, "e7e5"), 1), 0);
-    timeIsUpHook();
+    pollPassHook();
     EXPECT_EQ(captured, expected);
 }
 
@@ -159,7 +159,7 @@ protected:
     void SetUp() override {
         Protocol2Test::SetUp();
         levelTwo();
-        installFrontend();
+        installFrontend(ctx());
         sendAll({"new", "variant crazyhouse", "force", "e2e4", "sd 2", "go"});
         // Pings of the longest words a line carries, until their pongs fill the buffer.
         for (int i = 0; i < 100 && !pongsHoldInput(); ++i) {
@@ -378,7 +378,7 @@ Status readStatus(const std::string& reply) {
 // limit, where it ended; never the numbers of an earlier search.
 TEST_F(Protocol2Test, DotReportsTheAnalysisNowRunningAndNothingOlder) {
     levelTwo();
-    installFrontend();
+    installFrontend(ctx());
     freezeClock(50000);
     sendAll({"new", "variant crazyhouse", "sd 20", "analyze"});
     // The first poll of the search, 20001 nodes in, answers "." a simulated

@@ -101,12 +101,11 @@ TEST_F(History, AgingDividesEveryCounterByFive) {
     }
 }
 
-TEST_F(History, BoardResetClearsHistoryAndSearchTotals) {
+TEST_F(History, NewGameClearsHistoryAndSearchTotals) {
     ctx().history.counters[3][kPawn][kBlack][0] = 42;
     ctx().history.targets.squares[kWhite][kRook][1] = sq("h7");
     ctx().times.total = 777;
-    useCrazyhouseRules(gameBoard);
-    gameBoard.resetBoard();
+    resetForNewGame(ctx());
     EXPECT_EQ(ctx().history.counters[3][kPawn][kBlack][0], 0u);
     EXPECT_EQ(ctx().history.targets.squares[kWhite][kRook][1], 0u);
     EXPECT_EQ(ctx().times.total, 0);

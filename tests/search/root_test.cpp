@@ -625,8 +625,8 @@ TEST_F(ThinkingOutput, ProtocolTwoStatusLineEndsWithANewline) {
     EXPECT_EQ(captured, expected);
 }
 
-// The polls' status hook writes the status line while a root search runs,
-// never while the analysis has nothing to search.
+// The polls' share of the search writes the status line while a root search
+// runs, never while the analysis has nothing to search.
 TEST_F(ThinkingOutput, PollsWriteTheStatusLineOnlyWhileASearchRuns) {
     static const auto quietForFiveSeconds = [] {
         ctx().times.lastStatus = nowMs() - 5000;
@@ -635,16 +635,17 @@ TEST_F(ThinkingOutput, PollsWriteTheStatusLineOnlyWhileASearchRuns) {
     };
     setPosition(kItalian);
     analyzeMode = 1;
+    gameInProgress = 1;
     int score = 0;
     searchToDepth(2, score);
     quietForFiveSeconds();
-    analysisStatusHook();
+    searchPollPass(ctx());
     EXPECT_EQ(captured, "");
 
     static std::string during;
     setLineHandler([](char*) {
         quietForFiveSeconds();
-        analysisStatusHook();
+        searchPollPass(ctx());
         during = captured;
         stopSearch = 1;
     });
@@ -653,6 +654,69 @@ TEST_F(ThinkingOutput, PollsWriteTheStatusLineOnlyWhileASearchRuns) {
     for (int i = 0; i < 20001; ++i) pollInputThrottled();  // the search's first node polls
     searchToDepth(6, score);
     EXPECT_NE(during.find(" searching: "), std::string::npos) << during;
+}
+
+// A host whose answer to the time question the test sets.
+struct FixedHost final : SearchHost {
+    bool up = false;
+    bool timeIsUp(const SearchContext&) override { return up; }
+};
+
+// A polling pass stops the search when its host says the time is up, except
+// the ponder search of a sitting engine; without a host the game clock
+// decides.
+TEST_F(RootSearch, PollPassStopsTheSearchWhenTheHostSaysTimeIsUp) {
+    FixedHost host;
+    ctx().host = &host;
+    const struct {
+        bool up;
+        int sitting, ponder, stop;
+    } cases[] = {{false, 0, 0, 0}, {true, 0, 0, 1}, {true, 1, 0, 1}, {true, 0, 1, 1}, {true, 1, 1, 0}};
+    for (const auto& c : cases) {
+        host.up = c.up;
+        engineSitting = c.sitting;
+        pondering = c.ponder;
+        stopSearch = 0;
+        searchPollPass(ctx());
+        EXPECT_EQ(stopSearch, c.stop) << c.up << c.sitting << c.ponder;
+    }
+    ctx().host = nullptr;
+    engineSitting = pondering = 0;
+    freezeClock(50000);
+    gameBoard.stampClock();
+    ctx().times.allotted = 300;
+    advanceClock(299);
+    stopSearch = 0;
+    searchPollPass(ctx());
+    EXPECT_EQ(stopSearch, 0);
+    advanceClock(1);
+    searchPollPass(ctx());
+    EXPECT_EQ(stopSearch, 1);
+}
+
+// The status line comes only from a pass during the analysis of a game while
+// a root search runs.
+TEST_F(ThinkingOutput, PollPassWritesTheStatusLineOnlyWhileAnalysingAGame) {
+    setPosition(kStart);
+    ctx().stack.moves[0][0] = findLegalMove(ctx().board, "g1f3");
+    ctx().root.moveIndex = 0;
+    const struct {
+        int analyze, inGame;
+        bool over, written;
+    } cases[] = {{0, 0, false, false}, {1, 0, false, false}, {0, 1, false, false}, {1, 1, true, false},
+                 {1, 1, false, true}};
+    for (const auto& c : cases) {
+        analyzeMode = c.analyze;
+        gameInProgress = c.inGame;
+        ctx().analysis.over = c.over;
+        ctx().times.lastStatus = nowMs() - 5000;
+        ctx().times.start = ctx().times.lastStatus - 1000;
+        captured.clear();
+        searchPollPass(ctx());
+        EXPECT_EQ(captured.find(" searching: g1f3") != std::string::npos, c.written)
+            << c.analyze << c.inGame << c.over << ": " << captured;
+    }
+    ctx().analysis.over = true;
 }
 
 }  // namespace

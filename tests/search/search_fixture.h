@@ -42,7 +42,7 @@ protected:
         ASSERT_TRUE(qmtest::buildEngineTables());
         // The position keys are drawn by the board reset.
         useCrazyhouseRules(gameBoard);
-        gameBoard.resetBoard();
+        qmtest::newGame();
     }
 
     void SetUp() override {

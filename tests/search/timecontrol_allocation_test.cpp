@@ -140,28 +140,23 @@ TEST_F(TimeControlTest, InputPollsStopASearchWhoseTimeIsUp) {
     // The hook asks about gameBoard, whatever ctx().board's stamp says.
     ctx().board.stampClock();
     advanceClock(1);
-    ASSERT_NE(timeIsUpHook, nullptr);
-    EXPECT_TRUE(timeIsUpHook());
+    EXPECT_TRUE(timeIsUp(ctx(), gameBoard));
     pollInput();
     EXPECT_EQ(stopSearch, 1);
 }
 
-TEST_F(TimeControlTest, BoardResetClearsTheGameTotals) {
+TEST_F(TimeControlTest, NewGameClearsTheGameTotals) {
     ctx().timeControl.game.totalSearches = 12;
     ctx().timeControl.game.totalQuiesces = 34;
     ctx().timeControl.game.watchTimeCount = 4;
-    gameBoard.resetBoard();
+    ctx().timeControl.startingClock = 5000;
+    resetForNewGame(ctx());
     EXPECT_EQ(ctx().timeControl.game.totalSearches, 0);
     EXPECT_EQ(ctx().timeControl.game.totalQuiesces, 0);
     EXPECT_EQ(ctx().timeControl.game.watchTimeCount, 0);
-    // Installing the hooks again does not chain our reset onto itself or
-    // lose the search's own reset.
-    initTimeControl(ctx());
-    ctx().timeControl.game.totalSearches = 5;
-    ctx().history.counters[20][kKnight][kWhite][0] = 9;
-    gameBoard.resetBoard();
-    EXPECT_EQ(ctx().timeControl.game.totalSearches, 0);
-    EXPECT_EQ(ctx().history.counters[20][kKnight][kWhite][0], 0u);
+    // The clock itself stays until the new game gives its own.
+    EXPECT_EQ(ctx().timeControl.startingClock, 5000);
+    EXPECT_FALSE(ctx().timeControl.game.startingClockTaken);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(TimeControlTest, TimeSpentSinceTheLastGameMoveCountsAgainstTheSearch) {
 
 TEST_F(TimeControlTest, StartingClockIsBlacksClockAtTheGamesFirstDecisionWhateverThePly) {
     for (int ply : {1, 2, 3, 9, 20}) {
-        gameBoard.resetBoard();
+        qmtest::newGame();
         gameBoard.ply = ply;
         gameBoard.setSideToMove(kWhite);
         gameBoard.setEngineColour(kWhite);
@@ -93,7 +93,7 @@ TEST_F(TimeControlTest, TheFirstStartingClockOfAGameStaysUntilTheNextReset) {
     decide(2);
     EXPECT_EQ(ctx().timeControl.startingClock, 45000);
     // The first clock of a game wins over the decisions after it.
-    gameBoard.resetBoard();
+    qmtest::newGame();
     takeStartingClock(ctx(), 30000);
     takeStartingClock(ctx(), 50000);
     gameBoard.setEngineColour(kWhite);
@@ -102,7 +102,7 @@ TEST_F(TimeControlTest, TheFirstStartingClockOfAGameStaysUntilTheNextReset) {
     // A later level still sets it; a negative time counts as none.
     setStartingClock(ctx(), -5);
     EXPECT_EQ(ctx().timeControl.startingClock, 0);
-    gameBoard.resetBoard();
+    qmtest::newGame();
     takeStartingClock(ctx(), -100);
     EXPECT_EQ(ctx().timeControl.startingClock, 0);
 }
@@ -123,7 +123,7 @@ TEST_F(TimeControlTest, AnOpeningSentInForceModeIsTimedAsAGameFromMoveOne) {
     crazyhouse = 1;
     freezeClock(1000000);
     for (const auto& g : games) {
-        gameBoard.resetBoard();
+        qmtest::newGame();
         if (g.fromOpening) {
             for (const char* m : opening) ASSERT_EQ(playMove(textToMove(gameBoard, m), 0), 0) << m;
         }

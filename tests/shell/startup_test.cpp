@@ -84,9 +84,8 @@ TEST_F(Shell, StartUpLeavesTheDocumentedState) {
     EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
     EXPECT_NE(ttTables[0], nullptr);
     EXPECT_NE(ttTables[1], nullptr);
-    EXPECT_NE(timeIsUpHook, nullptr);
-    EXPECT_NE(tableAgingHook, nullptr);
-    EXPECT_NE(boardResetHook, nullptr);
+    EXPECT_EQ(pollPassHook, &frontendPollPass);
+    EXPECT_EQ(ctx().host, &frontendHost());
     EXPECT_EQ(commandFileRunner, &runCommandFile);
     struct sigaction current {};
     sigaction(SIGINT, nullptr, &current);
@@ -144,7 +143,7 @@ TEST_F(Shell, MainLoopSendsGameEndOnceInXboardModeWhileNoGameRuns) {
 }
 
 TEST_F(Shell, BughouseAsksPartnerToSitAfterTenSecondsOnce) {
-    gameBoard.resetBoard();
+    resetGameBoard();
     gameInProgress = 1;
     forceMode = 0;
     crazyhouse = 0;
@@ -167,7 +166,7 @@ TEST_F(Shell, BughouseAsksPartnerToSitAfterTenSecondsOnce) {
     captured.clear();
     mainLoopIteration(ctx());
     EXPECT_EQ(captured, "");
-    gameBoard.resetBoard();
+    resetGameBoard();
     gameInProgress = 0;
     crazyhouse = 1;
 }
@@ -209,7 +208,7 @@ void restoreIdleEngine() {
     resetQueueForTests();
     resetFrontend();
     resetParameters();
-    gameBoard.resetBoard();
+    resetGameBoard();
     gameInProgress = 0;
     forceMode = 0;
     ponderAllowed = 1;

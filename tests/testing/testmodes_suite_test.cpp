@@ -199,7 +199,7 @@ TEST_F(TestModeTest, EngineSearchesForTheSideToMoveOnItsClock) {
         int allotted;
     } cases[] = {{"2", "WHITE", 160}, {"1", "BLACK", 50}};
     for (const auto& c : cases) {
-        gameBoard.resetBoard();
+        resetGameBoard();
         gameBoard.setClock(kWhite, 8000);
         gameBoard.setClock(kBlack, 4000);
         out.clear();

@@ -1,0 +1,19 @@
+// The engine around a search, as the search sees it: one interface in place
+// of hooks installed in a set order. The front end implements it and wires
+// it into the search context once, at start-up; a context without a host
+// (tests of the search alone) is timed by the game's clock.
+#pragma once
+
+struct SearchContext;
+
+class SearchHost {
+public:
+    // Asked at every polling pass: true stops the search now running. The
+    // front end decides, since its limits differ (UCI's movetime, infinite
+    // and ponder searches; xboard's clock through timeIsUp of the time
+    // control).
+    virtual bool timeIsUp(const SearchContext& ctx) = 0;
+
+protected:
+    ~SearchHost() = default;
+};
