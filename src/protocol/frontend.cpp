@@ -7,9 +7,11 @@
 #include "protocol/uci.h"
 #include "search/context.h"
 #include "search/host.h"
+#include "search/report.h"
 #include "search/root.h"
 #include "search/timecontrol.h"
 #include "shell/console.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -38,6 +40,12 @@ class FrontendHost final : public SearchHost {
 public:
     bool timeIsUp(const SearchContext& ctx) override {
         return speakingUci ? uciTimeIsUp() : ::timeIsUp(ctx, gameBoard);
+    }
+    void report(const SearchInfo& info) override {
+        if (speakingUci)
+            uciReport(info);
+        else
+            writeXboardReport(info, XboardDialect{protocol2Output != 0, xboardMode != 0}, output);
     }
 };
 
@@ -81,8 +89,8 @@ void frontendInputLine(char* line) {
         firstLineSeen = true;
         const char* rest = nullptr;
         if (wordIs(line, "uci", &rest) && isBlank(rest)) {
-            // UCI reads the engine's own thinking lines ("-protocol 2" may
-            // have come first): they must keep protocol 1's form.
+            // Protocol 2 ("-protocol 2" may have come first) has no part in
+            // UCI: no pongs, and the log keeps protocol 1's form of the reports.
             setProtocolLevel("1");
             speakingUci = true;
             enterUci(uciOutput);

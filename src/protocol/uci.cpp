@@ -70,7 +70,15 @@ void uciMoveText(Move m, char* text) {
     if (!isDrop(m) && std::strlen(text) == 5) text[4] = char(std::tolower(static_cast<unsigned char>(text[4])));
 }
 
-// --- thinking lines into info lines -----------------------------------------
+// --- reports into info lines ------------------------------------------------
+
+// The first two moves of the running go's result line (from its Result
+// report): the ponder move's source.
+struct ResultLine {
+    Move moves[2] = {kNoMove, kNoMove};
+    int length = 0;
+};
+ResultLine result;
 
 void scoreText(int score, char* text, std::size_t size) {
     if (score > kMateScoreBound || score < -kMateScoreBound) {
@@ -80,48 +88,10 @@ void scoreText(int score, char* text, std::size_t size) {
     }
 }
 
-// A thinking line: "%3d  %6d  %5d %8lld <moves>" ending in "\n" or "\r".
-void thinkingToInfo(const char* text) {
-    int depth = 0, score = 0, cs = 0, used = 0;
-    long long nodes = 0;
-    if (std::sscanf(text, "%d %d %d %lld%n", &depth, &score, &cs, &nodes, &used) != 4) return;
-    if (text[0] == '\n' || depth <= 0) return;
-    char pv[2048];
-    std::size_t n = 0;
-    const char* p = text + used;
-    for (;;) {
-        while (*p == ' ') ++p;
-        if (!*p || *p == '\n' || *p == '\r' || *p == '.' || *p == '<') break;
-        char move[16];
-        int k = 0;
-        while (*p && *p != ' ' && *p != '\n' && *p != '\r' && k < 15) move[k++] = *p++;
-        move[k] = '\0';
-        if (k == 5 && move[1] != '@') move[4] = char(std::tolower(static_cast<unsigned char>(move[4])));
-        if (n + k + 2 >= sizeof pv) break;
-        if (n) pv[n++] = ' ';
-        std::memcpy(pv + n, move, k);
-        n += k;
-    }
-    pv[n] = '\0';
-    int elapsed = nowMs() - goStartMs;
-    if (elapsed < 0) elapsed = 0;
-    const long long nps = nodes * 1000 / (elapsed > 0 ? elapsed : 1);
-    char scoreWords[32];
-    scoreText(score, scoreWords, sizeof scoreWords);
-    if (n)
-        send("info depth %d score %s time %d nodes %lld nps %lld pv %s\n", depth, scoreWords, elapsed, nodes, nps, pv);
-    else
-        send("info depth %d score %s time %d nodes %lld nps %lld\n", depth, scoreWords, elapsed, nodes, nps);
-}
-
+// Everything but our own UCI lines is the engine's own dialect: kept in the
+// log only.
 void uciSink(const char* text, std::size_t length) {
-    if (passThrough) {
-        if (downstream) downstream(text, length);
-        return;
-    }
-    // Everything else is the engine's own dialect: kept in the log only,
-    // except the thinking lines of a running search, which become info.
-    if (searching) thinkingToInfo(text);
+    if (passThrough && downstream) downstream(text, length);
 }
 
 // --- words ------------------------------------------------------------------
@@ -339,10 +309,10 @@ int moveTimeDeadline(int from, int moveTime) { return addTimeMs(from, moveTimeBu
 
 Board scratch;
 
-// The second move of the variation, when it is a legal reply to the first.
-Move ponderMove(const SearchStack& stack, Move best) {
-    if (stack.pvLength[0] < 2 || stack.pv[0][0] != best) return kNoMove;
-    const Move reply = stack.pv[0][1];
+// The second move of the result's line, when it is a legal reply to the first.
+Move ponderMove(Move best) {
+    if (result.length < 2 || result.moves[0] != best) return kNoMove;
+    const Move reply = result.moves[1];
     if (!isRealMove(reply)) return kNoMove;
     gameBoard.copyBoard(scratch);
     if (!isLegalMove(scratch, best)) return kNoMove;
@@ -422,6 +392,7 @@ void go(const char* args) {
 
     Move best = kNoMove;
     int score = 0;
+    result = ResultLine{};
     searching = true;
     rootSearch(ctx, kLastIteration + 1, best, score);
     // A search that ended early under "infinite" or "go ponder" still owes
@@ -438,7 +409,7 @@ void go(const char* args) {
     if (!isRealMove(best) || !isLegalMove(gameBoard, best)) best = legal[0];
     char text[kMoveTextSize], reply[kMoveTextSize];
     uciMoveText(best, text);
-    const Move next = ponderMove(ctx.stack, best);
+    const Move next = ponderMove(best);
     if (isRealMove(next)) {
         uciMoveText(next, reply);
         send("bestmove %s ponder %s\n", text, reply);
@@ -568,6 +539,51 @@ bool uciTimeIsUp() {
 
 bool uciSearching() { return searching; }
 
+std::size_t uciInfoLine(const SearchInfo& info, int elapsedMs, char* text, std::size_t size) {
+    text[0] = '\0';
+    const bool thinking = info.kind == ReportKind::Thinking;
+    if ((!thinking && info.kind != ReportKind::AlreadySearched) || info.depth <= 0 || size == 0) return 0;
+    // The table's stand-in names its move and has searched no node.
+    const Move* moves = thinking ? info.pv : &info.move;
+    const int count = thinking ? info.pvCount : 1;
+    const long long nodes = thinking ? info.nodes : 0;
+    char pv[2048];
+    std::size_t n = 0;
+    for (int i = 0; i < count; ++i) {
+        char move[16];
+        uciMoveText(moves[i], move);
+        const std::size_t k = std::strlen(move);
+        if (n + k + 2 >= sizeof pv) break;
+        if (n) pv[n++] = ' ';
+        std::memcpy(pv + n, move, k);
+        n += k;
+    }
+    pv[n] = '\0';
+    if (elapsedMs < 0) elapsedMs = 0;
+    const long long nps = nodes * 1000 / (elapsedMs > 0 ? elapsedMs : 1);
+    char scoreWords[32];
+    scoreText(info.score, scoreWords, sizeof scoreWords);
+    const int written =
+        n ? std::snprintf(text, size, "info depth %d score %s time %d nodes %lld nps %lld pv %s\n", info.depth,
+                          scoreWords, elapsedMs, nodes, nps, pv)
+          : std::snprintf(text, size, "info depth %d score %s time %d nodes %lld nps %lld\n", info.depth, scoreWords,
+                          elapsedMs, nodes, nps);
+    return written < 0 ? 0 : std::size_t(written) < size ? std::size_t(written) : size - 1;
+}
+
+void uciReport(const SearchInfo& info) {
+    if (searching) {
+        char line[4096];
+        if (uciInfoLine(info, nowMs() - goStartMs, line, sizeof line) > 0) send("%s", line);
+        if (info.kind == ReportKind::Result) {
+            result.length = info.pvCount;
+            result.moves[0] = info.pvCount > 0 ? info.pv[0] : kNoMove;
+            result.moves[1] = info.pvCount > 1 ? info.pv[1] : kNoMove;
+        }
+    }
+    writeXboardReport(info, XboardDialect{protocol2Output != 0, xboardMode != 0}, output);
+}
+
 void leaveUciForTests() {
     setSplitLongLines(false);
     setOutputSink(nullptr);
@@ -575,6 +591,7 @@ void leaveUciForTests() {
     passThrough = false;
     searching = stopRequested = ponderActive = infiniteGo = noTimeLimit = false;
     moveDeadline = 0;
+    result = ResultLine{};
     pendingCount = 0;
     ponderOption = false;
     positionUsable = true;

@@ -5,6 +5,7 @@
 #pragma once
 
 struct SearchContext;
+struct SearchInfo;
 
 class SearchHost {
 public:
@@ -13,6 +14,9 @@ public:
     // and ponder searches; xboard's clock through timeIsUp of the time
     // control).
     virtual bool timeIsUp(const SearchContext& ctx) = 0;
+    // Every line the search has for the outside: its thinking lines, the
+    // analysis status line and its result (search/report.h).
+    virtual void report(const SearchInfo& info) = 0;
 
 protected:
     ~SearchHost() = default;

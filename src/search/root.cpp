@@ -22,13 +22,6 @@
 
 namespace {
 
-// Variation text: 9 moves of at most 5 characters and a space, " ..", and
-// the padding of up to 9 missing moves.
-constexpr int kVariationSize = 256;
-
-// Protocol 2's mate scores: 100000 + N for a mate in N moves.
-constexpr int kXboardMate = 100000;
-
 inline bool boardHasRoom(const Board& b) { return b.ply <= kMaxPly - 2; }
 
 void setRootLine(SearchStack& stack, Move m) {
@@ -38,7 +31,6 @@ void setRootLine(SearchStack& stack, Move m) {
     for (int j = 0; j < n; ++j) stack.pv[0][j + 1] = stack.pv[1][j];
     stack.pvLength[0] = n + 1;
 }
-
 
 const char* moodOf(int score) {
     if (score > 500) {
@@ -79,18 +71,6 @@ private:
     bool off;
     int saved;
 };
-
-// The score as a thinking line shows it. Protocol-2 GUIs read a mate in N
-// moves as 100000 + N and being mated in N as -100000 - N; the search scores
-// them +-(30000 - 10 N) (see search.h), the side to move without a move at
-// all (mated now) kNoScore. A bughouse mate that the partner's pieces could
-// still stop is scored missingInHand closer to 0, and so reads as a longer
-// one (rounded to the nearest count).
-int shownScore(int score) {
-    if (!protocol2Output || (score < kMateScoreBound && score > -kMateScoreBound)) return score;
-    const int moves = mateInMoves(score);
-    return score > 0 ? kXboardMate + moves : -kXboardMate + moves;
-}
 
 // A sitting bughouse engine deepens past the iteration limit; once the depth
 // table is used up it stops deepening and only waits for the command that
@@ -173,52 +153,35 @@ void thinkingOutput(SearchContext& ctx, int score) {
     const int now = nowMs();
     const int elapsed = now - ctx.times.lastThink;
     if (elapsed / 10 < 2 && !analyzeMode) return;
-    // The time field: since the last thinking line in the engine's own
-    // dialect; protocol-2 GUIs read it as the time since the search began.
-    const int cs = (protocol2Output ? now - ctx.times.start : elapsed) / 10;
 
-    // The variation, played out on ctx.board so that each move can be
-    // written and the breakdown can be taken at its end.
-    char line[kVariationSize];
-    line[0] = '\0';
-    int used = 0;
+    // The variation is played out on the Board, so that a line too long for
+    // the Board's room is cut where the room ends and the breakdown can be
+    // taken at its end.
     int made = 0;
-    int shown = 0;
     for (int i = 0; i < ctx.stack.pvLength[0] && boardHasRoom(ctx.board); ++i) {
-        Move m = ctx.stack.pv[0][i];
-        char text[16];
-        moveToText(m, text);
-        ctx.board.makeMove(m);
-        ++made;
-        used += std::snprintf(line + used, kVariationSize - used, "%s ", text);
-        ++shown;
-        if (shown == 9) {
-            used += std::snprintf(line + used, kVariationSize - used, " ..");
-            break;
-        }
+        ctx.board.makeMove(ctx.stack.pv[0][i]);
+        if (++made == kShownMoves) break;
     }
 
+    SearchInfo info;
+    info.depth = ctx.root.iterationDepth;
+    info.score = score;
+    info.elapsedMs = now - ctx.times.start;
+    info.sinceLineMs = elapsed;
+    info.nodes = ctx.counters.searches;
+    info.pv = ctx.stack.pv[0];
+    info.pvCount = made;
+    info.analysing = analyzeMode != 0;
+    char breakdown[kEvalBreakdownSize] = "";
     if (crazyhouse && stopSearch) {
-        if (score > kMateScoreBound) {
-            if (score < 29950 && xboardMode)
-                outputf("\ntellics kibitz Mate in %d moves or less ! \n", (30000 - score) / 10);
-        } else {
-            const char* mood = moodOf(score);
-            output("\n\n");
-            if (xboardMode) outputf("tellics whisper %s %2d: ", mood, ctx.root.iterationDepth);
-            output(line);
-            char breakdown[kEvalBreakdownSize];
+        info.kind = ReportKind::Whisper;
+        if (score <= kMateScoreBound) {
+            info.mood = moodOf(score);
             evalBreakdown(ctx.board, breakdown, sizeof breakdown);
-            output(breakdown);
-            output("\n");
+            info.breakdown = breakdown;
         }
-    } else {
-        for (int k = shown; k < 9; ++k) used += std::snprintf(line + used, kVariationSize - used, "     ");
-        // The analysis lines of the first 200 ms end in "\r", for a terminal
-        // to overwrite, except for protocol-2 GUIs, which read up to "\n".
-        outputf("%3d  %6d  %5d %8lld %s%s", ctx.root.iterationDepth, shownScore(score), cs, ctx.counters.searches, line,
-                analyzeMode && elapsed < 200 && !protocol2Output ? "\r" : "\n");
     }
+    report(ctx, info);
 
     while (made-- > 0) ctx.board.unmakeMove();
     ctx.times.lastThink = ctx.times.lastStatus = now;
@@ -227,15 +190,44 @@ void thinkingOutput(SearchContext& ctx, int score) {
 void statusLine(SearchContext& ctx) {
     const int now = nowMs();
     if (now - ctx.times.lastStatus <= 4000 || ctx.times.lastStatus - ctx.times.start <= 200) return;
-    Move m = ctx.stack.moves[0][ctx.root.moveIndex];
+    const Move m = ctx.stack.moves[0][ctx.root.moveIndex];
     if (isRealMove(m)) {
-        char text[16];
-        moveToText(m, text);
-        // A terminal overwrites the line with the next; a protocol-2 GUI reads up to "\n".
-        outputf("             %5d %8lld  searching: %s ..   ( HT: %2d percent )%s", (now - ctx.times.lastThink) / 10,
-                ctx.counters.searches, text, ttFillPercent(), protocol2Output ? "\n" : "\r");
+        SearchInfo info;
+        info.kind = ReportKind::Status;
+        info.sinceLineMs = now - ctx.times.lastThink;
+        info.nodes = ctx.counters.searches;
+        info.move = m;
+        info.ttFullPercent = ttFillPercent();
+        info.analysing = analyzeMode != 0;
+        report(ctx, info);
     }
     ctx.times.lastStatus = now;
+}
+
+void reportResult(SearchContext& ctx, Move best, int score, bool summary) {
+    SearchInfo info;
+    info.kind = ReportKind::Result;
+    info.move = best;
+    info.score = score;
+    info.depth = ctx.root.iterationDepth;
+    info.nodes = ctx.counters.searches;
+    info.quiesces = ctx.counters.quiesces;
+    info.ttHits = ctx.counters.ttHits;
+    info.ttFullPercent = ttFillPercent();
+    info.allottedMs = int(ctx.times.allotted);
+    info.elapsedMs = (summary ? ctx.times.end : nowMs()) - ctx.times.start;
+    info.pv = ctx.stack.pv[0];
+    info.pvCount = ctx.stack.pvLength[0];
+    info.analysing = analyzeMode != 0;
+    info.summary = summary;
+    report(ctx, info);
+}
+
+void report(SearchContext& ctx, const SearchInfo& info) {
+    if (ctx.host)
+        ctx.host->report(info);
+    else
+        writeXboardReport(info, XboardDialect{protocol2Output != 0, xboardMode != 0}, output);
 }
 
 SearchProgress searchProgress(const SearchContext& ctx) {
@@ -297,15 +289,27 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     ctx.root.moveCount = n;
     const auto sitting = [&options] { return engineSitting && !options.decisionHoldsWaits && !options.standalone; };
 
+    // The closing report of every way out: the best move and the line.
+    const auto result = [&ctx, speaks, &bestMove, &rootScore](bool summary) {
+        if (speaks) reportResult(ctx, bestMove, rootScore, summary);
+    };
+
     if (n == 1 && crazyhouse && !analyzeMode) {
         bestMove = list[0];
+        result(false);
         return;
     }
     if (n == 0) {
         list[0] |= invalidMoveBit;
         ctx.root.moveIndex = 0;
         bestMove = list[0];
-        if (speaks) outputf("  0 %6d       0        0  #-0   \n", shownScore(kNoScore));
+        if (speaks) {
+            SearchInfo info;
+            info.kind = ReportKind::NoMove;
+            info.score = kNoScore;
+            report(ctx, info);
+        }
+        result(false);
         markSearchOver(ctx.analysis);
         // Set before the wait: the command that ends it may ask for a new analysis.
         if (analysing) ctx.analysis.done = true;
@@ -316,7 +320,10 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     // legal move rather than whatever the caller's word held.
     bestMove = list[0];
     // A game that has filled the Board's move record leaves no room to search.
-    if (!boardHasRoom(ctx.board)) return;
+    if (!boardHasRoom(ctx.board)) {
+        result(false);
+        return;
+    }
 
     if (const TTEntry* e = ttProbe(ctx.board)) {
         ++ctx.counters.ttHits;
@@ -343,9 +350,14 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
             hashFound = true;
             start = e->depth / 4 + 1;
             ctx.analysis.depthSearched = start;  // as the <already searched> line shows it
-            char text[16];
-            moveToText(m, text);
-            if (speaks) outputf("%3d  %6d      0%8d  %s <already searched>\n", start, shownScore(rootScore), 0, text);
+            if (speaks) {
+                SearchInfo info;
+                info.kind = ReportKind::AlreadySearched;
+                info.depth = start;
+                info.score = rootScore;
+                info.move = m;
+                report(ctx, info);
+            }
         } else {
             rootScore = e->score;
         }
@@ -430,19 +442,14 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     if (rootScore <= -10000 && isRealMove(bestMoveEver) && !analyzeMode) bestMove = bestMoveEver;
     if (!analysing && speaks) tellPartnerNeeds(ctx, bestMove, rootScore);
 
-    if (speaks && !searchAgain && !analyzeMode && !forceMode) {
+    // A game's move search closes with its last line and the summary.
+    const bool summary = speaks && !searchAgain && !analyzeMode && !forceMode;
+    if (summary) {
         thinkingOutput(ctx, rootScore);
         ctx.times.end = nowMs();
-        char text[16];
-        moveToText(bestMove, text);
-        outputf("\nFound move: %s %+d fply: %d  searches: %lld quiesces: %lld \n"
-                "            T-hits: %lld T-full: %d (percent)\n",
-                text, rootScore, ctx.root.iterationDepth - 1, ctx.counters.searches, ctx.counters.quiesces, ctx.counters.ttHits, ttFillPercent());
-        outputf("Time      : Time Alloc: %d Clock Ticks Used (in Thousands): %d\n", int(ctx.times.allotted),
-                ctx.times.end - ctx.times.start);
-        output("\n\n");
-        ctx.times.total += ctx.times.end - ctx.times.start;
     }
+    result(summary);
+    if (summary) ctx.times.total += ctx.times.end - ctx.times.start;
 
     // The analysis waits for the command that asks for a new one (the main
     // loop starts no search meanwhile), unless one came while it ran.

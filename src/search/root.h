@@ -4,6 +4,7 @@
 
 #include "board/board.h"
 #include "board/types.h"
+#include "search/report.h"
 #include "search/search.h"
 
 // Iterations 1..kLastIteration have a depth (4 x (n - 1) quarter plies);
@@ -63,6 +64,13 @@ int searchFirstRootMove(SearchContext& ctx, Move m, int depth, int previousScore
 int searchRootMove(SearchContext& ctx, Move m, int depth, int previousScore);
 void thinkingOutput(SearchContext& ctx, int rootScore);
 void statusLine(SearchContext& ctx);
+// The closing report of a root search: the best move, its score and the
+// principal variation; `summary` when the game's summary is due (the search's
+// end time is then taken).
+void reportResult(SearchContext& ctx, Move best, int score, bool summary);
+// Hands a report to ctx's host; a context without a host writes it in the
+// engine's own dialect (the settings' protocol level and xboard mode).
+void report(SearchContext& ctx, const SearchInfo& info);
 // The search's share of every polling pass (the front end's poll hook runs
 // it): a search whose time is up, as the host says, is stopped; while an
 // analysis search runs, the status line.

@@ -251,7 +251,8 @@ Next bughouseDecision(SearchContext& ctx, Move& out, int score, bool stuck, cons
     const bool needsPiece = isRealMove(out) && !isLegalMove(gameBoard, out);
     const bool longMate = score > kMateScore && score < kShortMate;
     const bool waits =
-        (needsPiece || longMate) && canWait && !d.mustMove && !noPiecesComing() && ownClockLeftMs(ctx) >= ctx.timeControl.game.turn.reserveMs;
+        (needsPiece || longMate) && canWait && !d.mustMove && !noPiecesComing() &&
+        ownClockLeftMs(ctx) >= ctx.timeControl.game.turn.reserveMs;
     if (needsPiece && !waits && canWait) {
         d.mustMove = true;
         return Next::SearchAgain;  // without the assumed pieces

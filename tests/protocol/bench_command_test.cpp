@@ -22,7 +22,8 @@ std::vector<double> gameSettings() {
             double(nullreduct),  double(crazyhouse),   double(forceMode),  double(gameInProgress),
             double(analyzeMode), double(ponderAllowed), double(learning),  double(ratingDiff),
             double(stopSearch),  double(searchAgain),  double(moveNow),    double(pondering),
-            double(ctx().counters.searches), double(ctx().counters.quiesces), double(ctx().counters.ttHits), ctx().times.allotted,
+            double(ctx().counters.searches), double(ctx().counters.quiesces), double(ctx().counters.ttHits),
+            ctx().times.allotted,
             double(pieceValue[kQueen])};
 }
 

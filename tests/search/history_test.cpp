@@ -29,7 +29,8 @@ TEST_F(History, ResetRestoresCentreMoveSetsEmptyDropSetsAndZeroCounters) {
         for (PieceType p = kPawn; p <= kKing; ++p) {
             EXPECT_EQ(ctx().history.targets.squares[c][p][0], kCentreTargets);
             EXPECT_EQ(ctx().history.targets.squares[c][p][1], 0u);
-            for (Square s = 0; s < 64; ++s) EXPECT_EQ(ctx().history.counters[s][p][c][0] + ctx().history.counters[s][p][c][1], 0u);
+            for (Square s = 0; s < 64; ++s)
+                EXPECT_EQ(ctx().history.counters[s][p][c][0] + ctx().history.counters[s][p][c][1], 0u);
         }
     }
     EXPECT_EQ(kCentreTargets, sq("d3") | sq("d4") | sq("d5") | sq("d6") | sq("e3") | sq("e4") | sq("e5") | sq("e6"));

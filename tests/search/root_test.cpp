@@ -101,7 +101,8 @@ TEST_F(RootSearch, SdStopsAtTheStartOfThatIteration) {
         // The last iteration ran to its end: the root list is sorted by score,
         // the best move first.
         ASSERT_GT(ctx().root.moveCount, 1);
-        for (int i = 0; i + 1 < ctx().root.moveCount; ++i) EXPECT_GE(ctx().root.scores[i], ctx().root.scores[i + 1]) << i;
+        for (int i = 0; i + 1 < ctx().root.moveCount; ++i)
+            EXPECT_GE(ctx().root.scores[i], ctx().root.scores[i + 1]) << i;
         EXPECT_EQ(ctx().stack.moves[0][0], best);
         EXPECT_EQ(ctx().root.scores[0], score);
     }
@@ -656,10 +657,12 @@ TEST_F(ThinkingOutput, PollsWriteTheStatusLineOnlyWhileASearchRuns) {
     EXPECT_NE(during.find(" searching: "), std::string::npos) << during;
 }
 
-// A host whose answer to the time question the test sets.
+// A host whose answer to the time question the test sets; its reports go
+// out in protocol 1's dialect.
 struct FixedHost final : SearchHost {
     bool up = false;
     bool timeIsUp(const SearchContext&) override { return up; }
+    void report(const SearchInfo& info) override { writeXboardReport(info, XboardDialect{}, output); }
 };
 
 // A polling pass stops the search when its host says the time is up, except
