@@ -1,4 +1,4 @@
-// The two Boards, reset, copy and the null move.
+// The game's Board, reset, copy and the null move.
 #include "board/board.h"
 
 #include "board/attacks.h"
@@ -8,8 +8,6 @@
 #include "shell/settings.h"
 
 Board gameBoard;
-Board searchBoard;
-void (*boardResetHook)() = nullptr;
 
 namespace {
 
@@ -72,8 +70,6 @@ void placeInitialPosition(Board& b) {
 }
 
 void Board::resetBoard() {
-    // The search's history tables and totals sit above the board.
-    if (boardResetHook) boardResetHook();
     forceMode = 0;
     partnerSitting = 0;
     sitRequested = 0;

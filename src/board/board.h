@@ -1,7 +1,7 @@
 // The position record: bitboards with rotated occupancy, attack counts per
 // square and colour kept move by move, pieces in hand, and a fixed undo stack.
 // A Board is one flat record with nothing on the heap, so copying gameBoard
-// into searchBoard is a single block copy.
+// into the search's Board is a single block copy.
 #pragma once
 
 #include <cstdint>
@@ -126,8 +126,8 @@ inline void Board::removeFromHand(Colour c, PieceType p) {
     toggleHoldingKeyDown(c, p);
 }
 
+// The game as the GUI gives it; the search works on a copy of its own.
 extern Board gameBoard;
-extern Board searchBoard;
 
 // The variant is chosen by the make/unmake pair installed in a Board.
 int makeCrazyhouse(Board& b, Move m);
@@ -136,7 +136,3 @@ int makeBughouse(Board& b, Move m);
 void unmakeBughouse(Board& b);
 void useCrazyhouseRules(Board& b);
 void useBughouseRules(Board& b);
-
-// resetBoard calls this to put the search's history tables and totals back to
-// their start state; the search installs it. Null until then.
-extern void (*boardResetHook)();

@@ -7,11 +7,11 @@
 
 int kingAttackers(const Board& b, Colour c) { return b.attackCount[opposite(c)][b.kingSquare[c]]; }
 
-int generateLegalMoves(Board& b, MoveList out) {
+int generateLegalMoves(Board& b, MoveList out, const HistoryTargets& targets) {
     Move work[kMaxMoves];
     int total = generateCaptures(b, work);
     orderCaptures(b, work);
-    total += generateNonCaptures(b, work + total);
+    total += generateNonCaptures(b, work + total, targets);
     total += generateUnderpromotions(b, work + total);
 
     const Colour side = b.sideToMove;

@@ -7,7 +7,8 @@
 // captures by descending exchange score, then non-captures, then rook and
 // bishop promotions. Writes no end mark. Makes and unmakes each pseudo-legal
 // move; the Board is left as it was, apart from bestCaptureGain at its ply.
-int generateLegalMoves(Board& b, MoveList out);
+// The targets order the non-captures (the search passes its own).
+int generateLegalMoves(Board& b, MoveList out, const HistoryTargets& targets = kInitialHistoryTargets);
 // True if the word is, bit for bit, one of the legal moves of the position.
 bool isLegalMove(Board& b, Move m);
 // Number of opponent pieces attacking colour c's king (0 = not in check).

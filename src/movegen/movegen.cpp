@@ -7,19 +7,6 @@
 
 #include "board/attacks.h"
 
-Bitboard HistoryTargets[2][7][2];
-
-void resetHistoryTargets() {
-    for (Colour c = kWhite; c <= kBlack; ++c)
-        for (PieceType p = kEmpty; p <= kKing; ++p) {
-            HistoryTargets[c][p][kHistoryMoveKind] = p == kEmpty ? 0 : kCentreTargets;
-            HistoryTargets[c][p][kHistoryDropKind] = 0;
-        }
-}
-
-// The engine starts with the table in its initial state even before the first
-// board reset runs the search's history reset.
-[[maybe_unused]] static const bool historyTargetsReady = (resetHistoryTargets(), true);
 
 void addPieceMoves(Move*& out, Square from, PieceType piece, Bitboard targets) {
     while (targets) {
@@ -94,11 +81,11 @@ int generateCaptures(const Board& b, MoveList list) {
 
 // One pass of the non-capture generator: targets inside (pass 0) or outside
 // (pass 1) the preferred sets.
-static inline void addQuietPass(const Board& b, Move*& out, int pass) {
+static inline void addQuietPass(const Board& b, Move*& out, int pass, const HistoryTargets& targets) {
     const Colour side = b.sideToMove;
     const Bitboard empty = ~b.occupied();
     auto allowed = [&](PieceType p, int kind) {
-        Bitboard set = HistoryTargets[side][p][kind];
+        Bitboard set = targets.squares[side][p][kind];
         return pass == 0 ? set : ~set;
     };
     addKindMoves(b, out, side, kBishop, empty & allowed(kBishop, kHistoryMoveKind));
@@ -124,10 +111,10 @@ static inline void addQuietPass(const Board& b, Move*& out, int pass) {
         if (b.holdings[side][p]) addPieceMoves(out, kDropFrom, p, empty & allowed(p, kHistoryDropKind));
 }
 
-int generateNonCaptures(const Board& b, MoveList list) {
+int generateNonCaptures(const Board& b, MoveList list, const HistoryTargets& targets) {
     Move* out = list;
-    addQuietPass(b, out, 0);
-    addQuietPass(b, out, 1);
+    addQuietPass(b, out, 0, targets);
+    addQuietPass(b, out, 1, targets);
 
     const Colour side = b.sideToMove;
     const Colour them = opposite(side);

@@ -27,20 +27,30 @@ constexpr int kPseudoLegalBound = 420 + 336 + 3 * (8 + 14) + 5 * 64;
 constexpr int kMaxMoves = 1152;
 static_assert(kMaxMoves >= kPseudoLegalBound + 1, "move lists must hold every pseudo-legal move and the end mark");
 
-int generateCaptures(const Board& b, MoveList list);
-int generateNonCaptures(const Board& b, MoveList list);
-int generateUnderpromotions(const Board& b, MoveList list);
-
 // Preferred target squares per colour and piece type (pawn..king): kind 0 the
 // move targets, kind 1 the drop targets. The non-capture generator lists moves
 // into these sets first; the search's history heuristic moves squares between
-// them. The king's sets are never read by the generator.
+// them, in the sets its context owns. The king's sets are never read by the
+// generator.
 enum : int { kHistoryMoveKind = 0, kHistoryDropKind = 1 };
-extern Bitboard HistoryTargets[2][7][2];
-// Initial state (move sets d3-d6 and e3-e6, drop sets empty); the search's
-// historyReset calls this at every board reset.
-void resetHistoryTargets();
 constexpr Bitboard kCentreTargets = 0x3C3C000000ull;  // d3, d4, d5, d6, e3, e4, e5, e6
+struct HistoryTargets {
+    Bitboard squares[2][7][2];  // [colour][piece type][kind]
+};
+// The start state: the move sets d3-d6 and e3-e6, the drop sets empty.
+constexpr HistoryTargets initialHistoryTargets() {
+    HistoryTargets t{};
+    for (int c = 0; c < 2; ++c)
+        for (int p = kPawn; p <= kKing; ++p) t.squares[c][p][kHistoryMoveKind] = kCentreTargets;
+    return t;
+}
+// The order of the lists is all the targets change: a caller that does not
+// search (counts, legality tests, move text) takes the start state.
+inline constexpr HistoryTargets kInitialHistoryTargets = initialHistoryTargets();
+
+int generateCaptures(const Board& b, MoveList list);
+int generateNonCaptures(const Board& b, MoveList list, const HistoryTargets& targets = kInitialHistoryTargets);
+int generateUnderpromotions(const Board& b, MoveList list);
 
 // Building blocks shared with the tactical generators. Each appends at
 // `out` and advances it; targets are visited in ascending square order.

@@ -6,13 +6,18 @@
 #include "protocol/protocol2.h"
 #include "protocol/uci.h"
 #include "protocol/words.h"
+#include "search/context.h"
+#include "search/host.h"
+#include "search/report.h"
+#include "search/root.h"
+#include "search/timecontrol.h"
 #include "shell/console.h"
+#include "shell/settings.h"
 
 namespace {
 
 bool firstLineSeen = false;
 bool speakingUci = false;
-bool (*gameTimeIsUpHook)() = nullptr;
 OutputSink uciOutput = writeToStdout;
 
 // Word 1 equals `keyword`; *rest points after it.
@@ -29,15 +34,34 @@ bool isBlank(const char* line) {
     return *line == '\0';
 }
 
-bool frontendTimeIsUp() {
-    if (speakingUci) return uciTimeIsUp();
-    if (protocolLevel == 2) flushDeferredPongs();
-    return gameTimeIsUpHook ? gameTimeIsUpHook() : false;
-}
+// UCI carries its own limits; xboard's are the game clock's.
+class FrontendHost final : public SearchHost {
+public:
+    bool timeIsUp(const SearchContext& ctx) override {
+        return speakingUci ? uciTimeIsUp() : ::timeIsUp(ctx, gameBoard);
+    }
+    void report(const SearchInfo& info) override {
+        if (speakingUci)
+            uciReport(info);
+        else
+            writeXboardReport(info, XboardDialect{protocol2Output != 0, xboardMode != 0}, output);
+    }
+};
 
 bool frontendHoldsInput() { return !speakingUci && pongsHoldInput(); }
 
 }  // namespace
+
+SearchHost& frontendHost() {
+    static FrontendHost host;
+    return host;
+}
+
+void frontendPollPass() {
+    // Pongs held back for the engine's move go out at the first poll after it.
+    if (!speakingUci && protocolLevel == 2) flushDeferredPongs();
+    searchPollPass(engineSearch());
+}
 
 void frontendCommand(char* line) {
     const char* rest = nullptr;
@@ -64,8 +88,8 @@ void frontendInputLine(char* line) {
         firstLineSeen = true;
         const char* rest = nullptr;
         if (wordIs(line, "uci", &rest) && isBlank(rest)) {
-            // UCI reads the engine's own thinking lines ("-protocol 2" may
-            // have come first): they must keep protocol 1's form.
+            // Protocol 2 ("-protocol 2" may have come first) has no part in
+            // UCI: no pongs, and the log keeps protocol 1's form of the reports.
             setProtocolLevel("1");
             speakingUci = true;
             enterUci(uciOutput);
@@ -75,13 +99,12 @@ void frontendInputLine(char* line) {
     frontendCommand(line);
 }
 
-void installFrontend() {
+void installFrontend(SearchContext& ctx) {
+    attachSearch(ctx);
+    ctx.host = &frontendHost();
     setLineHandler(frontendInputLine);
+    pollPassHook = frontendPollPass;
     inputHoldHook = frontendHoldsInput;
-    if (timeIsUpHook != frontendTimeIsUp) {
-        gameTimeIsUpHook = timeIsUpHook;
-        timeIsUpHook = frontendTimeIsUp;
-    }
 }
 
 bool uciActive() { return speakingUci; }

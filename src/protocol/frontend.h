@@ -7,15 +7,24 @@
 
 #include "shell/console.h"
 
+class SearchHost;
+struct SearchContext;
+
 // Lines of command files and of the command line.
 void frontendCommand(char* line);
 // Lines from standard input (the console's line handler).
 void frontendInputLine(char* line);
-// Installs frontendInputLine as the line handler, the polls' time hook
-// (which also sends deferred pongs and carries the UCI time limits) and
-// their input hold hook (lines wait while the owed pongs fill their buffer).
-// Call after the search and time control have installed their hooks.
-void installFrontend();
+// The one place the engine is wired: attaches ctx to the commands, makes the
+// front end ctx's search host (the UCI time limits or the game clock), and
+// installs frontendInputLine as the line handler, the polls' pass hook
+// (deferred pongs, then the search's share of the pass) and their input hold
+// hook (lines wait while the owed pongs fill their buffer).
+void installFrontend(SearchContext& ctx);
+// The search host installFrontend wires in.
+SearchHost& frontendHost();
+// The polls' pass hook installFrontend installs: pongs that have fallen due,
+// then searchPollPass of the attached search.
+void frontendPollPass();
 // True once the process has switched to UCI.
 bool uciActive();
 // Where UCI output goes once UCI is spoken: standard output unless a test

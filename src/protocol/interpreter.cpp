@@ -13,7 +13,9 @@
 #include "protocol/partner.h"
 #include "protocol/perftcommand.h"
 #include "search/bench.h"
+#include "search/context.h"
 #include "search/root.h"
+#include "search/search.h"
 #include "search/timecontrol.h"
 #include "shell/clock.h"
 #include "shell/console.h"
@@ -24,6 +26,8 @@
 
 
 namespace {
+
+SearchContext* attached = nullptr;
 
 constexpr int kWords = 5;
 constexpr int kWordSize = 512;
@@ -89,7 +93,14 @@ void followSideToMove() { gameBoard.setEngineColour(gameBoard.getSideToMove()); 
 // A move, undo or new game in analysis: a new analysis, of the side to move.
 void analyseAfresh() {
     followSideToMove();
-    startNewAnalysis();
+    startNewAnalysis(engineSearch());
+}
+
+// The running decision starts again, and the table's entries age: what the
+// last search stored is found only where it is still worth its depth.
+void restartAndAge() {
+    restartThinking();
+    ttClear();
 }
 
 // True while a personality file chosen by a new game is being run: a "reset"
@@ -110,7 +121,7 @@ void doLearn(const Command&) {
 }
 
 void doAnalyze(const Command&) {
-    if (!analyzeMode) startNewAnalysis();
+    if (!analyzeMode) startNewAnalysis(engineSearch());
     forceMode = 0;
     analyzeMode = 1;
 }
@@ -153,7 +164,7 @@ void doNewGame(const Command& cmd) {
     }
     output(" \n");
     interruptSearch();
-    gameBoard.resetBoard();
+    resetGameBoard();
     resetPartnerTalkForGame();
     ttClear();
     resetSearchFlags();
@@ -259,7 +270,7 @@ void doEvalFactor(const Command& cmd) {
 // "time" and "otim": the first Black clock of a game is its starting time.
 void setClockFromCommand(Colour c, const char* centiseconds) {
     gameBoard.setClock(c, readTimeMs(centiseconds, 10));
-    if (c == kBlack) takeStartingClock(gameBoard.getClock(kBlack));
+    if (c == kBlack) takeStartingClock(engineSearch(), gameBoard.getClock(kBlack));
 }
 
 void doTime(const Command& cmd) { setClockFromCommand(gameBoard.getEngineColour(), cmd.word[1]); }
@@ -272,7 +283,7 @@ void doOtim(const Command& cmd) { setClockFromCommand(opposite(gameBoard.getEngi
 void doLevel(const Command& cmd) {
     const char* base = cmd.word[2];
     const char* colon = std::strchr(base, ':');
-    setStartingClock(addTimeMs(readTimeMs(base, 60000), colon ? readTimeMs(colon + 1, 1000) : 0));
+    setStartingClock(engineSearch(), addTimeMs(readTimeMs(base, 60000), colon ? readTimeMs(colon + 1, 1000) : 0));
     st = 0;
 }
 
@@ -298,7 +309,7 @@ void doGo(const Command&) {
     analyzeMode = 0;
     followSideToMove();
     gameBoard.stampClock();
-    restartThinking();
+    restartAndAge();
 }
 
 void doQuit(const Command&) {
@@ -321,7 +332,7 @@ void doRemove(const Command&) {
     takeBack();
     takeBack();
     interruptSearch();
-    if (analyzeMode) startNewAnalysis();  // the same side to move, a new position
+    if (analyzeMode) startNewAnalysis(engineSearch());  // the same side to move, a new position
 }
 
 void doForce(const Command&) {
@@ -330,7 +341,7 @@ void doForce(const Command&) {
         if (analyzeMode)
             interruptSearch();
         else
-            restartThinking();
+            restartAndAge();
     }
     analyzeMode = 0;
 }
@@ -360,7 +371,7 @@ void doPartnerTell(const Command& cmd) {
 
 void doPerft(const Command& cmd) { perftCommand(readNumber(cmd.word[1]), false); }
 void doDivide(const Command& cmd) { perftCommand(readNumber(cmd.word[1]), true); }
-void doBench(const Command& cmd) { benchCommand(cmd.word[1]); }
+void doBench(const Command& cmd) { benchCommand(engineSearch(), cmd.word[1]); }
 
 void doMove(const Command& cmd) {
     if (!gameInProgress) {
@@ -445,6 +456,15 @@ bool matches(const Row& row, const char* word) {
 }
 
 }  // namespace
+
+void attachSearch(SearchContext& ctx) { attached = &ctx; }
+
+SearchContext& engineSearch() { return *attached; }
+
+void resetGameBoard() {
+    gameBoard.resetBoard();
+    resetForNewGame(engineSearch());
+}
 
 bool isInterpreterKeyword(const char* word) {
     for (const Row& row : kRows)

@@ -3,6 +3,18 @@
 // is no known command is taken as the opponent's move.
 #pragma once
 
+struct SearchContext;
+
+// The search the commands steer: start-up attaches the engine's one context
+// before the first line is read (tests attach theirs). Every front end reaches
+// it here, since the console hands them bare lines.
+void attachSearch(SearchContext& ctx);
+SearchContext& engineSearch();
+
+// A new game on gameBoard: the board reset and the search's per-game reset
+// (resetForNewGame), which the board, below the search, cannot ask for.
+void resetGameBoard();
+
 // Carries out one line (at most 511 characters, NUL-terminated; a trailing
 // newline or carriage return is white space). Installed as the console's line
 // handler at start-up: setLineHandler(interpretCommand).

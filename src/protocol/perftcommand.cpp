@@ -4,6 +4,8 @@
 #include "movegen/legality.h"
 #include "movegen/perft.h"
 #include "notation/notation.h"
+#include "protocol/interpreter.h"
+#include "search/context.h"
 #include "shell/console.h"
 
 namespace {
@@ -35,7 +37,8 @@ void perftCommand(int depth, bool perMove) {
         complete = perft(countBoard, depth, inputWaiting, total);
     } else {
         Move list[512];
-        int n = generateLegalMoves(countBoard, list);
+        // Listed in the order the search would try them.
+        int n = generateLegalMoves(countBoard, list, engineSearch().history.targets);
         for (int i = 0; i < n && complete; ++i) {
             std::uint64_t count = 1;
             if (depth > 1) {

@@ -49,7 +49,7 @@ void owePong(const char* word) {
     const int n = int(std::strlen(word)) + 1;
     std::memcpy(owedPongs + owedBytes, word, std::size_t(n));
     owedBytes += n;
-    if (owedPongsFull()) decisionsWhenFull = moveDecisionsMade();
+    if (owedPongsFull()) decisionsWhenFull = moveDecisionsMade(engineSearch());
 }
 
 void sendOwedPongs() {
@@ -137,7 +137,7 @@ void leaveAnalysis() {
 // depth, moves left, moves in all, the move being searched).
 void analysisStatus() {
     if (!analyzeMode || !gameInProgress) return;
-    const SearchProgress p = searchProgress();
+    const SearchProgress p = searchProgress(engineSearch());
     char text[kMoveTextSize] = "";
     if (isRealMove(p.move)) moveToText(p.move, text);
     outputf("stat01: %d %lld %d %d %d %s\n", p.elapsedCs, p.nodes, p.depth, p.movesLeft, p.moveCount, text);
@@ -180,11 +180,11 @@ bool setBoardFromFen(const char* fen) {
         return false;
     }
     interruptSearch();
-    // A new game from this position: the reset runs the history and per-game
-    // resets; force mode is the GUI's and survives it.
+    // A new game from this position: the search's history and per-game
+    // records start again; force mode is the GUI's and survives it.
     const int force = forceMode;
     const int clocks[2] = {gameBoard.clockMs[kWhite], gameBoard.clockMs[kBlack]};
-    gameBoard.resetBoard();
+    resetGameBoard();
     forceMode = force;
     candidate.clockMs[kWhite] = clocks[kWhite];
     candidate.clockMs[kBlack] = clocks[kBlack];
@@ -196,7 +196,7 @@ bool setBoardFromFen(const char* fen) {
     // Nobody is asked to move by the position alone: the engine plays the
     // side not to move until "go" (or follows the side to move in analysis).
     gameBoard.setEngineColour(analyzeMode ? gameBoard.getSideToMove() : opposite(gameBoard.getSideToMove()));
-    if (analyzeMode) startNewAnalysis();
+    if (analyzeMode) startNewAnalysis(engineSearch());
     return true;
 }
 
@@ -255,7 +255,7 @@ void flushDeferredPongs() {
 
 bool pongsHoldInput() {
     return protocolLevel == 2 && owedPongsFull() && engineOnMove() && !engineSitting &&
-           moveDecisionsMade() == decisionsWhenFull;
+           moveDecisionsMade(engineSearch()) == decisionsWhenFull;
 }
 
 int deferredPongCount() {

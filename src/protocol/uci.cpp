@@ -81,7 +81,15 @@ void uciMoveText(Move m, char* text) {
     if (!isDrop(m) && std::strlen(text) == 5) text[4] = char(std::tolower(static_cast<unsigned char>(text[4])));
 }
 
-// --- thinking lines into info lines -----------------------------------------
+// --- reports into info lines ------------------------------------------------
+
+// The first two moves of the running go's result line (from its Result
+// report): the ponder move's source.
+struct ResultLine {
+    Move moves[2] = {kNoMove, kNoMove};
+    int length = 0;
+};
+ResultLine result;
 
 void scoreText(int score, char* text, std::size_t size) {
     if (score > kMateScoreBound || score < -kMateScoreBound) {
@@ -91,48 +99,10 @@ void scoreText(int score, char* text, std::size_t size) {
     }
 }
 
-// A thinking line: "%3d  %6d  %5d %8lld <moves>" ending in "\n" or "\r".
-void thinkingToInfo(const char* text) {
-    int depth = 0, score = 0, cs = 0, used = 0;
-    long long nodes = 0;
-    if (std::sscanf(text, "%d %d %d %lld%n", &depth, &score, &cs, &nodes, &used) != 4) return;
-    if (text[0] == '\n' || depth <= 0) return;
-    char pv[2048];
-    std::size_t n = 0;
-    const char* p = text + used;
-    for (;;) {
-        while (*p == ' ') ++p;
-        if (!*p || *p == '\n' || *p == '\r' || *p == '.' || *p == '<') break;
-        char move[16];
-        int k = 0;
-        while (*p && *p != ' ' && *p != '\n' && *p != '\r' && k < 15) move[k++] = *p++;
-        move[k] = '\0';
-        if (k == 5 && move[1] != '@') move[4] = char(std::tolower(static_cast<unsigned char>(move[4])));
-        if (n + k + 2 >= sizeof pv) break;
-        if (n) pv[n++] = ' ';
-        std::memcpy(pv + n, move, k);
-        n += k;
-    }
-    pv[n] = '\0';
-    int elapsed = nowMs() - goStartMs;
-    if (elapsed < 0) elapsed = 0;
-    const long long nps = nodes * 1000 / (elapsed > 0 ? elapsed : 1);
-    char scoreWords[32];
-    scoreText(score, scoreWords, sizeof scoreWords);
-    if (n)
-        send("info depth %d score %s time %d nodes %lld nps %lld pv %s\n", depth, scoreWords, elapsed, nodes, nps, pv);
-    else
-        send("info depth %d score %s time %d nodes %lld nps %lld\n", depth, scoreWords, elapsed, nodes, nps);
-}
-
+// Everything but our own UCI lines is the engine's own dialect: kept in the
+// log only.
 void uciSink(const char* text, std::size_t length) {
-    if (passThrough) {
-        if (downstream) downstream(text, length);
-        return;
-    }
-    // Everything else is the engine's own dialect: kept in the log only,
-    // except the thinking lines of a running search, which become info.
-    if (searching) thinkingToInfo(text);
+    if (passThrough && downstream) downstream(text, length);
 }
 
 int toInt(const char* word) {
@@ -335,10 +305,10 @@ int moveTimeDeadline(int from, int moveTime) { return addTimeMs(from, moveTimeBu
 
 Board scratch;
 
-// The second move of the variation, when it is a legal reply to the first.
+// The second move of the result's line, when it is a legal reply to the first.
 Move ponderMove(Move best) {
-    if (pvLength[0] < 2 || pvTable[0][0] != best) return kNoMove;
-    const Move reply = pvTable[0][1];
+    if (result.length < 2 || result.moves[0] != best) return kNoMove;
+    const Move reply = result.moves[1];
     if (!isRealMove(reply)) return kNoMove;
     gameBoard.copyBoard(scratch);
     if (!isLegalMove(scratch, best)) return kNoMove;
@@ -353,9 +323,11 @@ void setClocks(Board& b, const int clocks[2]) {
 
 void go(const char* args) {
     const GoLimits g = readGo(args);
+    SearchContext& ctx = engineSearch();
     static Move legal[kMaxMoves];
     gameBoard.copyBoard(scratch);
-    const int legalCount = generateLegalMoves(scratch, legal);
+    // In the search's order: the first is the answer of a search without one.
+    const int legalCount = generateLegalMoves(scratch, legal, ctx.history.targets);
     stopRequested = false;
     if (!positionUsable) {
         send("info string no position to search: the last position line was refused\n");
@@ -383,9 +355,9 @@ void go(const char* args) {
     // A game's first go gives its starting clock (ucinewgame starts a game);
     // a GUI that sends no ucinewgame still has a new one at ply 1 or 2.
     if (gameBoard.getPly() < 3)
-        setStartingClock(realClock[kBlack]);
+        setStartingClock(ctx, realClock[kBlack]);
     else
-        takeStartingClock(realClock[kBlack]);
+        takeStartingClock(ctx, realClock[kBlack]);
 
     const int savedSd = sd;
     sd = 0;
@@ -400,29 +372,30 @@ void go(const char* args) {
     }
 
     // As the engine's own move routine: counters, a fresh copy, the flags.
-    totalQuiesces += quiesceCount;
-    totalSearches += searchCount;
+    ctx.timeControl.game.totalQuiesces += ctx.counters.quiesces;
+    ctx.timeControl.game.totalSearches += ctx.counters.searches;
     pondering = 0;
-    searchCount = quiesceCount = ttHitCount = 0;
+    ctx.counters = NodeCounters{};
     ttNewSlotCount = 0;
     gameBoard.stampClock();
     goStartMs = nowMs();
     moveDeadline = 0;
     ponderMoveTime = g.ponder ? g.moveTime : -1;
     if (g.moveTime >= 0 && !g.ponder) moveDeadline = moveTimeDeadline(goStartMs, g.moveTime);
-    gameBoard.copyBoard(searchBoard);
+    gameBoard.copyBoard(ctx.board);
     partnerMove = kNoMove;
     moveNow = searchAgain = stopSearch = partnerSaidGo = 0;
 
     Move best = kNoMove;
     int score = 0;
+    result = ResultLine{};
     searching = true;
-    rootSearch(kLastIteration + 1, best, score);
+    rootSearch(ctx, kLastIteration + 1, best, score);
     // A search that ended early under "infinite" or "go ponder" still owes
     // its bestmove only after stop (or ponderhit).
     while (!stopRequested && (infiniteGo || ponderActive)) waitForInput();
     searching = false;
-    historyAge();
+    historyAge(ctx.history);
     sd = savedSd;
     setClocks(gameBoard, realClock);
     moveDeadline = 0;
@@ -452,9 +425,10 @@ void ponderHit() {
         return;
     }
     setClocks(gameBoard, realClock);
-    setClocks(searchBoard, realClock);
+    SearchContext& ctx = engineSearch();
+    setClocks(ctx.board, realClock);
     noTimeLimit = false;
-    allocateTime();
+    allocateTime(ctx);
     gameBoard.stampClock();
 }
 
@@ -530,7 +504,7 @@ void uciCommand(const char* line) {
     } else if (std::strcmp(word, "go") == 0) {
         go(rest);
     } else if (std::strcmp(word, "ucinewgame") == 0) {
-        gameBoard.resetBoard();
+        resetGameBoard();
         forceMode = 1;
         positionUsable = true;
         ttClear();
@@ -543,10 +517,55 @@ bool uciTimeIsUp() {
     if (!searching) return false;
     if (moveDeadline) return nowMs() >= moveDeadline;
     if (noTimeLimit) return false;
-    return timeIsUp(gameBoard);
+    return timeIsUp(engineSearch(), gameBoard);
 }
 
 bool uciSearching() { return searching; }
+
+std::size_t uciInfoLine(const SearchInfo& info, int elapsedMs, char* text, std::size_t size) {
+    text[0] = '\0';
+    const bool thinking = info.kind == ReportKind::Thinking;
+    if ((!thinking && info.kind != ReportKind::AlreadySearched) || info.depth <= 0 || size == 0) return 0;
+    // The table's stand-in names its move and has searched no node.
+    const Move* moves = thinking ? info.pv : &info.move;
+    const int count = thinking ? info.pvCount : 1;
+    const long long nodes = thinking ? info.nodes : 0;
+    char pv[2048];
+    std::size_t n = 0;
+    for (int i = 0; i < count; ++i) {
+        char move[16];
+        uciMoveText(moves[i], move);
+        const std::size_t k = std::strlen(move);
+        if (n + k + 2 >= sizeof pv) break;
+        if (n) pv[n++] = ' ';
+        std::memcpy(pv + n, move, k);
+        n += k;
+    }
+    pv[n] = '\0';
+    if (elapsedMs < 0) elapsedMs = 0;
+    const long long nps = nodes * 1000 / (elapsedMs > 0 ? elapsedMs : 1);
+    char scoreWords[32];
+    scoreText(info.score, scoreWords, sizeof scoreWords);
+    const int written =
+        n ? std::snprintf(text, size, "info depth %d score %s time %d nodes %lld nps %lld pv %s\n", info.depth,
+                          scoreWords, elapsedMs, nodes, nps, pv)
+          : std::snprintf(text, size, "info depth %d score %s time %d nodes %lld nps %lld\n", info.depth, scoreWords,
+                          elapsedMs, nodes, nps);
+    return written < 0 ? 0 : std::size_t(written) < size ? std::size_t(written) : size - 1;
+}
+
+void uciReport(const SearchInfo& info) {
+    if (searching) {
+        char line[4096];
+        if (uciInfoLine(info, nowMs() - goStartMs, line, sizeof line) > 0) send("%s", line);
+        if (info.kind == ReportKind::Result) {
+            result.length = info.pvCount;
+            result.moves[0] = info.pvCount > 0 ? info.pv[0] : kNoMove;
+            result.moves[1] = info.pvCount > 1 ? info.pv[1] : kNoMove;
+        }
+    }
+    writeXboardReport(info, XboardDialect{protocol2Output != 0, xboardMode != 0}, output);
+}
 
 void leaveUciForTests() {
     setWholeLines(false);
@@ -555,6 +574,7 @@ void leaveUciForTests() {
     passThrough = false;
     searching = stopRequested = ponderActive = infiniteGo = noTimeLimit = false;
     moveDeadline = 0;
+    result = ResultLine{};
     pendingHead = pendingCount = 0;
     ponderOption = false;
     positionUsable = true;

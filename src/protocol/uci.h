@@ -2,10 +2,13 @@
 // do the work: "position" builds gameBoard from the start position or a FEN
 // and plays the moves as game moves, "go" maps the UCI clock onto gameBoard's
 // clocks (depth onto sd, infinite and ponder onto no limit) and runs the root
-// search; its thinking lines are turned into "info" lines, everything else
-// the engine writes in its own dialect stays in the log only.
+// search; its reports become "info" lines and the "bestmove" line, and
+// everything the engine writes in its own dialect stays in the log only.
 #pragma once
 
+#include <cstddef>
+
+#include "search/report.h"
 #include "shell/console.h"
 
 // Switches to UCI: output goes through a filter to `downstream` (standard
@@ -22,6 +25,13 @@ void uciInputLine(const char* line);
 void uciCommand(const char* line);
 // The polls' time test while UCI is spoken.
 bool uciTimeIsUp();
+// A report of the search while UCI is spoken: its info line (of a thinking
+// line or the table's stand-in for the first iterations), the result's line
+// kept for the ponder move, and the engine's own text for the log.
+void uciReport(const SearchInfo& info);
+// The info line of a report `elapsedMs` after the "go" (with its "\n"), or
+// an empty text for the reports that have none. Returns the length.
+std::size_t uciInfoLine(const SearchInfo& info, int elapsedMs, char* text, std::size_t size);
 // True while a "go" is being carried out.
 bool uciSearching();
 // The output filter back to plain output and all UCI state cleared (tests).

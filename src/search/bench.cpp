@@ -61,26 +61,26 @@ private:
 
 // Searches one position from a state that nothing before it has touched.
 // Returns the best move; `nodes` gets the count, 0 for a position refused.
-Move searchPosition(const BenchPosition& p, long long& nodes) {
+Move searchPosition(SearchContext& ctx, const BenchPosition& p, long long& nodes) {
     nodes = 0;
     // Nothing of an earlier search or game is left in the Board (the search
     // reads per-ply records such as bestCaptureGain of the root ply).
-    std::memset(static_cast<void*>(&searchBoard), 0, sizeof searchBoard);
+    std::memset(static_cast<void*>(&ctx.board), 0, sizeof ctx.board);
     crazyhouse = p.crazyhouse ? 1 : 0;
     if (p.crazyhouse)
-        useCrazyhouseRules(searchBoard);
+        useCrazyhouseRules(ctx.board);
     else
-        useBughouseRules(searchBoard);
-    const FenResult r = readFen(searchBoard, p.fen);
+        useBughouseRules(ctx.board);
+    const FenResult r = readFen(ctx.board, p.fen);
     if (r != FenResult::Ok) {
         outputf("bench: position refused (%s): %s\n", fenResultText(r), p.fen);
         return kNoMove;
     }
-    searchBoard.setEngineColour(searchBoard.getSideToMove());
+    ctx.board.setEngineColour(ctx.board.getSideToMove());
 
     ttClear();
-    historyReset();
-    searchCount = quiesceCount = ttHitCount = 0;
+    historyReset(ctx.history);
+    ctx.counters = NodeCounters{};
     ttNewSlotCount = 0;
     stopSearch = searchAgain = moveNow = 0;
 
@@ -88,14 +88,14 @@ Move searchPosition(const BenchPosition& p, long long& nodes) {
     options.standalone = true;
     Move best = kNoMove;
     int score = 0;
-    rootSearch(kLastIteration + 1, best, score, options);
-    nodes = searchCount + quiesceCount;
+    rootSearch(ctx, kLastIteration + 1, best, score, options);
+    nodes = ctx.counters.searches + ctx.counters.quiesces;
     return best;
 }
 
 }  // namespace
 
-BenchTotals runBench(int depth) {
+BenchTotals runBench(SearchContext& ctx, int depth) {
     // What a game or a command may have set and the bench changes, put back
     // on the way out. The history tables belong to the game too: its next
     // search goes on from them.
@@ -108,11 +108,10 @@ BenchTotals runBench(int depth) {
         keptEngineSitting(engineSitting), keptPartnerSitting(partnerSitting), keptGo(partnerSaidGo),
         keptDead(partnerDead);
     const Restored<int[7]> keptForbids(partnerForbids), keptWants(partnerWants);
-    const Restored<double> keptAllotted(allottedTime);
-    const Restored<long long> keptSearches(searchCount), keptQuiesces(quiesceCount), keptHits(ttHitCount);
+    const Restored<double> keptAllotted(ctx.times.allotted);
+    const Restored<NodeCounters> keptCounters(ctx.counters);
     const Restored<std::uint64_t> keptNewSlots(ttNewSlotCount);
-    const Restored<decltype(historyCounters)> keptHistory(historyCounters);
-    const Restored<decltype(HistoryTargets)> keptTargets(HistoryTargets);
+    const Restored<HistoryTables> keptHistory(ctx.history);
 
     // The default parameters, none of the game's modes, no partner.
     resetParameters();
@@ -129,7 +128,7 @@ BenchTotals runBench(int depth) {
     const int start = nowMs();
     for (int i = 0; i < kPositionCount; ++i) {
         long long nodes = 0;
-        const Move best = searchPosition(kPositions[i], nodes);
+        const Move best = searchPosition(ctx, kPositions[i], nodes);
         char text[16] = "-";
         if (isRealMove(best)) moveToText(best, text);
         outputf("bench %d: %s %lld nodes\n", i + 1, text, nodes);
@@ -143,8 +142,8 @@ BenchTotals runBench(int depth) {
     return totals;
 }
 
-void benchCommand(const char* depthWord) {
-    if (searchRunning() || analyzeMode) {
+void benchCommand(SearchContext& ctx, const char* depthWord) {
+    if (searchRunning(ctx) || analyzeMode) {
         output("Error (not while searching or analysing): bench\n");
         return;
     }
@@ -159,5 +158,5 @@ void benchCommand(const char* depthWord) {
         }
         depth = int(n);
     }
-    runBench(depth);
+    runBench(ctx, depth);
 }

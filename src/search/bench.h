@@ -3,18 +3,20 @@
 // count is a signature of the search. A change that alters what the search
 // does changes the signature; one that only makes it faster does not.
 //
-// Every position starts from the same state whatever ran before: searchBoard
-// is cleared and set up from the position's text, the transposition table is
-// aged empty, the history tables are reset and the engine parameters are the
-// defaults. The search has no clock, reads no input (lines wait in the queue
+// Every position starts from the same state whatever ran before: the
+// context's Board is cleared and set up from the position's text, the
+// transposition table is aged empty, the context's history tables are reset
+// and the engine parameters are the defaults. The search has no clock, reads no input (lines wait in the queue
 // until the bench is over), prints no thinking lines, tells the partner
 // nothing and consults no learn table.
 //
 // The game is left as it was: the bench never touches gameBoard, and the
-// settings, flags, node counters and history tables it changes are put back
-// when it ends. Only the transposition table is left empty (aged, as "go"
+// settings, flags and the context's node counters, allotted time and history
+// tables it changes are put back when it ends. Only the transposition table is left empty (aged, as "go"
 // and a new game leave it), so the game's next search finds nothing of its own.
 #pragma once
+
+#include "search/context.h"
 
 // The depth of the signature, as "sd" takes it: iterations 1 to
 // kBenchDepth - 1 are searched.
@@ -31,10 +33,10 @@ struct BenchTotals {
 // Searches every position to `depth` and prints one line per position
 // ("bench 3: e2e4 123456 nodes") and the closing line
 // "bench: N nodes in T ms, K nps".
-BenchTotals runBench(int depth);
+BenchTotals runBench(SearchContext& ctx, int depth);
 
 // The "bench [depth]" command: the depth word (empty for the default) is read
 // and checked, then runBench. Refused with a message, searching nothing, while
 // a search or analysis runs: the bench would take over the search's tables
 // under it.
-void benchCommand(const char* depthWord);
+void benchCommand(SearchContext& ctx, const char* depthWord);

@@ -5,31 +5,31 @@
 #include "board/attacks.h"
 #include "board/board.h"
 #include "movegen/movegen.h"
-#include "search/root.h"
 #include "search/search.h"
 #include "search/teamplay.h"
+#include "search/timecontrol.h"
 
-std::uint64_t historyCounters[64][7][2][2];
-
-void historyAdd(Move m, int bonus) {
-    const Colour c = searchBoard.getSideToMove();
+void historyAdd(SearchContext& ctx, Move m, int bonus) {
+    HistoryTables& h = ctx.history;
+    Bitboard (&targets)[2][7][2] = h.targets.squares;
+    const Colour c = ctx.board.getSideToMove();
     const Square t = moveTo(m);
     const PieceType p = movePieceType(m);
     const int k = isDrop(m) ? kHistoryDropKind : kHistoryMoveKind;
     if (t > 63 || p < kPawn || p > kKing) return;
-    std::uint64_t& counter = historyCounters[t][p][c][k];
+    std::uint64_t& counter = h.counters[t][p][c][k];
     counter += std::uint64_t(bonus);
     const Bitboard target = Bitboard(1) << t;
-    if (HistoryTargets[c][p][k] & target) return;
+    if (targets[c][p][k] & target) return;
     // The first preferred square (pawn to queen, moves before drops, lowest
     // square first) whose counter is below the new one gives up its place.
     for (PieceType q = kPawn; q <= kQueen; ++q) {
         for (int kind = kHistoryMoveKind; kind <= kHistoryDropKind; ++kind) {
-            for (Bitboard set = HistoryTargets[c][q][kind]; set != 0; set &= set - 1) {
+            for (Bitboard set = targets[c][q][kind]; set != 0; set &= set - 1) {
                 const Square s = __builtin_ctzll(set);
-                if (historyCounters[s][q][c][kind] < counter) {
-                    HistoryTargets[c][q][kind] &= ~(Bitboard(1) << s);
-                    HistoryTargets[c][p][k] |= target;
+                if (h.counters[s][q][c][kind] < counter) {
+                    targets[c][q][kind] &= ~(Bitboard(1) << s);
+                    targets[c][p][k] |= target;
                     return;
                 }
             }
@@ -37,25 +37,26 @@ void historyAdd(Move m, int bonus) {
     }
 }
 
-void historyReset() {
+void historyReset(HistoryTables& h) {
     for (Colour c = kWhite; c <= kBlack; ++c) {
         for (PieceType p = kPawn; p <= kKing; ++p) {
-            HistoryTargets[c][p][kHistoryMoveKind] = kCentreTargets;
-            HistoryTargets[c][p][kHistoryDropKind] = 0;
-            for (Square s = 0; s < 64; ++s) historyCounters[s][p][c][0] = historyCounters[s][p][c][1] = 0;
+            h.targets.squares[c][p][kHistoryMoveKind] = kCentreTargets;
+            h.targets.squares[c][p][kHistoryDropKind] = 0;
+            for (Square s = 0; s < 64; ++s) h.counters[s][p][c][0] = h.counters[s][p][c][1] = 0;
         }
     }
 }
 
-void historyAge() {
+void historyAge(HistoryTables& h) {
     for (Square s = 0; s < 64; ++s)
         for (PieceType p = kPawn; p <= kKing; ++p)
             for (Colour c = kWhite; c <= kBlack; ++c)
-                for (int k = 0; k < 2; ++k) historyCounters[s][p][c][k] /= 5;
+                for (int k = 0; k < 2; ++k) h.counters[s][p][c][k] /= 5;
 }
 
-void searchResetOnBoardReset() {
-    historyReset();
-    resetTeamPlay();
-    totalSearchTime = 0;
+void resetForNewGame(SearchContext& ctx) {
+    historyReset(ctx.history);
+    resetTeamPlay(ctx.teamPlay);
+    ctx.times.total = 0;
+    resetTimeControl(ctx);
 }

@@ -8,25 +8,25 @@
 #include "search/search.h"
 #include "shell/settings.h"
 
-int quiesce(int alpha, int beta, int searchPly) {
-    if (stopSearch) return eval(searchBoard);
+int quiesce(SearchContext& ctx, int alpha, int beta, int searchPly) {
+    if (stopSearch) return eval(ctx.board);
     // The last move left the mover's king attacked.
-    if (kingAttackers(searchBoard, searchBoard.getOtherSide()) != 0) return kIllegalScore;
+    if (kingAttackers(ctx.board, ctx.board.getOtherSide()) != 0) return kIllegalScore;
     // Past the last per-ply list, or no Board slot left for another move.
-    if (searchPly >= kSearchPlies || searchBoard.ply > kMaxPly - 2) return eval(searchBoard);
+    if (searchPly >= kSearchPlies || ctx.board.ply > kMaxPly - 2) return eval(ctx.board);
 
-    Move* list = moveBuffer[searchPly];
-    int n = generateCaptures(searchBoard, list);
-    if (n == 0) return eval(searchBoard);
-    ++quiesceCount;
+    Move* list = ctx.stack.moves[searchPly];
+    int n = generateCaptures(ctx.board, list);
+    if (n == 0) return eval(ctx.board);
+    ++ctx.counters.quiesces;
 
-    int best = eval(searchBoard);
-    Move* end = orderCaptures(searchBoard, list);
+    int best = eval(ctx.board);
+    Move* end = orderCaptures(ctx.board, list);
     for (Move* m = list; m < end && best < beta; ++m) {
         if (best > alpha) alpha = best;
-        searchBoard.makeMove(*m);
-        int v = -quiesce(-beta, -alpha, searchPly + 1);
-        searchBoard.unmakeMove();
+        ctx.board.makeMove(*m);
+        int v = -quiesce(ctx, -beta, -alpha, searchPly + 1);
+        ctx.board.unmakeMove();
         if (v > best) best = v;
     }
     return best;

@@ -1,4 +1,4 @@
-// The root search: iterative deepening over the legal moves of searchBoard,
+// The root search: iterative deepening over the legal moves of ctx.board,
 // a null window at the best score for every move but the first, a re-sort of
 // the root list after every iteration, and the thinking output.
 #include "search/root.h"
@@ -20,36 +20,17 @@
 #include "tables/learn.h"
 #include "tables/tt.h"
 
-int iterationDepth = 0;
-int rootMoveIndex = 0;
-int rootScores[kMoveListSize];
-int rootMoveCount = 0;
-
-int searchStartTime = 0;
-int lastThinkTime = 0;
-int lastStatusTime = 0;
-int searchEndTime = 0;
-int totalSearchTime = 0;
-
 namespace {
 
-// Variation text: 9 moves of at most 5 characters and a space, " ..", and
-// the padding of up to 9 missing moves.
-constexpr int kVariationSize = 256;
+inline bool boardHasRoom(const Board& b) { return b.ply <= kMaxPly - 2; }
 
-// Protocol 2's mate scores: 100000 + N for a mate in N moves.
-constexpr int kXboardMate = 100000;
-
-inline bool boardHasRoom() { return searchBoard.ply <= kMaxPly - 2; }
-
-void setRootLine(Move m) {
-    pvTable[0][0] = m;
-    int n = pvLength[1];
+void setRootLine(SearchStack& stack, Move m) {
+    stack.pv[0][0] = m;
+    int n = stack.pvLength[1];
     if (n > kSearchPlies - 1) n = kSearchPlies - 1;
-    for (int j = 0; j < n; ++j) pvTable[0][j + 1] = pvTable[1][j];
-    pvLength[0] = n + 1;
+    for (int j = 0; j < n; ++j) stack.pv[0][j + 1] = stack.pv[1][j];
+    stack.pvLength[0] = n + 1;
 }
-
 
 const char* moodOf(int score) {
     if (score > 500) {
@@ -63,33 +44,17 @@ const char* moodOf(int score) {
     return ":-((";
 }
 
-// What the analysis status reply may tell of the last root search: whether it
-// is the analysis now running (startNewAnalysis says it is not until the next
-// root search starts) and, once the search is over, when it ended.
-bool progressCurrent = false;
-bool searchOver = true;
-int searchOverAt = 0;
-int depthSearched = 0;  // the deepest iteration whose result stands
-
-void markSearchOver() {
-    if (searchOver) return;
-    searchOver = true;
-    searchOverAt = nowMs();
+void markSearchOver(AnalysisState& analysis) {
+    if (analysis.over) return;
+    analysis.over = true;
+    analysis.overAt = nowMs();
 }
 
-// An analysis that has searched as deep as it may (its "sd" limit, the depth
-// table) or has no move to search, until startNewAnalysis.
-bool analysisDone = false;
-
-// The polls' analysis status hook: no status line while nothing is searched
-// (an analysis that is finished or waits for its side to be on move).
-void statusWhileSearching() {
-    if (!searchOver) statusLine();
-}
 
 // Marks the search over on every way out of rootSearch.
 struct SearchOverMark {
-    ~SearchOverMark() { markSearchOver(); }
+    AnalysisState& analysis;
+    ~SearchOverMark() { markSearchOver(analysis); }
 };
 
 // A standalone search's polls are off from its start to every way out.
@@ -107,18 +72,6 @@ private:
     int saved;
 };
 
-// The score as a thinking line shows it. Protocol-2 GUIs read a mate in N
-// moves as 100000 + N and being mated in N as -100000 - N; the search scores
-// them +-mateScore(N) (see board/score.h), the side to move without a move at
-// all (mated now) kNoScore. A bughouse mate that the partner's pieces could
-// still stop is scored missingInHand closer to 0, and so reads as a longer
-// one (rounded to the nearest count).
-int shownScore(int score) {
-    if (!protocol2Output || !isMateScore(score)) return score;
-    const int moves = mateInMoves(score);
-    return score > 0 ? kXboardMate + moves : -kXboardMate + moves;
-}
-
 // A sitting bughouse engine deepens past the iteration limit; once the depth
 // table is used up it stops deepening and only waits for the command that
 // ends the sitting or the search.
@@ -132,176 +85,192 @@ void waitWhileSitting() {
 // Team play: a root move scored with the partner's requests
 // (partnerRequestBias), searched against the window moved by as much. Mate
 // scores stand as found.
-int searchWithRequests(int (*search)(Move, int, int), Move m, int depth, int previousScore) {
-    const int bias = partnerRequestBias(searchBoard, m);
-    if (bias == 0) return search(m, depth, previousScore);
-    const int s = search(m, depth, previousScore - bias);
+int searchWithRequests(SearchContext& ctx, int (*search)(SearchContext&, Move, int, int), Move m, int depth,
+                       int previousScore) {
+    const int bias = partnerRequestBias(ctx.board, m);
+    if (bias == 0) return search(ctx, m, depth, previousScore);
+    const int s = search(ctx, m, depth, previousScore - bias);
     return isMateScore(s) ? s : s + bias;
 }
 
-// The legal moves of searchBoard the options keep, into list.
-int rootMoves(Move* list, const RootOptions& options) {
-    int n = generateLegalMoves(searchBoard, list);
+// The legal moves of ctx.board the options keep, into list.
+int rootMoves(SearchContext& ctx, Move* list, const RootOptions& options) {
+    int n = generateLegalMoves(ctx.board, list, ctx.history.targets);
     if (!options.keep) return n;
     int kept = 0;
     for (int i = 0; i < n; ++i)
-        if (options.keep(searchBoard, list[i])) list[kept++] = list[i];
+        if (options.keep(ctx.board, list[i])) list[kept++] = list[i];
     list[kept] |= invalidMoveBit;
     return kept;
 }
 
 }  // namespace
 
-void initSearch() {
-    boardResetHook = searchResetOnBoardReset;
-    analysisStatusHook = statusWhileSearching;
+void searchPollPass(SearchContext& ctx) {
+    const bool timeUp = ctx.host ? ctx.host->timeIsUp(ctx) : timeIsUp(ctx, gameBoard);
+    if (timeUp) interruptSearch();
+    // No status line while nothing is searched (an analysis that is finished
+    // or waits for its side to be on move).
+    if (analyzeMode && gameInProgress && !ctx.analysis.over) statusLine(ctx);
 }
 
-int searchFirstRootMove(Move m, int depth, int p) {
-    searchBoard.makeMove(m);
-    int learned = learnProbe(searchBoard);
-    allottedTime -= 4 * learned;
-    int x = alphaBeta(learned - p - 1, learned - p, depth - 4, 1, 0);
-    searchBoard.unmakeMove();
+int searchFirstRootMove(SearchContext& ctx, Move m, int depth, int p) {
+    ctx.board.makeMove(m);
+    int learned = learnProbe(ctx.board);
+    ctx.times.allotted -= 4 * learned;
+    int x = alphaBeta(ctx, learned - p - 1, learned - p, depth - 4, 1, 0);
+    ctx.board.unmakeMove();
     int s = learned - x;
     if (stopSearch) return 0;
 
-    searchBoard.makeMove(m);
-    int y = s >= p + 1 ? alphaBeta(kNoScore, x, depth - 4, 1, 0) : alphaBeta(x, -kNoScore, depth - 4, 1, 0);
-    searchBoard.unmakeMove();
+    ctx.board.makeMove(m);
+    int y = s >= p + 1 ? alphaBeta(ctx, kNoScore, x, depth - 4, 1, 0) : alphaBeta(ctx, x, -kNoScore, depth - 4, 1, 0);
+    ctx.board.unmakeMove();
     return stopSearch ? 0 : learned - y;
 }
 
-int searchRootMove(Move m, int depth, int p) {
-    searchBoard.makeMove(m);
-    int learned = learnProbe(searchBoard);
-    allottedTime -= 4 * learned;
+int searchRootMove(SearchContext& ctx, Move m, int depth, int p) {
+    ctx.board.makeMove(m);
+    int learned = learnProbe(ctx.board);
+    ctx.times.allotted -= 4 * learned;
     int r = -2;
-    if (kingAttackers(searchBoard, searchBoard.getSideToMove()) != 0 || moveThreatens(searchBoard, moveTo(m)) ||
-        moveAnswersThreat(searchBoard, moveFrom(m), moveTo(m)))
+    if (kingAttackers(ctx.board, ctx.board.getSideToMove()) != 0 || moveThreatens(ctx.board, moveTo(m)) ||
+        moveAnswersThreat(ctx.board, moveFrom(m), moveTo(m)))
         r = 0;
-    int x = alphaBeta(learned - p - 1, learned - p, depth - 4 + r, 1, 0);
-    searchBoard.unmakeMove();
+    int x = alphaBeta(ctx, learned - p - 1, learned - p, depth - 4 + r, 1, 0);
+    ctx.board.unmakeMove();
     int s = learned - x;
     if (stopSearch) return 0;
     if (s < p + 1) return s;
 
-    searchBoard.makeMove(m);
-    int y = alphaBeta(kNoScore, x, depth - 4 + r, 1, 0);
-    searchBoard.unmakeMove();
+    ctx.board.makeMove(m);
+    int y = alphaBeta(ctx, kNoScore, x, depth - 4 + r, 1, 0);
+    ctx.board.unmakeMove();
     return stopSearch ? 0 : learned - y;
 }
 
-void thinkingOutput(int score) {
+void thinkingOutput(SearchContext& ctx, int score) {
     const int now = nowMs();
-    const int elapsed = now - lastThinkTime;
+    const int elapsed = now - ctx.times.lastThink;
     if (elapsed / 10 < 2 && !analyzeMode) return;
-    // The time field: since the last thinking line in the engine's own
-    // dialect; protocol-2 GUIs read it as the time since the search began.
-    const int cs = (protocol2Output ? now - searchStartTime : elapsed) / 10;
 
-    // The variation, played out on searchBoard so that each move can be
-    // written and the breakdown can be taken at its end.
-    char line[kVariationSize];
-    line[0] = '\0';
-    int used = 0;
+    // The variation is played out on the Board, so that a line too long for
+    // the Board's room is cut where the room ends and the breakdown can be
+    // taken at its end.
     int made = 0;
-    int shown = 0;
-    for (int i = 0; i < pvLength[0] && boardHasRoom(); ++i) {
-        Move m = pvTable[0][i];
-        char text[16];
-        moveToText(m, text);
-        searchBoard.makeMove(m);
-        ++made;
-        used += std::snprintf(line + used, kVariationSize - used, "%s ", text);
-        ++shown;
-        if (shown == 9) {
-            used += std::snprintf(line + used, kVariationSize - used, " ..");
-            break;
-        }
+    for (int i = 0; i < ctx.stack.pvLength[0] && boardHasRoom(ctx.board); ++i) {
+        ctx.board.makeMove(ctx.stack.pv[0][i]);
+        if (++made == kShownMoves) break;
     }
 
+    SearchInfo info;
+    info.depth = ctx.root.iterationDepth;
+    info.score = score;
+    info.elapsedMs = now - ctx.times.start;
+    info.sinceLineMs = elapsed;
+    info.nodes = ctx.counters.searches;
+    info.pv = ctx.stack.pv[0];
+    info.pvCount = made;
+    info.analysing = analyzeMode != 0;
+    char breakdown[kEvalBreakdownSize] = "";
     if (crazyhouse && stopSearch) {
-        if (score > kMateScoreBound) {
-            if (score < mateScore(5) && xboardMode)
-                outputf("\ntellics kibitz Mate in %d moves or less ! \n", (kMateScore - score) / kMateStep);
-        } else {
-            const char* mood = moodOf(score);
-            output("\n\n");
-            if (xboardMode) outputf("tellics whisper %s %2d: ", mood, iterationDepth);
-            output(line);
-            char breakdown[kEvalBreakdownSize];
-            evalBreakdown(searchBoard, breakdown, sizeof breakdown);
-            output(breakdown);
-            output("\n");
+        info.kind = ReportKind::Whisper;
+        if (score <= kMateScoreBound) {
+            info.mood = moodOf(score);
+            evalBreakdown(ctx.board, breakdown, sizeof breakdown);
+            info.breakdown = breakdown;
         }
-    } else {
-        for (int k = shown; k < 9; ++k) used += std::snprintf(line + used, kVariationSize - used, "     ");
-        // The analysis lines of the first 200 ms end in "\r", for a terminal
-        // to overwrite, except for protocol-2 GUIs, which read up to "\n".
-        outputf("%3d  %6d  %5d %8lld %s%s", iterationDepth, shownScore(score), cs, searchCount, line,
-                analyzeMode && elapsed < 200 && !protocol2Output ? "\r" : "\n");
     }
+    report(ctx, info);
 
-    while (made-- > 0) searchBoard.unmakeMove();
-    lastThinkTime = lastStatusTime = now;
+    while (made-- > 0) ctx.board.unmakeMove();
+    ctx.times.lastThink = ctx.times.lastStatus = now;
 }
 
-void statusLine() {
+void statusLine(SearchContext& ctx) {
     const int now = nowMs();
-    if (now - lastStatusTime <= 4000 || lastStatusTime - searchStartTime <= 200) return;
-    Move m = moveBuffer[0][rootMoveIndex];
+    if (now - ctx.times.lastStatus <= 4000 || ctx.times.lastStatus - ctx.times.start <= 200) return;
+    const Move m = ctx.stack.moves[0][ctx.root.moveIndex];
     if (isRealMove(m)) {
-        char text[16];
-        moveToText(m, text);
-        // A terminal overwrites the line with the next; a protocol-2 GUI reads up to "\n".
-        outputf("             %5d %8lld  searching: %s ..   ( HT: %2d percent )%s", (now - lastThinkTime) / 10,
-                searchCount, text, ttFillPercent(), protocol2Output ? "\n" : "\r");
+        SearchInfo info;
+        info.kind = ReportKind::Status;
+        info.sinceLineMs = now - ctx.times.lastThink;
+        info.nodes = ctx.counters.searches;
+        info.move = m;
+        info.ttFullPercent = ttFillPercent();
+        info.analysing = analyzeMode != 0;
+        report(ctx, info);
     }
-    lastStatusTime = now;
+    ctx.times.lastStatus = now;
 }
 
-SearchProgress searchProgress() {
+void reportResult(SearchContext& ctx, Move best, int score, bool summary) {
+    SearchInfo info;
+    info.kind = ReportKind::Result;
+    info.move = best;
+    info.score = score;
+    info.depth = ctx.root.iterationDepth;
+    info.nodes = ctx.counters.searches;
+    info.quiesces = ctx.counters.quiesces;
+    info.ttHits = ctx.counters.ttHits;
+    info.ttFullPercent = ttFillPercent();
+    info.allottedMs = int(ctx.times.allotted);
+    info.elapsedMs = (summary ? ctx.times.end : nowMs()) - ctx.times.start;
+    info.pv = ctx.stack.pv[0];
+    info.pvCount = ctx.stack.pvLength[0];
+    info.analysing = analyzeMode != 0;
+    info.summary = summary;
+    report(ctx, info);
+}
+
+void report(SearchContext& ctx, const SearchInfo& info) {
+    if (ctx.host)
+        ctx.host->report(info);
+    else
+        writeXboardReport(info, XboardDialect{protocol2Output != 0, xboardMode != 0}, output);
+}
+
+SearchProgress searchProgress(const SearchContext& ctx) {
     SearchProgress p;
-    if (!progressCurrent) return p;
-    const int elapsed = (searchOver ? searchOverAt : nowMs()) - searchStartTime;
+    if (!ctx.analysis.current) return p;
+    const int elapsed = (ctx.analysis.over ? ctx.analysis.overAt : nowMs()) - ctx.times.start;
     p.elapsedCs = elapsed > 0 ? elapsed / 10 : 0;
-    p.nodes = searchCount;
-    p.moveCount = rootMoveCount;
-    if (searchOver) {
-        p.depth = depthSearched;
-        if (rootMoveCount > 0) p.move = moveBuffer[0][0];
+    p.nodes = ctx.counters.searches;
+    p.moveCount = ctx.root.moveCount;
+    if (ctx.analysis.over) {
+        p.depth = ctx.analysis.depthSearched;
+        if (ctx.root.moveCount > 0) p.move = ctx.stack.moves[0][0];
         return p;
     }
-    p.depth = iterationDepth;
-    if (rootMoveIndex >= 0 && rootMoveIndex < rootMoveCount) {
-        p.movesLeft = rootMoveCount - rootMoveIndex - 1;
-        p.move = moveBuffer[0][rootMoveIndex];
+    p.depth = ctx.root.iterationDepth;
+    if (ctx.root.moveIndex >= 0 && ctx.root.moveIndex < ctx.root.moveCount) {
+        p.movesLeft = ctx.root.moveCount - ctx.root.moveIndex - 1;
+        p.move = ctx.stack.moves[0][ctx.root.moveIndex];
     }
     return p;
 }
 
-void startNewAnalysis() {
-    progressCurrent = false;
-    analysisDone = false;
+void startNewAnalysis(SearchContext& ctx) {
+    ctx.analysis.current = false;
+    ctx.analysis.done = false;
 }
 
-bool analysisFinished() { return analysisDone; }
+bool analysisFinished(const SearchContext& ctx) { return ctx.analysis.done; }
 
-bool searchRunning() { return !searchOver || pondering; }
+bool searchRunning(const SearchContext& ctx) { return !ctx.analysis.over || pondering; }
 
-void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options) {
-    searchStartTime = lastThinkTime = nowMs();
-    iterationDepth = 0;
-    rootMoveIndex = 0;
-    depthSearched = 0;
-    progressCurrent = true;
-    searchOver = false;
-    const SearchOverMark overMark;
+void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options) {
+    ctx.times.start = ctx.times.lastThink = nowMs();
+    ctx.root.iterationDepth = 0;
+    ctx.root.moveIndex = 0;
+    ctx.analysis.depthSearched = 0;
+    ctx.analysis.current = true;
+    ctx.analysis.over = false;
+    const SearchOverMark overMark{ctx.analysis};
     const PollsOff pollsOff(options.standalone);
     const bool speaks = !options.standalone;
-    const auto think = [speaks](int score) {
-        if (speaks) thinkingOutput(score);
+    const auto think = [&ctx, speaks](int score) {
+        if (speaks) thinkingOutput(ctx, score);
     };
     // An analysis from its start: a search of the engine's own move that
     // analysis took over has a game's limits, not the analysis's.
@@ -310,28 +279,40 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOpt
     rootScore = kNoScore;
     int bestEver = kNoScore;
     Move bestMoveEver = kNoMove;
-    rootScores[1] = kNoScore;
+    ctx.root.scores[1] = kNoScore;
     bool hashFound = false;
     int start = 1;
 
-    searchBoard.setInCheck(0);
-    Move* list = moveBuffer[0];
-    const int n = rootMoves(list, options);
-    rootMoveCount = n;
+    ctx.board.setInCheck(0);
+    Move* list = ctx.stack.moves[0];
+    const int n = rootMoves(ctx, list, options);
+    ctx.root.moveCount = n;
     const auto sitting = [&options] { return engineSitting && !options.decisionHoldsWaits && !options.standalone; };
+
+    // The closing report of every way out: the best move and the line.
+    const auto result = [&ctx, speaks, &bestMove, &rootScore](bool summary) {
+        if (speaks) reportResult(ctx, bestMove, rootScore, summary);
+    };
 
     if (n == 1 && crazyhouse && !analyzeMode) {
         bestMove = list[0];
+        result(false);
         return;
     }
     if (n == 0) {
         list[0] |= invalidMoveBit;
-        rootMoveIndex = 0;
+        ctx.root.moveIndex = 0;
         bestMove = list[0];
-        if (speaks) outputf("  0 %6d       0        0  #-0   \n", shownScore(kNoScore));
-        markSearchOver();
+        if (speaks) {
+            SearchInfo info;
+            info.kind = ReportKind::NoMove;
+            info.score = kNoScore;
+            report(ctx, info);
+        }
+        result(false);
+        markSearchOver(ctx.analysis);
         // Set before the wait: the command that ends it may ask for a new analysis.
-        if (analysing) analysisDone = true;
+        if (analysing) ctx.analysis.done = true;
         if (!options.decisionHoldsWaits && !options.standalone) waitForInput();
         return;
     }
@@ -339,10 +320,13 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOpt
     // legal move rather than whatever the caller's word held.
     bestMove = list[0];
     // A game that has filled the Board's move record leaves no room to search.
-    if (!boardHasRoom()) return;
+    if (!boardHasRoom(ctx.board)) {
+        result(false);
+        return;
+    }
 
-    if (const TTEntry* e = ttProbe(searchBoard)) {
-        ++ttHitCount;
+    if (const TTEntry* e = ttProbe(ctx.board)) {
+        ++ctx.counters.ttHits;
         int index = -1;
         if (e->bound() == kBoundExact && isRealMove(e->move)) {
             for (int i = 0; i < n; ++i) {
@@ -359,16 +343,21 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOpt
             Move m = e->move;
             bestMove = m;
             rootScore = e->score;
-            pvLength[0] = pvLength[1] = 0;
+            ctx.stack.pvLength[0] = ctx.stack.pvLength[1] = 0;
             bestMoveEver = m;
             list[index] = list[0];
             list[0] = m;
             hashFound = true;
             start = e->depth / 4 + 1;
-            depthSearched = start;  // as the <already searched> line shows it
-            char text[16];
-            moveToText(m, text);
-            if (speaks) outputf("%3d  %6d      0%8d  %s <already searched>\n", start, shownScore(rootScore), 0, text);
+            ctx.analysis.depthSearched = start;  // as the <already searched> line shows it
+            if (speaks) {
+                SearchInfo info;
+                info.kind = ReportKind::AlreadySearched;
+                info.depth = start;
+                info.score = rootScore;
+                info.move = m;
+                report(ctx, info);
+            }
         } else {
             rootScore = e->score;
         }
@@ -376,74 +365,74 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOpt
 
     // Every return to the root position inside the search scores as a draw
     // weighted by the rating difference.
-    if (!analyzeMode) ttStore(searchBoard, 32, kNoMove, -ratingDiff, kNoScore, -kNoScore);
+    if (!analyzeMode) ttStore(ctx.board, 32, kNoMove, -ratingDiff, kNoScore, -kNoScore);
 
     if (options.standalone)
-        allottedTime = kNoTimeLimit;
+        ctx.times.allotted = kNoTimeLimit;
     else
-        allocateTime();
+        allocateTime(ctx);
 
-    for (iterationDepth = start;; ++iterationDepth) {
-        if (iterationDepth >= maxIterations && !sitting()) {
+    for (ctx.root.iterationDepth = start;; ++ctx.root.iterationDepth) {
+        if (ctx.root.iterationDepth >= maxIterations && !sitting()) {
             limitReached = true;
             break;
         }
-        if (iterationDepth > kLastIteration) {
+        if (ctx.root.iterationDepth > kLastIteration) {
             if (sitting()) waitWhileSitting();
             limitReached = true;
             break;
         }
-        rootMoveIndex = 0;
-        if (crazyhouse && rootScore <= -10000 && iterationDepth > 5) allottedTime *= 2;
-        const bool timeUp = !options.standalone && timeIsUp(gameBoard) && iterationDepth >= 2;
-        if ((timeUp || (sd != 0 && iterationDepth >= sd)) && !sitting()) {
+        ctx.root.moveIndex = 0;
+        if (crazyhouse && rootScore <= -10000 && ctx.root.iterationDepth > 5) ctx.times.allotted *= 2;
+        const bool timeUp = !options.standalone && timeIsUp(ctx, gameBoard) && ctx.root.iterationDepth >= 2;
+        if ((timeUp || (sd != 0 && ctx.root.iterationDepth >= sd)) && !sitting()) {
             stopSearch = 1;
             limitReached = true;
             break;
         }
-        const int depth = iterationDepthQuarterPlies(iterationDepth);
+        const int depth = iterationDepthQuarterPlies(ctx.root.iterationDepth);
 
         int s;
         if (hashFound) {
             hashFound = false;
             s = rootScore;
         } else {
-            s = searchWithRequests(searchFirstRootMove, list[0], depth, rootScore);
+            s = searchWithRequests(ctx, searchFirstRootMove, list[0], depth, rootScore);
         }
         if (stopSearch) break;
 
         rootScore = s;
         bestMove = list[0];
-        rootScores[0] = s;
+        ctx.root.scores[0] = s;
         if (s > bestEver) {
             bestEver = s;
             bestMoveEver = list[0];
         }
-        setRootLine(list[0]);
+        setRootLine(ctx.stack, list[0]);
         think(rootScore);
 
-        if (crazyhouse && s + 80 < rootScores[1] && iterationDepth > 3 &&
-            gameBoard.getClock(gameBoard.getSideToMove()) > 4 * allottedTime)
-            allottedTime *= 2;
+        if (crazyhouse && s + 80 < ctx.root.scores[1] && ctx.root.iterationDepth > 3 &&
+            gameBoard.getClock(gameBoard.getSideToMove()) > 4 * ctx.times.allotted)
+            ctx.times.allotted *= 2;
 
         for (int i = 1; i < n; ++i) {
-            rootMoveIndex = i;
-            int v = searchWithRequests(searchRootMove, list[i], depth, rootScore);
+            ctx.root.moveIndex = i;
+            int v = searchWithRequests(ctx, searchRootMove, list[i], depth, rootScore);
             if (stopSearch) break;
-            rootScores[i] = v;
+            ctx.root.scores[i] = v;
             if (v > rootScore) {
                 bestMove = list[i];
                 rootScore = v;
-                setRootLine(list[i]);
+                setRootLine(ctx.stack, list[i]);
                 think(rootScore);
             }
         }
 
-        sortMovesByScore(list, rootScores, n);
-        if (!stopSearch) depthSearched = iterationDepth;
+        sortMovesByScore(list, ctx.root.scores, n);
+        if (!stopSearch) ctx.analysis.depthSearched = ctx.root.iterationDepth;
 
         if (!analyzeMode && (!sitting() || pondering)) {
-            if (rootScore > kMateScoreBound || rootScore < -kMateScoreBound || rootScores[1] < -mateScore(3))
+            if (rootScore > kMateScoreBound || rootScore < -kMateScoreBound || ctx.root.scores[1] < -mateScore(3))
                 stopSearch = 1;
         }
         if (stopSearch) break;
@@ -451,24 +440,19 @@ void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOpt
 
     // When everything looks lost, play the move that once had the best score.
     if (rootScore <= -10000 && isRealMove(bestMoveEver) && !analyzeMode) bestMove = bestMoveEver;
-    if (!analysing && speaks) tellPartnerNeeds(bestMove, rootScore);
+    if (!analysing && speaks) tellPartnerNeeds(ctx, bestMove, rootScore);
 
-    if (speaks && !searchAgain && !analyzeMode && !forceMode) {
-        thinkingOutput(rootScore);
-        searchEndTime = nowMs();
-        char text[16];
-        moveToText(bestMove, text);
-        outputf("\nFound move: %s %+d fply: %d  searches: %lld quiesces: %lld \n"
-                "            T-hits: %lld T-full: %d (percent)\n",
-                text, rootScore, iterationDepth - 1, searchCount, quiesceCount, ttHitCount, ttFillPercent());
-        outputf("Time      : Time Alloc: %d Clock Ticks Used (in Thousands): %d\n", int(allottedTime),
-                searchEndTime - searchStartTime);
-        output("\n\n");
-        totalSearchTime += searchEndTime - searchStartTime;
+    // A game's move search closes with its last line and the summary.
+    const bool summary = speaks && !searchAgain && !analyzeMode && !forceMode;
+    if (summary) {
+        thinkingOutput(ctx, rootScore);
+        ctx.times.end = nowMs();
     }
+    result(summary);
+    if (summary) ctx.times.total += ctx.times.end - ctx.times.start;
 
     // The analysis waits for the command that asks for a new one (the main
     // loop starts no search meanwhile), unless one came while it ran.
-    if (analysing && analyzeMode && progressCurrent && limitReached) analysisDone = true;
-    if (forceMode && iterationDepth >= 32 && !options.standalone) waitForInput();
+    if (analysing && analyzeMode && ctx.analysis.current && limitReached) ctx.analysis.done = true;
+    if (forceMode && ctx.root.iterationDepth >= 32 && !options.standalone) waitForInput();
 }

@@ -1,25 +1,15 @@
 // The root of the search: iterative deepening over the legal moves of
-// searchBoard, the thinking lines, the analysis status line and the summary.
+// ctx.board, the thinking lines, the analysis status line and the summary.
 #pragma once
 
 #include "board/board.h"
 #include "board/types.h"
+#include "search/report.h"
 #include "search/search.h"
 
 // Iterations 1..kLastIteration have a depth (4 x (n - 1) quarter plies);
 // nothing deeper is ever searched, even by a sitting bughouse engine.
 constexpr int kLastIteration = 31;
-
-extern int iterationDepth;   // current iteration, in plies (read by the node search)
-extern int rootMoveIndex;    // index in moveBuffer[0] of the root move being searched
-extern int rootScores[kMoveListSize];
-extern int rootMoveCount;    // number of legal root moves of the last root search
-
-extern int searchStartTime;
-extern int lastThinkTime;
-extern int lastStatusTime;
-extern int searchEndTime;
-extern int totalSearchTime;  // sum over searches that printed a summary
 
 // Depth in quarter plies handed to the root move searches of iteration n.
 constexpr int iterationDepthQuarterPlies(int n) { return n <= 1 ? 0 : 4 * (n - 1); }
@@ -37,17 +27,17 @@ struct SearchProgress {
     int moveCount = 0;    // legal root moves
     Move move = kNoMove;  // the root move being searched (the best, once over)
 };
-SearchProgress searchProgress();
+SearchProgress searchProgress(const SearchContext& ctx);
 // The commands that start analysis afresh call this: entering analysis, and a
 // move, undo, remove, setboard or new game in it.
-void startNewAnalysis();
+void startNewAnalysis(SearchContext& ctx);
 // True once the analysis has searched as deep as it may for the current
 // position ("sd", the depth table) or found no move to search: it waits
 // for a command that calls startNewAnalysis instead of searching again.
-bool analysisFinished();
+bool analysisFinished(const SearchContext& ctx);
 // True while a root search or the pondering runs: a command that arrives in
 // one of its polls is carried out inside it.
-bool searchRunning();
+bool searchRunning(const SearchContext& ctx);
 
 // What a caller may change about one root search.
 struct RootOptions {
@@ -64,12 +54,24 @@ struct RootOptions {
     // ends only at its depth limit or on a mate, reads no input (the throttled
     // polls are off, so lines wait in the queue), writes nothing (no thinking
     // lines, no summary) and tells the partner nothing. The caller sets up
-    // searchBoard and the settings; gameBoard plays no part.
+    // ctx.board and the settings; gameBoard plays no part.
     bool standalone = false;
 };
 
-void rootSearch(int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options = {});
-int searchFirstRootMove(Move m, int depth, int previousScore);
-int searchRootMove(Move m, int depth, int previousScore);
-void thinkingOutput(int rootScore);
-void statusLine();
+void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore,
+                const RootOptions& options = {});
+int searchFirstRootMove(SearchContext& ctx, Move m, int depth, int previousScore);
+int searchRootMove(SearchContext& ctx, Move m, int depth, int previousScore);
+void thinkingOutput(SearchContext& ctx, int rootScore);
+void statusLine(SearchContext& ctx);
+// The closing report of a root search: the best move, its score and the
+// principal variation; `summary` when the game's summary is due (the search's
+// end time is then taken).
+void reportResult(SearchContext& ctx, Move best, int score, bool summary);
+// Hands a report to ctx's host; a context without a host writes it in the
+// engine's own dialect (the settings' protocol level and xboard mode).
+void report(SearchContext& ctx, const SearchInfo& info);
+// The search's share of every polling pass (the front end's poll hook runs
+// it): a search whose time is up, as the host says, is stopped; while an
+// analysis search runs, the status line.
+void searchPollPass(SearchContext& ctx);

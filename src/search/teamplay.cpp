@@ -14,9 +14,6 @@ bool anyRequest() {
     return false;
 }
 
-// The needs told this game: [0] pieces not to give away, [1] pieces asked for.
-unsigned toldNeeds[2] = {0, 0};
-
 const char* pieceName(PieceType t) {
     static const char* const kNames[7] = {"", "pawn", "rook", "knight", "bishop", "queen", "king"};
     return t >= kEmpty && t <= kKing ? kNames[t] : "";
@@ -27,9 +24,9 @@ char pieceLetter(PieceType t) {
     return t >= kEmpty && t <= kKing ? kLetters[t] : ' ';
 }
 
-void tellNeed(int kind, PieceType t) {
-    if (toldNeeds[kind] & bit(t)) return;
-    toldNeeds[kind] |= bit(t);
+void tellNeed(TeamPlayState& told, int kind, PieceType t) {
+    if (told.toldNeeds[kind] & bit(t)) return;
+    told.toldNeeds[kind] |= bit(t);
     const char* name = pieceName(t);
     if (kind == 0) {
         tellPartnerf("---%c", pieceLetter(t));
@@ -101,13 +98,14 @@ PieceType onlyMissingDrop(const Holdings& hand, Colour side, Colour mover, const
     return missingCount == 1 ? missing : kEmpty;
 }
 
-void tellPartnerNeeds(Move best, int score) {
+void tellPartnerNeeds(SearchContext& ctx, Move best, int score) {
     if (crazyhouse || (score < kDecisiveScore && score > -kDecisiveScore)) return;
-    if (pvLength[0] <= 0 || pvTable[0][0] != best) return;
+    const SearchStack& stack = ctx.stack;
+    if (stack.pvLength[0] <= 0 || stack.pv[0][0] != best) return;
     const Colour me = gameBoard.getSideToMove();
     const Colour side = score > 0 ? me : opposite(me);
-    const PieceType t = onlyMissingDrop(gameBoard.holdings, side, me, pvTable[0], pvLength[0]);
-    if (t != kEmpty) tellNeed(score > 0 ? 1 : 0, t);
+    const PieceType t = onlyMissingDrop(gameBoard.holdings, side, me, stack.pv[0], stack.pvLength[0]);
+    if (t != kEmpty) tellNeed(ctx.teamPlay, score > 0 ? 1 : 0, t);
 }
 
-void resetTeamPlay() { toldNeeds[0] = toldNeeds[1] = 0; }
+void resetTeamPlay(TeamPlayState& told) { told = TeamPlayState{}; }

@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "board/types.h"
+#include "search/context.h"
 
 // Root score changes for the partner's requests, by strength 0..3.
 // A move that hands the opponent a forbidden piece loses up to more than a
@@ -48,11 +49,11 @@ PieceType onlyMissingDrop(const Holdings& hand, Colour side, Colour mover, const
 constexpr int kDecisiveScore = 15000;
 
 // After a root search of gameBoard's position in bughouse (best move, its
-// score for the side to move, the principal variation in pvTable[0]): when
+// score for the side to move, the principal variation in ctx.stack.pv[0]): when
 // the line decides the game for the engine with one piece it does not hold,
 // asks the partner for it ("++n" and plain words); when it decides it for the
 // opponent with one piece the opponent does not hold, tells the partner not
 // to give that piece away ("---n" and plain words). Once per game and piece.
-void tellPartnerNeeds(Move best, int score);
+void tellPartnerNeeds(SearchContext& ctx, Move best, int score);
 // A new game: every need may be told again.
-void resetTeamPlay();
+void resetTeamPlay(TeamPlayState& told);

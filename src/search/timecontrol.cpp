@@ -14,11 +14,6 @@
 #include "shell/settings.h"
 #include "tables/tt.h"
 
-int startingClock = 0;
-int watchTimeCount = 0;
-long long totalSearches = 0;
-long long totalQuiesces = 0;
-
 namespace {
 
 // Scores from the root's point of view that change the bughouse decision.
@@ -27,6 +22,7 @@ constexpr int kDeadlyThreshold = -kShortMate;
 
 // Room for every legal reply, whatever the hands hold.
 constexpr int kPonderListSize = kMaxMoves;
+static_assert(sizeof(PonderLists::scores) / sizeof(int) == kPonderListSize);
 constexpr int kMaxPonderIteration = 32;
 constexpr int kWatchTimeLimit = 5;
 // A bughouse search takes at most this share (1/N) of the time left, and at
@@ -36,20 +32,6 @@ constexpr double kLeastSearchMs = 20.0;
 // How much worse (centipawns) a move without a trade may score and still be
 // played instead of the trade while the partner sits.
 constexpr int kSitTradeMargin = 150;
-
-// The current game has its starting clock.
-bool startingClockTaken = false;
-int decisionsMade = 0;
-
-// The hook that was in boardResetHook before ours; called first.
-void (*previousResetHook)() = nullptr;
-
-void resetHookChain() {
-    if (previousResetHook) previousResetHook();
-    resetTimeControl();
-}
-
-bool gameTimeIsUp() { return timeIsUp(gameBoard); }
 
 // The pieces the partner is expected to pass: one rook, knight and pawn more
 // for each side, so the search does not count on pieces that only one side
@@ -65,19 +47,8 @@ void assumePassedPieces(Board& b) {
 
 // --- The engine's clock during its turn -------------------------------------
 
-// The turn the clock guard watches: the engine's clock as the game gave it
-// and the moment from which it runs (the game's clock stamp when the turn
-// began: the opponent's move or "go"; later stamps of the waits do not
-// count), and the reserve the turn's waits leave on it.
-struct TurnClock {
-    int ply = -1;  // -1: no turn yet this game
-    int clockMs = 0;
-    int runsFromMs = 0;
-    int reserveMs = 0;
-};
-TurnClock turn;
-
-void followTurn() {
+void followTurn(SearchContext& ctx) {
+    TurnClock& turn = ctx.timeControl.game.turn;
     const Colour me = gameBoard.getEngineColour();
     const int clock = gameBoard.getClock(me);
     if (gameBoard.getPly() != turn.ply) {
@@ -136,7 +107,7 @@ int piecesInHand(const Holdings& h, Colour c) {
 }
 
 bool hasLegalMove(Board& b) {
-    static Move list[kMaxMoves];
+    Move list[kMaxMoves];
     return generateLegalMoves(b, list) > 0;
 }
 
@@ -156,9 +127,9 @@ bool released(WaitKind kind) {
 
 // The guard's part of a wait: true (after one tell) when the engine's clock
 // has run down to the turn's reserve.
-bool guardFires(Decision& d) {
-    const int left = ownClockLeftMs();
-    if (left >= turn.reserveMs) return false;
+bool guardFires(SearchContext& ctx, Decision& d) {
+    const int left = ownClockLeftMs(ctx);
+    if (left >= ctx.timeControl.game.turn.reserveMs) return false;
     if (!d.guardSpoke) {
         tellPartnerf("I can't sit any longer (%d s left), moving", left > 0 ? left / 1000 : 0);
         d.guardSpoke = true;
@@ -170,7 +141,7 @@ bool guardFires(Decision& d) {
 // or either hand changes (search again), the partner's move (played), a
 // release or the clock guard (a move is played), a restart of the thinking,
 // or the game no longer waits for the engine's move.
-Next waitFor(WaitKind kind, Move& out, Decision& d) {
+Next waitFor(SearchContext& ctx, WaitKind kind, Move& out, Decision& d) {
     const Holdings& hands = d.handsSearched;
     const Colour me = gameBoard.getEngineColour();
     const int ply = gameBoard.getPly();
@@ -188,7 +159,7 @@ Next waitFor(WaitKind kind, Move& out, Decision& d) {
             break;
         }
         if (canMove(kind)) {
-            if (released(kind) || guardFires(d)) {
+            if (released(kind) || guardFires(ctx, d)) {
                 d.mustMove = true;
                 break;
             }
@@ -230,23 +201,23 @@ bool keepsPieces(Board& b, Move m) { return !isTrade(b, m); }
 
 // While the partner sits the engine does not trade pieces into the other
 // game if a move without a trade scores nearly as well.
-void avoidTrade(Move& out, int score, const RootOptions& options) {
-    gameBoard.copyBoard(searchBoard);
-    if (!isTrade(searchBoard, out)) return;
+void avoidTrade(SearchContext& ctx, Move& out, int score, const RootOptions& options) {
+    gameBoard.copyBoard(ctx.board);
+    if (!isTrade(ctx.board, out)) return;
     RootOptions noTrades = options;
     noTrades.keep = keepsPieces;
     gameBoard.stampClock();
     stopSearch = 0;
     Move quiet = kNoMove;
     int quietScore = 0;
-    rootSearch(32, quiet, quietScore, noTrades);
+    rootSearch(ctx, 32, quiet, quietScore, noTrades);
     if (isRealMove(quiet) && isLegalMove(gameBoard, quiet) && quietScore >= score - kSitTradeMargin) out = quiet;
 }
 
 // The bughouse part of one pass of chooseMove, after the root search has
 // found `out` with `score` on a board with (assumed) or without the passed
 // pieces.
-Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& options, Decision& d) {
+Next bughouseDecision(SearchContext& ctx, Move& out, int score, bool stuck, const RootOptions& options, Decision& d) {
     if (isRealMove(partnerMove) && isLegalMove(gameBoard, partnerMove)) {
         out = partnerMove;  // the partner's move is played
         return Next::Play;
@@ -269,7 +240,7 @@ Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& optio
                 sittingAnnounced = 1;
             }
         }
-        return waitFor(WaitKind::Stuck, out, d);
+        return waitFor(ctx, WaitKind::Stuck, out, d);
     }
 
     // The move needs a piece the engine does not hold, or it is a long mate
@@ -279,7 +250,8 @@ Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& optio
     const bool needsPiece = isRealMove(out) && !isLegalMove(gameBoard, out);
     const bool longMate = score > kMateScoreBound && score < kShortMate;
     const bool waits =
-        (needsPiece || longMate) && canWait && !d.mustMove && !noPiecesComing() && ownClockLeftMs() >= turn.reserveMs;
+        (needsPiece || longMate) && canWait && !d.mustMove && !noPiecesComing() &&
+        ownClockLeftMs(ctx) >= ctx.timeControl.game.turn.reserveMs;
     if (needsPiece && !waits && canWait) {
         d.mustMove = true;
         return Next::SearchAgain;  // without the assumed pieces
@@ -289,7 +261,7 @@ Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& optio
         tellPartner("go (I am ok)");
         sitRequested = 0;
     }
-    if (waits) return waitFor(needsPiece ? WaitKind::Piece : WaitKind::LongMate, out, d);
+    if (waits) return waitFor(ctx, needsPiece ? WaitKind::Piece : WaitKind::LongMate, out, d);
 
     if (score <= kDeadlyThreshold) {
         if (!engineSitting && !d.mustMove) {
@@ -297,7 +269,7 @@ Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& optio
             tellPartner("go");
             engineSitting = 1;
         }
-        if (canWait && !d.mustMove && !partnerDead) return waitFor(WaitKind::Mated, out, d);
+        if (canWait && !d.mustMove && !partnerDead) return waitFor(ctx, WaitKind::Mated, out, d);
     } else if (score <= -kMateScoreBound && !partnerSitting) {
         // In trouble: ask the partner to hold on to its pieces, and search
         // again without the pieces it would have passed.
@@ -315,9 +287,9 @@ Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& optio
         // it can keep.
         if (!d.mustMove && !d.pieceCame) {
             engineSitting = 1;  // a "cancel" clears it and ends the hold
-            return waitFor(WaitKind::Sit, out, d);
+            return waitFor(ctx, WaitKind::Sit, out, d);
         }
-        if (d.mustMove) avoidTrade(out, score, options);
+        if (d.mustMove) avoidTrade(ctx, out, score, options);
         // The partner has heard that the engine cannot sit any longer: the
         // sit is over until it asks again.
         if (d.guardSpoke) clearSitting();
@@ -327,29 +299,15 @@ Next bughouseDecision(Move& out, int score, bool stuck, const RootOptions& optio
 
 }  // namespace
 
-void initTimeControl() {
-    timeIsUpHook = gameTimeIsUp;
-    if (boardResetHook != resetHookChain) {
-        previousResetHook = boardResetHook;
-        boardResetHook = resetHookChain;
-    }
+void resetTimeControl(SearchContext& ctx) { ctx.timeControl.game = GameRecord{}; }
+
+void setStartingClock(SearchContext& ctx, int ms) {
+    ctx.timeControl.startingClock = ms < 0 ? 0 : ms;
+    ctx.timeControl.game.startingClockTaken = true;
 }
 
-void resetTimeControl() {
-    watchTimeCount = 0;
-    turn = TurnClock();
-    totalSearches = 0;
-    totalQuiesces = 0;
-    startingClockTaken = false;
-}
-
-void setStartingClock(int ms) {
-    startingClock = ms < 0 ? 0 : ms;
-    startingClockTaken = true;
-}
-
-void takeStartingClock(int blackClockMs) {
-    if (!startingClockTaken) setStartingClock(blackClockMs);
+void takeStartingClock(SearchContext& ctx, int blackClockMs) {
+    if (!ctx.timeControl.game.startingClockTaken) setStartingClock(ctx, blackClockMs);
 }
 
 int sitReserveMs(int ownMs, int oppMs) {
@@ -363,57 +321,57 @@ int sitReserveMs(int ownMs, int oppMs) {
     return reserve > kSitReserveMinMs ? int(reserve) : kSitReserveMinMs;
 }
 
-int ownClockLeftMs() {
-    followTurn();
-    return addTimeMs(turn.clockMs, -(nowMs() - turn.runsFromMs));
+int ownClockLeftMs(SearchContext& ctx) {
+    followTurn(ctx);
+    return addTimeMs(ctx.timeControl.game.turn.clockMs, -(nowMs() - ctx.timeControl.game.turn.runsFromMs));
 }
 
-bool timeIsUp(const Board& b) { return double(nowMs()) - b.clockStamp >= allottedTime; }
+bool timeIsUp(const SearchContext& ctx, const Board& b) { return double(nowMs()) - b.clockStamp >= ctx.times.allotted; }
 
 int moveTimeBudget(int ms) { return ms > 60 ? ms - 30 : ms / 2 + 1; }
 
-void allocateTime() {
+void allocateTime(SearchContext& ctx) {
     if (sd != 0 || analyzeMode) {
-        allottedTime = kNoTimeLimit;
+        ctx.times.allotted = kNoTimeLimit;
         return;
     }
     if (st > 0) {
-        allottedTime = moveTimeBudget(st);
+        ctx.times.allotted = moveTimeBudget(st);
         return;
     }
     if (!crazyhouse) {
         // Bughouse moves come quickly; a little noise keeps the engine from
         // moving in a rhythm the opponents can read.
         int r = drawRandom();
-        allottedTime = (gameBoard.getPly() < 5 ? 350 + r % 300 : 700 + r % 600) * partnerPaceShare();
+        ctx.times.allotted = (gameBoard.getPly() < 5 ? 350 + r % 300 : 700 + r % 600) * partnerPaceShare();
         // Never more than a share of what is left on the engine's clock this
         // turn (its waits included), so a move after a long sit still arrives.
-        const double cap = ownClockLeftMs() / kLowClockShare;
-        if (allottedTime > cap) allottedTime = cap > kLeastSearchMs ? cap : kLeastSearchMs;
+        const double cap = ownClockLeftMs(ctx) / kLowClockShare;
+        if (ctx.times.allotted > cap) ctx.times.allotted = cap > kLeastSearchMs ? cap : kLeastSearchMs;
         return;
     }
-    Colour me = searchBoard.getEngineColour();
-    int own = searchBoard.getClock(me);
-    int opp = searchBoard.getClock(opposite(me));
-    double t = own / 80 + startingClock / 80;
+    Colour me = ctx.board.getEngineColour();
+    int own = ctx.board.getClock(me);
+    int opp = ctx.board.getClock(opposite(me));
+    double t = own / 80 + ctx.timeControl.startingClock / 80;
     if (own <= 20000) t = own / 50;
     if (own <= 4000) t = 100;
     if (own <= 800) t = 20;
     if (own < opp) t /= 2;
-    allottedTime = t;
+    ctx.times.allotted = t;
 }
 
-void chooseMove(Move& out) {
-    totalQuiesces += quiesceCount;
-    totalSearches += searchCount;
+void chooseMove(SearchContext& ctx, Move& out) {
+    ctx.timeControl.game.totalQuiesces += ctx.counters.quiesces;
+    ctx.timeControl.game.totalSearches += ctx.counters.searches;
     pondering = 0;
-    searchCount = 0;
-    quiesceCount = 0;
-    ttHitCount = 0;
+    ctx.counters.searches = 0;
+    ctx.counters.quiesces = 0;
+    ctx.counters.ttHits = 0;
     ttNewSlotCount = 0;
 
-    takeStartingClock(gameBoard.getClock(kBlack));
-    if (!crazyhouse) followTurn();
+    takeStartingClock(ctx, gameBoard.getClock(kBlack));
+    if (!crazyhouse) followTurn(ctx);
 
     Decision d;
     RootOptions options;
@@ -425,7 +383,7 @@ void chooseMove(Move& out) {
             out = partnerMove;
             break;
         }
-        gameBoard.copyBoard(searchBoard);
+        gameBoard.copyBoard(ctx.board);
         std::memcpy(d.handsSearched, gameBoard.holdings, sizeof d.handsSearched);
         // "go" before or during the decision: it plays a move.
         if (partnerSaidGo) d.mustMove = true;
@@ -433,19 +391,19 @@ void chooseMove(Move& out) {
         const bool stuck = !crazyhouse && !hasLegalMove(gameBoard);
         // With no legal move the assumed pieces show what the engine needs.
         if (!crazyhouse && (stuck || (!d.mustMove && !partnerSitting && !partnerDead)))
-            assumePassedPieces(searchBoard);
+            assumePassedPieces(ctx.board);
         moveNow = 0;
         searchAgain = 0;
         stopSearch = 0;
 
         int score = 0;
-        rootSearch(32, out, score, options);
+        rootSearch(ctx, 32, out, score, options);
 
         if (crazyhouse) {
             if (!searchAgain || isLegalMove(gameBoard, partnerMove) || moveNow) break;
             continue;
         }
-        if (bughouseDecision(out, score, stuck, options, d) == Next::Play) break;
+        if (bughouseDecision(ctx, out, score, stuck, options, d) == Next::Play) break;
     }
 
     partnerMove = kNoMove;  // a told move counts for one decision
@@ -454,12 +412,12 @@ void chooseMove(Move& out) {
             // The partner sits on its own: remind it now and then that our
             // clock runs while it waits. A dead partner would move into its
             // mate.
-            if (++watchTimeCount > kWatchTimeLimit) {
+            if (++ctx.timeControl.game.watchTimeCount > kWatchTimeLimit) {
                 tellPartner("go (watch our time)");
-                watchTimeCount = 0;
+                ctx.timeControl.game.watchTimeCount = 0;
             }
         } else {
-            watchTimeCount = 0;
+            ctx.timeControl.game.watchTimeCount = 0;
         }
         if (sittingAnnounced) {
             engineSitting = 0;
@@ -469,55 +427,55 @@ void chooseMove(Move& out) {
     }
 
     pollInput();
-    historyAge();
-    ++decisionsMade;
+    historyAge(ctx.history);
+    ++ctx.timeControl.decisionsMade;
 }
 
-int moveDecisionsMade() { return decisionsMade; }
+int moveDecisionsMade(const SearchContext& ctx) { return ctx.timeControl.decisionsMade; }
 
 
-void ponder() {
-    static Move list[kPonderListSize];
-    static int scores[kPonderListSize];
+void ponder(SearchContext& ctx) {
+    Move* const list = ctx.ponderLists.moves;
+    int* const scores = ctx.ponderLists.scores;
 
     pondering = 1;
-    gameBoard.copyBoard(searchBoard);
-    searchBoard.setInCheck(0);
+    gameBoard.copyBoard(ctx.board);
+    ctx.board.setInCheck(0);
     stopSearch = 0;
-    iterationDepth = 1;
-    allottedTime = kNoTimeLimit;
+    ctx.root.iterationDepth = 1;
+    ctx.times.allotted = kNoTimeLimit;
 
-    int n = generateLegalMoves(searchBoard, list);
+    int n = generateLegalMoves(ctx.board, list, ctx.history.targets);
     for (int i = 0; i < kPonderListSize; ++i) scores[i] = 0;
 
     int reduction = 0;  // of the previous pass, for the progress line
-    while (!stopSearch && iterationDepth < kMaxPonderIteration) {
-        if (iterationDepth > 5 && n > 0) {
+    while (!stopSearch && ctx.root.iterationDepth < kMaxPonderIteration) {
+        if (ctx.root.iterationDepth > 5 && n > 0) {
             char text[16];
             moveToText(list[0], text);
-            outputf("pondering %s %6d [%2d-%2d]\n", text, scores[0], iterationDepth,
-                    iterationDepth + reduction / 4);
+            outputf("pondering %s %6d [%2d-%2d]\n", text, scores[0], ctx.root.iterationDepth,
+                    ctx.root.iterationDepth + reduction / 4);
         }
         // Replies that fell far behind the one before them in the last pass
         // are searched shallower, and the reduction stays for the rest of the
         // list.
         reduction = 0;
-        int baseDepth = iterationDepth > 2 ? 4 * (iterationDepth - 2) : 0;
+        int baseDepth = ctx.root.iterationDepth > 2 ? 4 * (ctx.root.iterationDepth - 2) : 0;
         for (int i = 0; i < n; ++i) {
-            if (i > 0 && iterationDepth > 3 && scores[i - 1] - scores[i] > 80) reduction -= 4;
-            searchBoard.makeMove(list[i]);
-            scores[i] = -alphaBeta(kNoScore, -kNoScore, baseDepth + reduction, 1, 1);
-            searchBoard.unmakeMove();
+            if (i > 0 && ctx.root.iterationDepth > 3 && scores[i - 1] - scores[i] > 80) reduction -= 4;
+            ctx.board.makeMove(list[i]);
+            scores[i] = -alphaBeta(ctx, kNoScore, -kNoScore, baseDepth + reduction, 1, 1);
+            ctx.board.unmakeMove();
             if (stopSearch) break;
         }
         if (stopSearch) break;
         sortMovesByScore(list, scores, n);
-        ++iterationDepth;
+        ++ctx.root.iterationDepth;
     }
 
     pondering = 0;
     output("\n");
-    if (iterationDepth >= kMaxPonderIteration) {
+    if (ctx.root.iterationDepth >= kMaxPonderIteration) {
         while (gameBoard.getSideToMove() != gameBoard.getEngineColour()) waitForInput();
     }
 }

@@ -6,43 +6,34 @@
 
 #include "board/board.h"
 #include "board/types.h"
+#include "search/context.h"
 
-// allottedTime (settings.h) takes this value for a search without a clock.
+// ctx.times.allotted takes this value for a search without a clock.
 constexpr double kNoTimeLimit = 100000000.0;
 
-// The game's starting time, which the crazyhouse allocation adds to the
-// engine's clock (milliseconds, never negative). A game takes it once, from
-// whichever comes first after the board reset that starts it: the base time of
-// a "level", Black's clock as a "time" or "otim" first gives it, or Black's
-// clock at the engine's first decision. The ply plays no part, so a game that
-// begins with an opening sent in force mode is timed as one played from move 1.
-extern int startingClock;
-// Move decisions in a row during which the partner sat without being asked.
-extern int watchTimeCount;
-// Node counts of every search and pondering of the game; a search's counts
-// are added when the next move search begins.
-extern long long totalSearches;
-extern long long totalQuiesces;
+// The game's starting time (ctx.timeControl.startingClock), which the
+// crazyhouse allocation adds to the engine's clock, is taken once per game,
+// from whichever comes first after the board reset that starts it: the base
+// time of a "level", Black's clock as a "time" or "otim" first gives it, or
+// Black's clock at the engine's first decision. The ply plays no part, so a
+// game that begins with an opening sent in force mode is timed as one played
+// from move 1.
 
-// Installs timeIsUpHook (the input polls stop a search whose time has run out)
-// and adds the reset of this file's per-game totals to boardResetHook, keeping
-// whatever hook was installed before. Start-up calls it once, after
-// initSearch (which installs the search's own reset hook).
-void initTimeControl();
-// The per-game state that resetBoard clears: watchTimeCount, both totals and
-// the starting clock's record (the next game takes its own).
-void resetTimeControl();
+// The per-game state that a new game clears (ctx.timeControl.game, through
+// resetForNewGame): the watch count, both totals, the turn and the starting
+// clock's record (the next game takes its own).
+void resetTimeControl(SearchContext& ctx);
 
 // The time control's base time ("level"): the game's starting clock from now on.
-void setStartingClock(int ms);
+void setStartingClock(SearchContext& ctx, int ms);
 // Black's clock as the game first shows it: becomes the starting clock unless
 // the game already has one.
-void takeStartingClock(int blackClockMs);
+void takeStartingClock(SearchContext& ctx, int blackClockMs);
 
 // True when the time allotted to the current search is used up, measured from
 // the board's clock stamp (the last move or turn change of the game), not from
 // the start of the search. Always asked about gameBoard.
-bool timeIsUp(const Board& b);
+bool timeIsUp(const SearchContext& ctx, const Board& b);
 
 // The bughouse clock guard. While the engine waits during its turn (for a
 // piece, a long mate, a defence against mate, or because its partner said
@@ -61,10 +52,10 @@ constexpr int kSitSharePercent = 25;
 int sitReserveMs(int ownMs, int oppMs);
 // The engine's time left in its turn: its clock as "time" last gave it, less
 // the time since its turn began (or since that "time", if it came later).
-int ownClockLeftMs();
+int ownClockLeftMs(SearchContext& ctx);
 
-// Sets allottedTime for the search that starts; rootSearch calls it.
-void allocateTime();
+// Sets ctx.times.allotted for the search that starts; rootSearch calls it.
+void allocateTime(SearchContext& ctx);
 
 // The part of a fixed time per move (UCI movetime, xboard st) that a search
 // may use: a little is kept back for the answer to travel.
@@ -72,11 +63,11 @@ int moveTimeBudget(int ms);
 
 // The engine's move decision for gameBoard's side to move; fills out with the
 // move to play (the caller plays it only if it is a real move).
-void chooseMove(Move& out);
+void chooseMove(SearchContext& ctx, Move& out);
 // How many times chooseMove has returned: a caller that sees the count move
 // on while the engine is still to move knows the move was not played.
-int moveDecisionsMade();
+int moveDecisionsMade(const SearchContext& ctx);
 
 // Thinks on the opponent's time (crazyhouse) until a command stops it, filling
 // the transposition table for the next root search. Never plays a move.
-void ponder();
+void ponder(SearchContext& ctx);

@@ -116,8 +116,7 @@ void endProcess(int status) { exitHook(status); }
 
 // Input ------------------------------------------------------------------
 
-bool (*timeIsUpHook)() = nullptr;
-void (*analysisStatusHook)() = nullptr;
+void (*pollPassHook)() = nullptr;
 bool (*inputHoldHook)() = nullptr;
 
 namespace {
@@ -291,8 +290,7 @@ int pollingPass(bool mayHold) {
         std::lock_guard<std::mutex> lock(queueLock);
         arrivalsSeen = linesArrived;
     }
-    if (timeIsUpHook && timeIsUpHook()) interruptSearch();
-    if (analyzeMode && gameInProgress && analysisStatusHook) analysisStatusHook();
+    if (pollPassHook) pollPassHook();
     if (!readerPresent) startReader();
     int interpreted = 0;
     std::string whole;  // a nested pass (the handler may poll) has its own

@@ -44,10 +44,11 @@ void logInputLine(const char* line);
 // The interpreter entry that the polls hand each line to (installed at start-up).
 using LineHandler = void (*)(char* line);
 void setLineHandler(LineHandler handler);
-// Hooks the search installs: "is the allotted time used up" and the periodic
-// analysis status line. Null hooks are skipped.
-extern bool (*timeIsUpHook)();
-extern void (*analysisStatusHook)();
+// Called at the start of every polling pass, before any line is taken: the
+// front end's share of a poll (replies that have fallen due, the running
+// search's time limit and its analysis status line). Installed once at
+// start-up; null is skipped.
+extern void (*pollPassHook)();
 // Installed by the front end: true while it wants the queued lines left in
 // the queue (the reader then waits for room, so nothing is lost). pollInput
 // and pollInputThrottled take no line while it holds; waitForInput, which

@@ -38,7 +38,6 @@ int stopSearch = 0;
 int searchAgain = 0;
 int moveNow = 0;
 int pondering = 0;
-double allottedTime = 0.0;
 int learnHorizon = 0;
 
 int partnerSitting = 0;
@@ -56,7 +55,6 @@ int partnerClockMs = -1;
 int partnerOpponentClockMs = -1;
 
 int ttAge = 0;
-void (*tableAgingHook)() = nullptr;
 
 void interruptSearch() {
     // A sitting engine keeps pondering until its partner sends what it waits for.
@@ -67,7 +65,6 @@ void interruptSearch() {
 void restartThinking() {
     stopSearch = 1;
     searchAgain = 1;
-    if (tableAgingHook) tableAgingHook();
 }
 
 void partnerSaysSit() {
@@ -193,7 +190,6 @@ void resetAllSettings() {
     pieceValue[kEmpty] = 0;
     pieceValue[kKing] = 0;
     stopSearch = searchAgain = moveNow = pondering = 0;
-    allottedTime = 0.0;
     learnHorizon = 0;
     partnerSitting = sitRequested = engineSitting = sittingAnnounced = partnerSaidGo = 0;
     partnerSaidSit = partnerDead = 0;

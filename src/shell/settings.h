@@ -48,7 +48,6 @@ extern int stopSearch;
 extern int searchAgain;
 extern int moveNow;
 extern int pondering;
-extern double allottedTime;  // ms the current search may use, from gameBoard's clockStamp
 extern int learnHorizon;
 
 // Bughouse partner state.
@@ -84,10 +83,6 @@ extern int partnerOpponentClockMs;
 // Age 0..7 of transposition-table entries. The table owns its meaning; it lives
 // down here because the board's reset and the game-level move advance it.
 extern int ttAge;
-
-// The aging pass over the transposition tables, installed by the table unit
-// when it allocates; restartThinking runs it. Null until then.
-extern void (*tableAgingHook)();
 
 // Setters.
 void interruptSearch();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "board/attacks.h"
 #include "board/board.h"
@@ -40,12 +41,11 @@ void writeBanner() {
 }
 
 // The upward calls of the lower layers, wired once before anything can use them.
-void installHooks() {
-    setLineHandler(interpretCommand);
+void installHooks(SearchContext& ctx) {
     commandFileRunner = runCommandFile;
-    initSearch();       // boardResetHook, analysisStatusHook
-    initTimeControl();  // timeIsUpHook; chains onto boardResetHook
-    installFrontend();  // line handler and poll hook: protocol levels and UCI before the interpreter
+    // The line handler, the polls' hooks and ctx's host: protocol levels and
+    // UCI before the interpreter.
+    installFrontend(ctx);
 }
 
 void reportRejectedOption(const char* firstWord) {
@@ -66,15 +66,15 @@ void setStartUpGameState() {
     gameInProgress = 0;
     hasPartner = 0;
     ponderAllowed = 1;
-    gameBoard.resetBoard();
+    resetGameBoard();
     useCrazyhouseRules(gameBoard);
     crazyhouse = 1;
 }
 
-void initialiseEngine() {
+void initialiseEngine(SearchContext& ctx) {
     ignoreInterruptSignal();
     ignoreBrokenPipeSignal();  // a reader gone before the banner is an output failure
-    installHooks();
+    installHooks(ctx);
     openLog(kLogFileName);  // without it the engine runs unlogged
     writeBanner();
     installLearnSaveGuard();  // a SIGTERM never leaves the learn file half-written
@@ -101,7 +101,7 @@ void sendGameEnd() {
     output("tellics gameend4\n");
 }
 
-void moveOrWait() {
+void moveOrWait(SearchContext& ctx) {
     if (xboardMode && !gameInProgress) {
         sendGameEnd();
         return;
@@ -114,59 +114,63 @@ void moveOrWait() {
         return;
     }
     if (gameBoard.getSideToMove() == gameBoard.getEngineColour()) {
-        if (analyzeMode && analysisFinished()) return;
+        if (analyzeMode && analysisFinished(ctx)) return;
         Move m = kNoMove;
-        chooseMove(m);
+        chooseMove(ctx, m);
         if (isRealMove(m) && gameInProgress && !forceMode && !analyzeMode) playMove(m, 1);
         return;
     }
     if (!crazyhouse) {
         // Bughouse: after 10 s of the opponent's thinking, ask the partner to sit.
-        allottedTime = 10000.0;
-        if (timeIsUp(gameBoard) && !sitRequested && !partnerSitting) {
+        ctx.times.allotted = 10000.0;
+        if (timeIsUp(ctx, gameBoard) && !sitRequested && !partnerSitting) {
             sitRequested = 1;
             tellPartner("sit (my opponent is waiting for something)");
         }
-        allottedTime = kNoTimeLimit;
+        ctx.times.allotted = kNoTimeLimit;
         return;
     }
-    if (gameBoard.getPly() != 1 && ponderAllowed && !analyzeMode) ponder();
+    if (gameBoard.getPly() != 1 && ponderAllowed && !analyzeMode) ponder(ctx);
 }
 
-void mainLoopIteration() {
-    moveOrWait();
+void mainLoopIteration(SearchContext& ctx) {
+    moveOrWait(ctx);
     awaitInput(kInputWaitMs);  // the pause, cut short by a line that arrives
     pollInput();
 }
 
-void mainLoop() {
-    for (;;) mainLoopIteration();
+void mainLoop(SearchContext& ctx) {
+    for (;;) mainLoopIteration(ctx);
 }
 
 int processEntry(int argc, char** argv) {
     occupyClosedStandardDescriptors();  // before any file can take their numbers
+    // The one search context of the run, on the heap for its size; the main
+    // loop never returns, so it lives as long as the process.
+    const auto engine = std::make_unique<SearchContext>();
+    SearchContext& ctx = *engine;
     // The test modes replay a file; a closed stdin must not end them early.
     const bool testMode = argc > 1 && (std::strcmp(argv[1], "test") == 0 || std::strcmp(argv[1], "speedtest") == 0);
     if (testMode) setQuitAtEndOfInput(false);
     if (argc > 1 && std::strcmp(argv[1], "test") == 0) {
-        initialiseEngine();
+        initialiseEngine(ctx);
         runTestSuite(argc, argv);
         endProcess(0);
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "speedtest") == 0) {
-        initialiseEngine();
+        initialiseEngine(ctx);
         runSpeedTest(argc, argv);
         endProcess(0);
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "bench") == 0) {
-        initialiseEngine();
-        benchCommand(argc > 2 ? argv[2] : "");
+        initialiseEngine(ctx);
+        benchCommand(ctx, argc > 2 ? argv[2] : "");
         endProcess(0);
         return 0;
     }
-    initialiseEngine();
+    initialiseEngine(ctx);
     commandLineToCommands(argc, argv, frontendCommand, reportRejectedOption);
-    mainLoop();
+    mainLoop(ctx);
 }

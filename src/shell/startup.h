@@ -3,14 +3,16 @@
 // and otherwise drains the input queue.
 #pragma once
 
+#include "search/context.h"
 #include "shell/launch.h"
 
 // The start-up sequence: signals, log, banner, random seed, parameters,
 // attack/king-zone/piece-square tables, flags, the initial position with the
 // crazyhouse rules, the hash tables (status 1 and "Not enough memory!" on
 // standard error if they cannot be had) and finally the initialisation file.
-// Also installs the hooks through which the lower layers call upward.
-void initialiseEngine();
+// Also installs the hooks through which the lower layers call upward and
+// attaches ctx, the engine's one search context, to them and the front ends.
+void initialiseEngine(SearchContext& ctx);
 
 // The game state of start-up: no game, no partner, pondering allowed, the
 // initial position with the crazyhouse rules.
@@ -27,12 +29,12 @@ void sendGameEnd();
 // The main loop's decision: the engine's move when it is on move, pondering
 // in crazyhouse, the bughouse sit request, or the game-end lines. The fuzz
 // driver runs it with its own polls, without the pause.
-void moveOrWait();
+void moveOrWait(SearchContext& ctx);
 // One iteration of the main loop: moveOrWait, a 10 ms pause and an input poll.
-void mainLoopIteration();
-[[noreturn]] void mainLoop();
+void mainLoopIteration(SearchContext& ctx);
+[[noreturn]] void mainLoop(SearchContext& ctx);
 
 // The process entry: "test"/"speedtest"/"bench" modes, or the engine
 // (start-up, the command-line commands, then the main loop, which never
-// returns).
+// returns). It owns the search context, allocated once here.
 int processEntry(int argc, char** argv);

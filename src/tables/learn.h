@@ -32,7 +32,7 @@ extern LearnEntry* learnTables[2];
 
 // Stored value / 10 for the position (truncating), 0 if the slot holds another
 // position, or when learning is off or the game is not crazyhouse. The root
-// search calls it on searchBoard after making a root move.
+// search calls it on its own Board after making a root move.
 int learnProbe(const Board& board);
 
 // Learns a game result (adjustment positive for a win of the engine) into the

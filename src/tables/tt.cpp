@@ -52,7 +52,6 @@ void ttRelease() {
 }
 
 int ttAllocate(std::uint64_t bytes) {
-    tableAgingHook = ttClear;
     ttRelease();
     if (bytes < kDefaultTableBytes) {
         outputf("The transposition table size must be > %d bytes\n", int(kDefaultTableBytes));

@@ -52,7 +52,7 @@ extern std::uint64_t ttNewSlotCount;
 // take at most `bytes` bytes, and the learn tables. 0 on success; -1 (with a
 // message, and no tables left) when the size is below 16 MiB or the memory
 // cannot be had. A size larger than the machine's physical memory counts as
-// memory that cannot be had. Installs tableAgingHook = ttClear.
+// memory that cannot be had.
 int ttAllocate(std::uint64_t bytes);
 
 // mebibytes x 1048576 as a 64-bit byte count, saturating at UINT64_MAX;

@@ -10,6 +10,7 @@
 #include "movegen/movegen.h"
 #include "notation/game.h"
 #include "notation/notation.h"
+#include "protocol/interpreter.h"
 #include "search/root.h"
 #include "search/timecontrol.h"
 #include "shell/clock.h"
@@ -43,18 +44,21 @@ void printMoveNumber() {
 }
 
 void printStatistics() {
+    const SearchContext& ctx = engineSearch();
+    const long long searches = ctx.timeControl.game.totalSearches;
+    const long long quiesces = ctx.timeControl.game.totalQuiesces;
     output("\n\n");
-    outputf(" Searches overall: %lld\n", totalSearches);
-    outputf("QSearches overall: %lld\n", totalQuiesces);
-    outputf("ClockTicks       : %d\n", totalSearchTime);
-    outputf("mNPS             : %lld\n\n", (totalSearches + totalQuiesces) / (totalSearchTime + 1LL));
+    outputf(" Searches overall: %lld\n", searches);
+    outputf("QSearches overall: %lld\n", quiesces);
+    outputf("ClockTicks       : %d\n", ctx.times.total);
+    outputf("mNPS             : %lld\n\n", (searches + quiesces) / (ctx.times.total + 1LL));
 }
 
 void searchAndSuggest() {
     ttClear();
     output("\n\n");
     Move best = kNoMove;
-    chooseMove(best);
+    chooseMove(engineSearch(), best);
     char text[16] = "";
     moveToText(best, text);
     output("Quillmoor suggests:");

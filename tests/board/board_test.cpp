@@ -10,9 +10,6 @@
 
 namespace {
 
-int resetHookCalls = 0;
-void countResetHook() { ++resetHookCalls; }
-
 class ResetTest : public BoardTest {};
 
 TEST_F(ResetTest, InitialStateFields) {
@@ -87,21 +84,17 @@ TEST_F(ResetTest, InitialAttackCounts) {
     EXPECT_EQ(b.attackCount[kWhite][0], 0);   // a1
 }
 
-TEST_F(ResetTest, ClearsPerGameFlagsCallsHookAndAdvancesTableAge) {
+TEST_F(ResetTest, ClearsPerGameFlagsAndAdvancesTableAge) {
     Board& b = board();
     forceMode = partnerSitting = sitRequested = engineSitting = 1;
     sittingAnnounced = partnerSaidGo = 1;
     partnerDead = partnerWantsFast = partnerForbids[kKnight] = partnerWants[kQueen] = 1;
     learnHorizon = -7;
-    resetHookCalls = 0;
-    boardResetHook = countResetHook;
     for (int start = 0; start < 8; ++start) {
         ttAge = start;
         b.resetBoard();
         EXPECT_EQ(ttAge, (start + 1) % 8);
     }
-    boardResetHook = nullptr;
-    EXPECT_EQ(resetHookCalls, 8);
     EXPECT_EQ(forceMode, 0);
     EXPECT_EQ(partnerSitting, 0);
     EXPECT_EQ(sitRequested, 0);
@@ -135,16 +128,17 @@ TEST_F(BoardTest, CopyIsIndependentOfItsSource) {
     play(gameBoard, {"e2e4", "e7e5"});
     std::memcpy(&snapshot, &gameBoard, sizeof gameBoard);
 
-    gameBoard.copyBoard(searchBoard);
-    EXPECT_EQ(std::memcmp(&searchBoard, &gameBoard, sizeof gameBoard), 0);
-    EXPECT_EQ(searchBoard.makeHook, &makeCrazyhouse);
+    static Board copy;
+    gameBoard.copyBoard(copy);
+    EXPECT_EQ(std::memcmp(&copy, &gameBoard, sizeof gameBoard), 0);
+    EXPECT_EQ(copy.makeHook, &makeCrazyhouse);
     // The copy is usable at once: it can take back the moves it came with.
-    searchBoard.unmakeMove();
-    play(searchBoard, {"e7e6", "g1f3", "b8c6", "f3e5", "c6e5"});
-    searchBoard.setHolding(kWhite, kQueen, 2);
-    expectConsistent(searchBoard);
+    copy.unmakeMove();
+    play(copy, {"e7e6", "g1f3", "b8c6", "f3e5", "c6e5"});
+    copy.setHolding(kWhite, kQueen, 2);
+    expectConsistent(copy);
     EXPECT_EQ(std::memcmp(&snapshot, &gameBoard, sizeof gameBoard), 0);
-    EXPECT_EQ(searchBoard.getPly(), 7);
+    EXPECT_EQ(copy.getPly(), 7);
 }
 
 TEST_F(BoardTest, NullMoveChangesOnlyItsOwnSlots) {

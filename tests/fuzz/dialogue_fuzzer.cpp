@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "eval/eval.h"
 #include "protocol/frontend.h"
 #include "protocol/interpreter.h"
+#include "search/context.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
@@ -183,7 +185,7 @@ struct Dialogue {
 };
 Dialogue dialogue;
 
-bool (*frontEndPollHook)() = nullptr;
+void (*frontEndPollHook)() = nullptr;
 bool mainLoopPolling = false;  // the driver's own poll, not one from inside a search
 
 bool isBlank(std::string_view text) {
@@ -265,13 +267,13 @@ void advanceClock() {
 
 // Installed in front of the front end's poll hook: every input poll of the
 // engine passes here first.
-bool drivenPoll() {
+void drivenPoll() {
     Dialogue& d = dialogue;
     d.idleLoopPolls = mainLoopPolling ? d.idleLoopPolls + 1 : 0;
     mainLoopPolling = false;  // polls nested in this one come from a search
     d.quietPolls = feedScript() ? 0 : d.quietPolls + 1;
     advanceClock();
-    return frontEndPollHook();
+    frontEndPollHook();
 }
 
 // --- The process seams -------------------------------------------------------
@@ -323,17 +325,19 @@ void resetTables() {
     ttClear();
 }
 
-// What the last search left for the next one to show ("." in analysis).
+// The engine's search context, as start-up owns one; allocated once.
+SearchContext& engineContext() {
+    static const std::unique_ptr<SearchContext> context = std::make_unique<SearchContext>();
+    return *context;
+}
+
+// Nothing of the last input's searches is left for this one to show ("." in
+// analysis) or to search on.
 void clearSearchResults() {
-    std::memset(moveBuffer, 0, sizeof moveBuffer);
-    std::memset(pvTable, 0, sizeof pvTable);
-    std::memset(pvLength, 0, sizeof pvLength);
-    std::memset(rootScores, 0, sizeof rootScores);
-    iterationDepth = rootMoveIndex = rootMoveCount = 0;
-    searchStartTime = lastThinkTime = lastStatusTime = searchEndTime = totalSearchTime = 0;
-    searchCount = quiesceCount = ttHitCount = 0;
+    SearchHost* const host = engineContext().host;
+    engineContext() = SearchContext{};
+    engineContext().host = host;
     ttNewSlotCount = 0;
-    startingClock = 0;
 }
 
 // Start-up state, in the order initialiseEngine makes it.
@@ -386,12 +390,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     refuseDirectoryWithLearnFile();
     setOutputSink(outputSink);
     // The hooks as start-up installs them, then the driver's poll in front.
-    setLineHandler(interpretCommand);
-    initSearch();
-    initTimeControl();
-    installFrontend();
-    frontEndPollHook = timeIsUpHook;
-    timeIsUpHook = drivenPoll;
+    installFrontend(engineContext());
+    frontEndPollHook = pollPassHook;
+    pollPassHook = drivenPoll;
     initAttackTables();
     buildKingZones();
     buildPieceSquareTables();
@@ -407,7 +408,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     startDialogue(data, size);
     try {
         for (;;) {
-            moveOrWait();
+            moveOrWait(engineContext());
             mainLoopPolling = true;
             pollInput();
             mainLoopPolling = false;

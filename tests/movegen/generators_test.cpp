@@ -23,7 +23,7 @@ protected:
     }
     Texts quiet() {
         fill();
-        n = generateNonCaptures(board, list);
+        n = generateNonCaptures(board, list, targets);
         return texts(list, n);
     }
     Texts under() {
@@ -155,14 +155,14 @@ TEST_F(Generators, Drops) {
 
 TEST_F(Generators, PreferredTargetsComeFirst) {
     setup("4k3/8/8/8/8/8/8/4K3[N] w - -");
-    HistoryTargets[kWhite][kKnight][kHistoryDropKind] = bitOf[makeSquare(7, 7)] | bitOf[makeSquare(0, 0)];
+    targets.squares[kWhite][kKnight][kHistoryDropKind] = bitOf[makeSquare(7, 7)] | bitOf[makeSquare(0, 0)];
     Texts moves = quiet();
     ASSERT_GE(moves.size(), 2u);
     EXPECT_EQ(moves[0], "N@a1");
     EXPECT_EQ(moves[1], "N@h8");
     EXPECT_EQ(std::count(moves.begin(), moves.end(), "N@h8"), 1);
     // The king's steps never depend on the table.
-    HistoryTargets[kWhite][kKing][kHistoryMoveKind] = ~Bitboard(0);
+    targets.squares[kWhite][kKing][kHistoryMoveKind] = ~Bitboard(0);
     EXPECT_EQ(quiet(), moves);
 }
 
@@ -174,9 +174,10 @@ TEST_F(Generators, EndMarkAfterEveryList) {
         "k7/P7/K7/8/8/8/8/8 b - -",
     };
     using Generator = int (*)(const Board&, MoveList);
+    const Generator quietMoves = [](const Board& b, MoveList l) { return generateNonCaptures(b, l); };
     for (const char* pos : positions) {
         setup(pos);
-        for (Generator g : {&generateCaptures, &generateNonCaptures, &generateUnderpromotions}) {
+        for (Generator g : {&generateCaptures, quietMoves, &generateUnderpromotions}) {
             fill();
             n = g(board, list);
             for (int i = 0; i < n; ++i) EXPECT_TRUE(isRealMove(list[i]));

@@ -59,7 +59,6 @@ protected:
     void SetUp() override {
         savedVariant = crazyhouse;
         crazyhouse = 1;
-        resetHistoryTargets();
         placeInitialPosition(board);
         useCrazyhouseRules(board);
     }
@@ -72,6 +71,8 @@ protected:
     }
 
     static Board board;
+    // The preferred targets the quiet moves are listed by.
+    HistoryTargets targets = kInitialHistoryTargets;
     int savedVariant = 1;
 };
 inline Board BoardTest::board;

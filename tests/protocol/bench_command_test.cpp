@@ -22,7 +22,8 @@ std::vector<double> gameSettings() {
             double(nullreduct),  double(crazyhouse),   double(forceMode),  double(gameInProgress),
             double(analyzeMode), double(ponderAllowed), double(learning),  double(ratingDiff),
             double(stopSearch),  double(searchAgain),  double(moveNow),    double(pondering),
-            double(searchCount), double(quiesceCount), double(ttHitCount), allottedTime,
+            double(ctx().counters.searches), double(ctx().counters.quiesces), double(ctx().counters.ttHits),
+            ctx().times.allotted,
             double(pieceValue[kQueen])};
 }
 
@@ -50,7 +51,7 @@ protected:
     std::string engineMoves() {
         captured.clear();
         Move m = kNoMove;
-        chooseMove(m);
+        chooseMove(ctx(), m);
         EXPECT_TRUE(isLegalMove(gameBoard, m));
         playMove(m, 1);
         return captured;
@@ -82,7 +83,7 @@ TEST_F(BenchCommandTest, ABenchBetweenMovesLeavesTheGameAsItWas) {
         run("d2d4");
 
         std::uint64_t history[64][7][2][2];
-        std::memcpy(history, historyCounters, sizeof history);
+        std::memcpy(history, ctx().history.counters, sizeof history);
         const std::uint64_t* flat = &history[0][0][0][0];
         ASSERT_TRUE(std::any_of(flat, flat + sizeof history / sizeof *flat, [](std::uint64_t n) { return n != 0; }));
         keepGame();
@@ -93,7 +94,7 @@ TEST_F(BenchCommandTest, ABenchBetweenMovesLeavesTheGameAsItWas) {
             EXPECT_NE(out.find(" nodes in "), std::string::npos) << out;
             expectGameKept();
             EXPECT_EQ(gameSettings(), settings);
-            EXPECT_EQ(std::memcmp(history, historyCounters, sizeof history), 0);
+            EXPECT_EQ(std::memcmp(history, ctx().history.counters, sizeof history), 0);
             EXPECT_TRUE(tableAgedEmpty());
         } else {
             ttClear();
@@ -114,7 +115,7 @@ TEST_F(BenchCommandTest, ABenchAskedForWhileTheEnginePondersIsRefused) {
     keepGame();
     captured.clear();
     feedInput("bench 2\nforce\n");
-    ponder();  // ends on "force"
+    ponder(ctx());  // ends on "force"
     EXPECT_NE(captured.find("Error (not while searching or analysing): bench\n"), std::string::npos) << captured;
     EXPECT_EQ(captured.find("bench:"), std::string::npos) << captured;
     EXPECT_EQ(forceMode, 1);

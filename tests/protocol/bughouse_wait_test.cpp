@@ -19,6 +19,7 @@
 namespace {
 
 using qmtest::captured;
+using qmtest::ctx;
 
 constexpr int kTurnStart = 100000;
 
@@ -44,13 +45,13 @@ struct Timed {
 };
 std::vector<Timed> script;
 std::string outputAtFirstLine;
-bool releaseScript() {
+void releaseScript() {
     while (!script.empty() && nowMs() - kTurnStart >= script.front().atMs) {
         if (outputAtFirstLine.empty()) outputAtFirstLine = captured + " ";
         feedInput((script.front().line + "\n").c_str());
         script.erase(script.begin());
     }
-    return timeIsUp(gameBoard);
+    searchPollPass(ctx());
 }
 
 struct Decided {
@@ -69,7 +70,6 @@ protected:
     }
     void TearDown() override {
         script.clear();
-        initTimeControl();
         FrontendTest::TearDown();
     }
 
@@ -83,14 +83,14 @@ protected:
         runAll(before);
         freezeClock(kTurnStart);
         gameBoard.stampClock();
-        timeIsUpHook = releaseScript;
+        pollPassHook = releaseScript;
         captured.clear();
     }
 
     static Decided decide(const std::vector<Timed>& lines) {
         script = lines;
         Decided d;
-        chooseMove(d.move);
+        chooseMove(ctx(), d.move);
         d.waitedMs = nowMs() - kTurnStart;
         d.text = captured;
         return d;

@@ -15,6 +15,7 @@
 namespace {
 
 using qmtest::captured;
+using qmtest::ctx;
 
 class ClockCommands : public qmtest::FrontendTest {
 protected:
@@ -33,7 +34,7 @@ protected:
         gameBoard.clockStamp = nowMs() - 1e10;
         captured.clear();
         Move m = kNoMove;
-        chooseMove(m);
+        chooseMove(ctx(), m);
         const auto at = captured.find("Time Alloc: ");
         if (at == std::string::npos) return captured;
         return captured.substr(at, captured.find(' ', at + 12) - at);
@@ -72,7 +73,7 @@ TEST_F(ClockCommands, TheAllotmentDoesNotDependOnHowTheFirstMovesArrived) {
          "go"}, "Time Alloc: 750"},
     };
     freezeClock(1000000);
-    startingClock = 0;  // as at start-up
+    ctx().timeControl.startingClock = 0;  // as at start-up
     for (const auto& g : games) {
         send(g.lines);
         EXPECT_EQ(decide(), g.alloc) << g.name;
@@ -128,7 +129,7 @@ TEST_F(ClockCommands, TimeValuesAreReadAndUsedWithoutOverflow) {
         EXPECT_EQ(gameBoard.getClock(kWhite), c.white) << c.line;
         EXPECT_EQ(st, c.st) << c.line;
         EXPECT_EQ(decide(), c.alloc) << c.line;
-        EXPECT_EQ(startingClock, c.starting) << c.line;
+        EXPECT_EQ(ctx().timeControl.startingClock, c.starting) << c.line;
     }
 }
 

@@ -22,6 +22,7 @@
 #include "shell/clock.h"
 #include "shell/console.h"
 #include "shell/settings.h"
+#include "support/engine.h"
 #include "tables/tt.h"
 
 namespace qmtest {
@@ -52,6 +53,7 @@ protected:
         initAttackTables();
         buildKingZones();
         initPieceSquareTables();
+        attachSearch(ctx());
     }
 
     void SetUp() override { resetEngine(); }
@@ -75,7 +77,7 @@ protected:
         gameInProgress = 0;
         hasPartner = 0;
         ponderAllowed = 1;
-        gameBoard.resetBoard();
+        resetGameBoard();
         useCrazyhouseRules(gameBoard);
         crazyhouse = 1;
         commandFileRunner = runTestCommandFile;
@@ -108,8 +110,7 @@ class FrontendTest : public EngineTest {
 protected:
     static void SetUpTestSuite() {
         EngineTest::SetUpTestSuite();
-        initSearch();
-        initTimeControl();
+        pollPassHook = searchPass;
     }
     void SetUp() override {
         EngineTest::SetUp();
@@ -118,6 +119,8 @@ protected:
     void TearDown() override {
         resetFrontend();
         setLineHandler(interpretCommand);
+        pollPassHook = searchPass;
+        ctx().host = nullptr;
         EngineTest::TearDown();
     }
 };
@@ -128,7 +131,7 @@ class UciFrontendTest : public FrontendTest {
 protected:
     void SetUp() override {
         FrontendTest::SetUp();
-        installFrontend();
+        installFrontend(ctx());
         setUciOutputForTests(captureOutput);
     }
 };

@@ -227,10 +227,10 @@ TEST_F(InterpreterTest, DispatchTable) {
         // Clocks.
         {"level in minutes", {}, "level 40 5 0", "", [] {
              EXPECT_EQ(sd, 0);
-             EXPECT_EQ(startingClock, 300000);  // the game's starting time
+             EXPECT_EQ(ctx().timeControl.startingClock, 300000);  // the game's starting time
          }},
         {"level in minutes and seconds", {"variant crazyhouse", "force", "e2e4"}, "level 0 2:30 12", "", [] {
-             EXPECT_EQ(startingClock, 150000);
+             EXPECT_EQ(ctx().timeControl.startingClock, 150000);
          }},
         {"st: a fixed time per move", {}, "st 30", "", [] { EXPECT_EQ(st, 30000); }},
         {"level after st", {"st 30"}, "level 40 5 0", "", [] { EXPECT_EQ(st, 0); }},
@@ -410,6 +410,43 @@ TEST_F(InterpreterTest, NewGameClearsTheTable) {
     gameBoard.copyBoard(before);
     run("reset");
     EXPECT_EQ(ttProbe(before), nullptr);
+}
+
+// A command that restarts the engine's thinking ages the table: the search it
+// restarts finds nothing the one before stored.
+TEST_F(InterpreterTest, RestartingTheThinkingAgesTheTable) {
+    for (const char* line : {"go", "force"}) {
+        resetEngine();
+        runAll({"variant crazyhouse", "e2e4"});
+        ttStore(gameBoard, 8, kNoMove, 10, -100, 100);
+        ASSERT_NE(ttProbe(gameBoard), nullptr) << line;
+        run(line);
+        EXPECT_EQ(stopSearch, 1) << line;
+        EXPECT_EQ(searchAgain, 1) << line;
+        EXPECT_EQ(ttProbe(gameBoard), nullptr) << line;
+    }
+}
+
+// A new game, whichever command starts it, starts the search's per-game
+// records again: history, totals, told needs and the starting clock's record.
+TEST_F(InterpreterTest, NewGameResetsTheSearchsGameRecords) {
+    for (const char* line : {"reset", "variant bughouse"}) {
+        resetEngine();
+        SearchContext& c = ctx();
+        c.history.counters[20][kKnight][kWhite][0] = 9;
+        c.history.targets.squares[kWhite][kPawn][kHistoryDropKind] = 1;
+        c.timeControl.game.totalSearches = 12;
+        c.timeControl.game.startingClockTaken = true;
+        c.teamPlay.toldNeeds[1] = 4;
+        c.times.total = 77;
+        run(line);
+        EXPECT_EQ(c.history.counters[20][kKnight][kWhite][0], 0u) << line;
+        EXPECT_EQ(c.history.targets.squares[kWhite][kPawn][kHistoryDropKind], 0u) << line;
+        EXPECT_EQ(c.timeControl.game.totalSearches, 0) << line;
+        EXPECT_FALSE(c.timeControl.game.startingClockTaken) << line;
+        EXPECT_EQ(c.teamPlay.toldNeeds[1], 0u) << line;
+        EXPECT_EQ(c.times.total, 0) << line;
+    }
 }
 
 struct HashCase {

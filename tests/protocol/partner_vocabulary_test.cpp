@@ -316,11 +316,11 @@ TEST_F(EngineTest, TellsOfAnyLengthAndAnyBytes) {
 
     // Whatever the junk asked for, the search still plays a legal move.
     engineSitting = 0;
-    gameBoard.copyBoard(searchBoard);
+    gameBoard.copyBoard(ctx().board);
     sd = 3;
     Move best = kNoMove;
     int score = 0;
-    rootSearch(32, best, score);
+    rootSearch(ctx(), 32, best, score);
     EXPECT_TRUE(isLegalMove(gameBoard, best));
 }
 

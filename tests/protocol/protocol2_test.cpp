@@ -21,6 +21,7 @@
 namespace {
 
 using qmtest::captured;
+using qmtest::ctx;
 using qmtest::exitStatus;
 
 class Protocol2Test : public qmtest::FrontendTest {
@@ -115,21 +116,21 @@ TEST_F(Protocol2Test, PingIsAnsweredAtOnceWhenNothingIsOwed) {
 
 TEST_F(Protocol2Test, PingWhileTheEngineOwesAMoveWaitsForTheMove) {
     levelTwo();
-    installFrontend();
+    installFrontend(ctx());
     sendAll({"new", "variant crazyhouse", "force", "e2e4"});
     // Black to move; "go" makes the engine Black and owes a move.
     send("go");
     EXPECT_EQ(send("ping 5"), "");
     EXPECT_EQ(send("ping 6"), "");
     EXPECT_EQ(deferredPongCount(), 2);
-    // The polls' time hook does not send them while the move is owed.
+    // The polls' pass hook does not send them while the move is owed.
     captured.clear();
-    timeIsUpHook();
+    pollPassHook();
     EXPECT_EQ(captured, "");
     // The move is made as the main loop makes it; the next poll sends both, in order.
     ASSERT_EQ(playMove(textToMove(gameBoard, "e7e5"), 1), 0);
     captured.clear();
-    timeIsUpHook();
+    pollPassHook();
     EXPECT_EQ(captured, "pong 5\npong 6\n");
     EXPECT_EQ(deferredPongCount(), 0);
     EXPECT_EQ(send("ping 7"), "pong 7\n");
@@ -137,7 +138,7 @@ TEST_F(Protocol2Test, PingWhileTheEngineOwesAMoveWaitsForTheMove) {
 
 TEST_F(Protocol2Test, AHundredPingsWhileTheEngineOwesAMoveGetAHundredPongsInOrder) {
     levelTwo();
-    installFrontend();
+    installFrontend(ctx());
     sendAll({"new", "variant crazyhouse", "force", "e2e4", "go"});
     std::string expected = "move e7e5\n";
     for (int i = 1; i <= 100; ++i) {
@@ -147,7 +148,7 @@ TEST_F(Protocol2Test, AHundredPingsWhileTheEngineOwesAMoveGetAHundredPongsInOrde
     EXPECT_EQ(deferredPongCount(), 100);
     captured.clear();
     ASSERT_EQ(playMove(textToMove(gameBoard, "e7e5"), 1), 0);
-    timeIsUpHook();
+    pollPassHook();
     EXPECT_EQ(captured, expected);
 }
 
@@ -158,7 +159,7 @@ protected:
     void SetUp() override {
         Protocol2Test::SetUp();
         levelTwo();
-        installFrontend();
+        installFrontend(ctx());
         sendAll({"new", "variant crazyhouse", "force", "e2e4", "sd 2", "go"});
         // Pings of the longest words a line carries, until their pongs fill the buffer.
         for (int i = 0; i < 100 && !pongsHoldInput(); ++i) {
@@ -178,7 +179,7 @@ protected:
 
 TEST_F(OwedPongsFullTest, TheQueuedPingsWaitUntilTheMoveIsOut) {
     Move m = kNoMove;
-    chooseMove(m);  // the search's polls leave the lines where they are
+    chooseMove(ctx(), m);  // the search's polls leave the lines where they are
     EXPECT_EQ(queuedLineCount(), 2);
     captured.clear();
     ASSERT_EQ(playMove(m, 1), 0);
@@ -193,7 +194,7 @@ TEST_F(OwedPongsFullTest, TheQueuedPingsWaitUntilTheMoveIsOut) {
 // without a command, so the pongs go at once rather than wait for ever.
 TEST_F(OwedPongsFullTest, ADecisionThatPlaysNoMoveReleasesThem) {
     Move m = kNoMove;
-    chooseMove(m);
+    chooseMove(ctx(), m);
     captured.clear();
     pollInput();
     EXPECT_EQ(captured, owed + "pong a\n");
@@ -377,7 +378,7 @@ Status readStatus(const std::string& reply) {
 // limit, where it ended; never the numbers of an earlier search.
 TEST_F(Protocol2Test, DotReportsTheAnalysisNowRunningAndNothingOlder) {
     levelTwo();
-    installFrontend();
+    installFrontend(ctx());
     freezeClock(50000);
     sendAll({"new", "variant crazyhouse", "sd 20", "analyze"});
     // The first poll of the search, 20001 nodes in, answers "." a simulated
@@ -389,12 +390,12 @@ TEST_F(Protocol2Test, DotReportsTheAnalysisNowRunningAndNothingOlder) {
         captured.clear();
         frontendInputLine(line);
         reply = captured;
-        nodesThen = searchCount;
+        nodesThen = ctx().counters.searches;
         interruptSearch();
     });
     feedInput(".\n");
     Move m = kNoMove;
-    chooseMove(m);
+    chooseMove(ctx(), m);
     Status running = readStatus(reply);
     ASSERT_TRUE(running.read) << reply;
     EXPECT_EQ(running.elapsed, 123);
@@ -412,29 +413,29 @@ TEST_F(Protocol2Test, DotReportsTheAnalysisNowRunningAndNothingOlder) {
     send("sd 3");
     send("e2e4");
     ttClear();
-    chooseMove(m);
+    chooseMove(ctx(), m);
     advanceClock(5000);
     Status done = readStatus(send("."));
     ASSERT_TRUE(done.read);
     EXPECT_EQ(done.elapsed, 0);
-    EXPECT_EQ(done.nodes, searchCount);
+    EXPECT_EQ(done.nodes, ctx().counters.searches);
     EXPECT_EQ(done.depth, 2);
     EXPECT_EQ(done.left, 0);
     EXPECT_EQ(done.total, 20);
-    EXPECT_EQ(textToMove(gameBoard, done.move.c_str()), moveBuffer[0][0]);
+    EXPECT_EQ(textToMove(gameBoard, done.move.c_str()), ctx().stack.moves[0][0]);
 
     // Until the next analysis search starts, nothing of the last one.
     const std::string zero = "stat01: 0 0 0 0 0 \n";
     sendAll({"exit", "analyze"});
     EXPECT_EQ(send("."), zero);
-    chooseMove(m);
+    chooseMove(ctx(), m);
     EXPECT_NE(send("."), zero);
     send("d7d5");
     EXPECT_EQ(send("."), zero);
-    chooseMove(m);
+    chooseMove(ctx(), m);
     send("undo");
     EXPECT_EQ(send("."), zero);
-    chooseMove(m);
+    chooseMove(ctx(), m);
     send("setboard 4k3/8/8/8/8/8/8/R3K3[Q] w Q - 0 1");
     EXPECT_EQ(send("."), zero);
 }
@@ -450,12 +451,12 @@ TEST_F(Protocol2Test, EveryNewPositionEndsAFinishedAnalysis) {
     };
     for (const auto& lines : changes) {
         Move m = kNoMove;
-        chooseMove(m);
-        EXPECT_TRUE(analysisFinished()) << lines[0];
+        chooseMove(ctx(), m);
+        EXPECT_TRUE(analysisFinished(ctx())) << lines[0];
         send(".");
-        EXPECT_TRUE(analysisFinished()) << lines[0];
+        EXPECT_TRUE(analysisFinished(ctx())) << lines[0];
         sendAll(lines);
-        EXPECT_FALSE(analysisFinished()) << lines[0];
+        EXPECT_FALSE(analysisFinished(ctx())) << lines[0];
     }
 }
 

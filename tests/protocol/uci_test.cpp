@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 namespace {
 
 using qmtest::captured;
+using qmtest::ctx;
 using qmtest::exitStatus;
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -318,8 +320,8 @@ TEST_F(UciTest, AHugeMovetimeDoesNotAnswerAtOnce) {
         line("position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
         const auto best = bestmoves(line(std::string("go depth 9 movetime ") + moveTime));
         EXPECT_EQ(best.size(), 1u) << moveTime;
-        EXPECT_EQ(iterationDepth, 10) << moveTime;  // stopped at the limit, depth 9 done
-        EXPECT_GT(searchCount, 20002) << "the search looked at the time at least once";
+        EXPECT_EQ(ctx().root.iterationDepth, 10) << moveTime;  // stopped at the limit, depth 9 done
+        EXPECT_GT(ctx().counters.searches, 20002) << "the search looked at the time at least once";
     }
 }
 
@@ -410,6 +412,50 @@ TEST_F(UciTest, UcinewgameAndQuit) {
     EXPECT_EQ(gameInProgress, 0);
     line("quit");
     EXPECT_EQ(exitStatus, 0);
+}
+
+// The info lines the reports become, byte for byte: mates in moves, UCI's
+// lower-case promotions, the drops as the engine writes them, the table's
+// stand-in with no nodes, and no line for the reports that have none.
+TEST(UciInfoLine, EveryKindOfReport) {
+    using qmtest::sq;
+    const Move line[3] = {makeMoveWord(sq("e2"), sq("e4"), kPawn), makeMoveWord(sq("e7"), sq("e8"), kPawn, kQueen),
+                          makeDropWord(kKnight, sq("f7"))};
+    const auto report = [&line](ReportKind kind, int depth, int score, long long nodes, int count) {
+        return SearchInfo{.kind = kind, .depth = depth, .score = score, .nodes = nodes, .pv = line, .pvCount = count,
+                          .move = line[0]};
+    };
+    const struct {
+        const char* what;
+        SearchInfo info;
+        int elapsedMs;
+        const char* expected;
+    } cases[] = {
+        {"centipawns", report(ReportKind::Thinking, 5, 34, 98765, 1), 500,
+         "info depth 5 score cp 34 time 500 nodes 98765 nps 197530 pv e2e4\n"},
+        {"promotion and drop", report(ReportKind::Thinking, 6, -12, 1000, 3), 250,
+         "info depth 6 score cp -12 time 250 nodes 1000 nps 4000 pv e2e4 e7e8q N@f7\n"},
+        {"mate in 3", report(ReportKind::Thinking, 8, 29970, 10, 1), 10,
+         "info depth 8 score mate 3 time 10 nodes 10 nps 1000 pv e2e4\n"},
+        {"mated in 2", report(ReportKind::Thinking, 8, -29980, 10, 1), 10,
+         "info depth 8 score mate -2 time 10 nodes 10 nps 1000 pv e2e4\n"},
+        {"no line, no time yet", report(ReportKind::Thinking, 3, -5, 10, 0), 0,
+         "info depth 3 score cp -5 time 0 nodes 10 nps 10000\n"},
+        {"a clock behind the go", report(ReportKind::Thinking, 3, 0, 10, 0), -4,
+         "info depth 3 score cp 0 time 0 nodes 10 nps 10000\n"},
+        {"already searched", report(ReportKind::AlreadySearched, 7, -15, 555, 0), 20,
+         "info depth 7 score cp -15 time 20 nodes 0 nps 0 pv e2e4\n"},
+        {"no move", report(ReportKind::NoMove, 0, kNoScore, 0, 0), 5, ""},
+        {"status", report(ReportKind::Status, 4, 0, 77, 0), 5, ""},
+        {"result", report(ReportKind::Result, 9, 40, 900, 3), 5, ""},
+        {"whisper", report(ReportKind::Whisper, 9, 40, 900, 3), 5, ""},
+    };
+    for (const auto& c : cases) {
+        char text[512];
+        const std::size_t n = uciInfoLine(c.info, c.elapsedMs, text, sizeof text);
+        EXPECT_EQ(std::string(text), c.expected) << c.what;
+        EXPECT_EQ(n, std::strlen(c.expected)) << c.what;
+    }
 }
 
 }  // namespace

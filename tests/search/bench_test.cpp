@@ -16,7 +16,7 @@ constexpr int kDepth = kBenchDepth - 2;
 class BenchTest : public SearchTest {};
 
 TEST_F(BenchTest, RepeatedBenchesCountTheSameWhateverRanBetween) {
-    const BenchTotals first = runBench(kDepth);
+    const BenchTotals first = runBench(ctx(), kDepth);
     const std::string firstOutput = captured;
     ASSERT_GT(first.nodes, 0);
 
@@ -31,17 +31,17 @@ TEST_F(BenchTest, RepeatedBenchesCountTheSameWhateverRanBetween) {
     partnerForbids[kKnight] = 3;
     int score = 0;
     ASSERT_TRUE(isRealMove(searchToDepth(7, score)));
-    const long long gameNodes = searchCount + quiesceCount;
+    const long long gameNodes = ctx().counters.searches + ctx().counters.quiesces;
     ASSERT_GT(gameNodes, 0);
 
     // Neither a game clock that has run out nor a line that waits reaches
     // the bench's searches.
     advanceClock(2 * int(kNoTimeLimit));
-    ASSERT_TRUE(timeIsUp(gameBoard));
+    ASSERT_TRUE(timeIsUp(ctx(), gameBoard));
     feedInput("sd 3\n");
 
     captured.clear();
-    const BenchTotals second = runBench(kDepth);
+    const BenchTotals second = runBench(ctx(), kDepth);
     EXPECT_EQ(second.nodes, first.nodes);
     EXPECT_EQ(captured, firstOutput);  // every position's move and count (the clock is frozen)
     EXPECT_EQ(linesSeen, 0);
@@ -56,7 +56,7 @@ TEST_F(BenchTest, RepeatedBenchesCountTheSameWhateverRanBetween) {
     EXPECT_EQ(partnerDead, 1);
     EXPECT_EQ(partnerForbids[kKnight], 3);
     EXPECT_EQ(sd, 7);
-    EXPECT_EQ(searchCount + quiesceCount, gameNodes);
+    EXPECT_EQ(ctx().counters.searches + ctx().counters.quiesces, gameNodes);
 }
 
 TEST_F(BenchTest, TheCommandSearchesOnlyAtADepthItAcceptsAndOnlyWhenNothingElseSearches) {
@@ -78,7 +78,7 @@ TEST_F(BenchTest, TheCommandSearchesOnlyAtADepthItAcceptsAndOnlyWhenNothingElseS
         SCOPED_TRACE(c.name);
         captured.clear();
         if (c.flag) *c.flag = 1;
-        benchCommand(c.word);
+        benchCommand(ctx(), c.word);
         if (c.flag) *c.flag = 0;
         EXPECT_EQ(captured.substr(0, captured.find('\n') + 1), c.firstLine);
         const bool searched = captured.find(" nodes in ") != std::string::npos;

@@ -15,21 +15,22 @@ protected:
     static int preferredCount(Colour c) {
         int n = 0;
         for (PieceType p = kPawn; p <= kQueen; ++p)
-            n += popCount(HistoryTargets[c][p][0]) + popCount(HistoryTargets[c][p][1]);
+            n += popCount(ctx().history.targets.squares[c][p][0]) + popCount(ctx().history.targets.squares[c][p][1]);
         return n;
     }
 };
 
 TEST_F(History, ResetRestoresCentreMoveSetsEmptyDropSetsAndZeroCounters) {
-    historyCounters[10][kKnight][kWhite][1] = 99;
-    HistoryTargets[kBlack][kQueen][1] = 0xFF;
-    HistoryTargets[kWhite][kKing][0] = 0;
-    historyReset();
+    ctx().history.counters[10][kKnight][kWhite][1] = 99;
+    ctx().history.targets.squares[kBlack][kQueen][1] = 0xFF;
+    ctx().history.targets.squares[kWhite][kKing][0] = 0;
+    historyReset(ctx().history);
     for (Colour c = kWhite; c <= kBlack; ++c) {
         for (PieceType p = kPawn; p <= kKing; ++p) {
-            EXPECT_EQ(HistoryTargets[c][p][0], kCentreTargets);
-            EXPECT_EQ(HistoryTargets[c][p][1], 0u);
-            for (Square s = 0; s < 64; ++s) EXPECT_EQ(historyCounters[s][p][c][0] + historyCounters[s][p][c][1], 0u);
+            EXPECT_EQ(ctx().history.targets.squares[c][p][0], kCentreTargets);
+            EXPECT_EQ(ctx().history.targets.squares[c][p][1], 0u);
+            for (Square s = 0; s < 64; ++s)
+                EXPECT_EQ(ctx().history.counters[s][p][c][0] + ctx().history.counters[s][p][c][1], 0u);
         }
     }
     EXPECT_EQ(kCentreTargets, sq("d3") | sq("d4") | sq("d5") | sq("d6") | sq("e3") | sq("e4") | sq("e5") | sq("e6"));
@@ -37,10 +38,10 @@ TEST_F(History, ResetRestoresCentreMoveSetsEmptyDropSetsAndZeroCounters) {
 
 TEST_F(History, PreferredSquareOnlyRaisesTheCounter) {
     Move m = makeMoveWord(makeSquare(4, 0), makeSquare(3, 1 + 1), kKing);  // to d3, in the centre set
-    historyAdd(m, 8);
-    historyAdd(m, 4);
-    EXPECT_EQ(historyCounters[makeSquare(3, 2)][kKing][kWhite][0], 12u);
-    for (PieceType p = kPawn; p <= kKing; ++p) EXPECT_EQ(HistoryTargets[kWhite][p][0], kCentreTargets);
+    historyAdd(ctx(), m, 8);
+    historyAdd(ctx(), m, 4);
+    EXPECT_EQ(ctx().history.counters[makeSquare(3, 2)][kKing][kWhite][0], 12u);
+    for (PieceType p = kPawn; p <= kKing; ++p) EXPECT_EQ(ctx().history.targets.squares[kWhite][p][0], kCentreTargets);
 }
 
 TEST_F(History, NewSquareTakesThePlaceOfTheFirstWeakerOne) {
@@ -53,15 +54,15 @@ TEST_F(History, NewSquareTakesThePlaceOfTheFirstWeakerOne) {
         {makeMoveWord(makeSquare(4, 0), makeSquare(5, 1), kKing), 0},     // Ke1-f2
     };
     for (const Case& c : cases) {
-        historyReset();
+        historyReset(ctx().history);
         const int before = preferredCount(kWhite);
-        historyAdd(c.move, 6);
+        historyAdd(ctx(), c.move, 6);
         const PieceType p = movePieceType(c.move);
-        EXPECT_TRUE(HistoryTargets[kWhite][p][c.kind] & (Bitboard(1) << moveTo(c.move)));
+        EXPECT_TRUE(ctx().history.targets.squares[kWhite][p][c.kind] & (Bitboard(1) << moveTo(c.move)));
         // d3 is the lowest square of the pawn's move set, all counters 0.
-        EXPECT_EQ(HistoryTargets[kWhite][kPawn][0], kCentreTargets & ~sq("d3"));
+        EXPECT_EQ(ctx().history.targets.squares[kWhite][kPawn][0], kCentreTargets & ~sq("d3"));
         EXPECT_EQ(preferredCount(kWhite), before - (p == kKing ? 1 : 0));
-        EXPECT_EQ(HistoryTargets[kBlack][kPawn][0], kCentreTargets);
+        EXPECT_EQ(ctx().history.targets.squares[kBlack][kPawn][0], kCentreTargets);
     }
 }
 
@@ -70,20 +71,20 @@ TEST_F(History, WeakerSquareIsSoughtPieceByPieceMovesBeforeDrops) {
     // nothing gives up its place.
     for (Square s = 0; s < 64; ++s)
         for (PieceType p = kPawn; p <= kQueen; ++p)
-            historyCounters[s][p][kWhite][0] = historyCounters[s][p][kWhite][1] = 6;
-    historyCounters[makeSquare(1, 1)][kBishop][kWhite][1] = 0;
-    HistoryTargets[kWhite][kPawn][1] = sq("a2");
-    historyAdd(makeDropWord(kBishop, makeSquare(1, 1)), 5);  // B@b2, counter 5 < 6
-    EXPECT_EQ(HistoryTargets[kWhite][kBishop][1], 0u);
-    for (PieceType p = kPawn; p <= kQueen; ++p) EXPECT_EQ(HistoryTargets[kWhite][p][0], kCentreTargets);
+            ctx().history.counters[s][p][kWhite][0] = ctx().history.counters[s][p][kWhite][1] = 6;
+    ctx().history.counters[makeSquare(1, 1)][kBishop][kWhite][1] = 0;
+    ctx().history.targets.squares[kWhite][kPawn][1] = sq("a2");
+    historyAdd(ctx(), makeDropWord(kBishop, makeSquare(1, 1)), 5);  // B@b2, counter 5 < 6
+    EXPECT_EQ(ctx().history.targets.squares[kWhite][kBishop][1], 0u);
+    for (PieceType p = kPawn; p <= kQueen; ++p) EXPECT_EQ(ctx().history.targets.squares[kWhite][p][0], kCentreTargets);
     // The knight's d4 weakens: the pawn's drop square a2 comes before the
     // knight in the search but is not weaker, so d4 is the one given up.
-    historyCounters[makeSquare(3, 3)][kKnight][kWhite][0] = 0;
-    historyAdd(makeDropWord(kBishop, makeSquare(1, 1)), 1);  // now 6
-    EXPECT_EQ(HistoryTargets[kWhite][kBishop][1], sq("b2"));
-    EXPECT_EQ(HistoryTargets[kWhite][kKnight][0], kCentreTargets & ~sq("d4"));
-    EXPECT_EQ(HistoryTargets[kWhite][kPawn][1], sq("a2"));
-    EXPECT_EQ(HistoryTargets[kWhite][kPawn][0], kCentreTargets);
+    ctx().history.counters[makeSquare(3, 3)][kKnight][kWhite][0] = 0;
+    historyAdd(ctx(), makeDropWord(kBishop, makeSquare(1, 1)), 1);  // now 6
+    EXPECT_EQ(ctx().history.targets.squares[kWhite][kBishop][1], sq("b2"));
+    EXPECT_EQ(ctx().history.targets.squares[kWhite][kKnight][0], kCentreTargets & ~sq("d4"));
+    EXPECT_EQ(ctx().history.targets.squares[kWhite][kPawn][1], sq("a2"));
+    EXPECT_EQ(ctx().history.targets.squares[kWhite][kPawn][0], kCentreTargets);
 }
 
 TEST_F(History, AgingDividesEveryCounterByFive) {
@@ -91,32 +92,31 @@ TEST_F(History, AgingDividesEveryCounterByFive) {
         std::uint64_t before, after;
     } cases[] = {{7, 1}, {4, 0}, {5, 1}, {0, 0}, {1000000000000ull, 200000000000ull}};
     for (const Case& c : cases) {
-        historyCounters[17][kQueen][kBlack][1] = c.before;
-        historyCounters[63][kKing][kWhite][0] = c.before;
-        Bitboard set = HistoryTargets[kBlack][kQueen][1] = sq("c2");
-        historyAge();
-        EXPECT_EQ(historyCounters[17][kQueen][kBlack][1], c.after);
-        EXPECT_EQ(historyCounters[63][kKing][kWhite][0], c.after);
-        EXPECT_EQ(HistoryTargets[kBlack][kQueen][1], set);
+        ctx().history.counters[17][kQueen][kBlack][1] = c.before;
+        ctx().history.counters[63][kKing][kWhite][0] = c.before;
+        Bitboard set = ctx().history.targets.squares[kBlack][kQueen][1] = sq("c2");
+        historyAge(ctx().history);
+        EXPECT_EQ(ctx().history.counters[17][kQueen][kBlack][1], c.after);
+        EXPECT_EQ(ctx().history.counters[63][kKing][kWhite][0], c.after);
+        EXPECT_EQ(ctx().history.targets.squares[kBlack][kQueen][1], set);
     }
 }
 
-TEST_F(History, BoardResetClearsHistoryAndSearchTotals) {
-    historyCounters[3][kPawn][kBlack][0] = 42;
-    HistoryTargets[kWhite][kRook][1] = sq("h7");
-    totalSearchTime = 777;
-    useCrazyhouseRules(gameBoard);
-    gameBoard.resetBoard();
-    EXPECT_EQ(historyCounters[3][kPawn][kBlack][0], 0u);
-    EXPECT_EQ(HistoryTargets[kWhite][kRook][1], 0u);
-    EXPECT_EQ(totalSearchTime, 0);
+TEST_F(History, NewGameClearsHistoryAndSearchTotals) {
+    ctx().history.counters[3][kPawn][kBlack][0] = 42;
+    ctx().history.targets.squares[kWhite][kRook][1] = sq("h7");
+    ctx().times.total = 777;
+    resetForNewGame(ctx());
+    EXPECT_EQ(ctx().history.counters[3][kPawn][kBlack][0], 0u);
+    EXPECT_EQ(ctx().history.targets.squares[kWhite][kRook][1], 0u);
+    EXPECT_EQ(ctx().times.total, 0);
 }
 
 TEST_F(History, QuietBestMoveOfANodeFeedsTheHistory) {
     // Black's only move Kb8 is a quiet best move at the node below the root.
     setPosition("k7/8/1K6/8/8/8/8/7R b - -");
-    alphaBeta(-32000, 32000, 24, 1, 0);
-    EXPECT_GE(historyCounters[makeSquare(1, 7)][kKing][kBlack][0], 24u);
+    alphaBeta(ctx(), -32000, 32000, 24, 1, 0);
+    EXPECT_GE(ctx().history.counters[makeSquare(1, 7)][kKing][kBlack][0], 24u);
 }
 
 }  // namespace

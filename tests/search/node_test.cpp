@@ -10,18 +10,18 @@ class NodeSearch : public SearchTest {
 protected:
     void SetUp() override {
         SearchTest::SetUp();
-        iterationDepth = 0;  // far from the root unless a test says otherwise
+        ctx().root.iterationDepth = 0;  // far from the root unless a test says otherwise
     }
     int search(int alpha, int beta, int depth, int ply = 1, int nullChild = 0) {
-        return alphaBeta(alpha, beta, depth, ply, nullChild);
+        return alphaBeta(ctx(), alpha, beta, depth, ply, nullChild);
     }
-    // The entry a child position stored, after making `text` on searchBoard.
+    // The entry a child position stored, after making `text` on ctx().board.
     const TTEntry* childEntry(const char* text) {
-        Move m = findLegalMove(searchBoard, text);
+        Move m = findLegalMove(ctx().board, text);
         EXPECT_TRUE(isRealMove(m)) << text;
-        searchBoard.makeMove(m);
-        const TTEntry* e = ttProbe(searchBoard);
-        searchBoard.unmakeMove();
+        ctx().board.makeMove(m);
+        const TTEntry* e = ttProbe(ctx().board);
+        ctx().board.unmakeMove();
         return e;
     }
 };
@@ -41,7 +41,7 @@ TEST_F(NodeSearch, MatedNodeScoresMinus29990AtEveryDepthAndStoresIt) {
         ttClear();
         setPosition("7k/6Q1/6K1/8/8/8/8/8 b - -");
         EXPECT_EQ(search(c.alpha, c.beta, c.depth), -29990) << c.depth;
-        const TTEntry* e = ttProbe(searchBoard);
+        const TTEntry* e = ttProbe(ctx().board);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->bound(), kBoundExact);
         EXPECT_EQ(e->depth, c.storedDepth) << c.depth;
@@ -79,26 +79,26 @@ TEST_F(NodeSearch, BughouseBlockableCheckWithoutMoveIsNotAMate) {
 
 TEST_F(NodeSearch, BughouseSmotheredMateCountsThePiecesMissingInHand) {
     setPosition("6rk/5Npp/8/8/8/8/8/7K b - -", "", false);
-    int missing = missingInHand(searchBoard, kWhite);
+    int missing = missingInHand(ctx().board, kWhite);
     EXPECT_GT(missing, 0);
     EXPECT_EQ(search(-32000, 32000, 8), missing - 29990);
 }
 
 TEST_F(NodeSearch, KingLeftInCheckReturns32000BeforeTheTable) {
     setPosition("R6k/8/8/8/8/8/8/7K w - -");
-    ttStore(searchBoard, 20, kNoMove, 5, -32000, 32000);
+    ttStore(ctx().board, 20, kNoMove, 5, -32000, 32000);
     EXPECT_EQ(search(-32000, 32000, 8), 32000);
-    EXPECT_EQ(searchCount, 1);
-    EXPECT_EQ(ttHitCount, 0);
-    EXPECT_EQ(quiesce(-32000, 32000, 1), 32000);
+    EXPECT_EQ(ctx().counters.searches, 1);
+    EXPECT_EQ(ctx().counters.ttHits, 0);
+    EXPECT_EQ(quiesce(ctx(), -32000, 32000, 1), 32000);
 }
 
 TEST_F(NodeSearch, ExactEntryOfEnoughDepthAnswersTheNode) {
     setPosition("4k3/8/8/8/8/8/8/4K3 w - -");
-    ttStore(searchBoard, 8, kNoMove, 123, -32000, 32000);
+    ttStore(ctx().board, 8, kNoMove, 123, -32000, 32000);
     EXPECT_EQ(search(-32000, 32000, 8), 123);
-    EXPECT_EQ(ttHitCount, 1);
-    EXPECT_EQ(searchCount, 1);
+    EXPECT_EQ(ctx().counters.ttHits, 1);
+    EXPECT_EQ(ctx().counters.searches, 1);
 }
 
 TEST_F(NodeSearch, HorizonAndDeepPliesGoToQuiescenceWithADepth3Entry) {
@@ -108,10 +108,10 @@ TEST_F(NodeSearch, HorizonAndDeepPliesGoToQuiescenceWithADepth3Entry) {
     for (const Case& c : cases) {
         ttClear();
         setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -");
-        int expected = quiesce(-50, 50, c.ply);
+        int expected = quiesce(ctx(), -50, 50, c.ply);
         ttClear();
         EXPECT_EQ(search(-50, 50, c.depth, c.ply), expected) << c.depth << " " << c.ply;
-        const TTEntry* e = ttProbe(searchBoard);
+        const TTEntry* e = ttProbe(ctx().board);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->depth, 3);
     }
@@ -139,8 +139,8 @@ TEST_F(NodeSearch, CheckAndSingleReplyExtensionsSetTheChildDepth) {
     for (const Case& c : cases) {
         ttClear();
         setPosition(c.fen);
-        iterationDepth = c.iteration;
-        if (c.hashFirst) ttStore(searchBoard, 0, findLegalMove(searchBoard, c.reply), 0, -32000, 32000);
+        ctx().root.iterationDepth = c.iteration;
+        if (c.hashFirst) ttStore(ctx().board, 0, findLegalMove(ctx().board, c.reply), 0, -32000, 32000);
         search(-32000, 32000, 8);
         const TTEntry* e = childEntry(c.reply);
         ASSERT_NE(e, nullptr) << c.fen;
@@ -156,51 +156,51 @@ TEST_F(NodeSearch, NullMoveCutsAndNullreductZeroSwitchesItOff) {
     setPosition(fen);
     nullreduct = 2;
     int withNull = search(-1000, -999, 16);
-    const TTEntry* e = ttProbe(searchBoard);
+    const TTEntry* e = ttProbe(ctx().board);
     ASSERT_NE(e, nullptr);
     EXPECT_GE(withNull, -999);
     EXPECT_FALSE(isRealMove(e->move));
     EXPECT_EQ(e->bound(), kBoundLower);
     // The reply to the null move stood pat and stored its position.
-    searchBoard.makeNullMove();
-    EXPECT_NE(ttProbe(searchBoard), nullptr);
-    searchBoard.unmakeNullMove();
+    ctx().board.makeNullMove();
+    EXPECT_NE(ttProbe(ctx().board), nullptr);
+    ctx().board.unmakeNullMove();
 
     ttClear();
-    historyReset();
+    historyReset(ctx().history);
     resetCounters();
     setPosition(fen);
     nullreduct = 0;
     int without = search(-1000, -999, 16);
-    e = ttProbe(searchBoard);
+    e = ttProbe(ctx().board);
     ASSERT_NE(e, nullptr);
     EXPECT_GE(without, -999);
     EXPECT_TRUE(isRealMove(e->move));
-    searchBoard.makeNullMove();
-    EXPECT_EQ(ttProbe(searchBoard), nullptr);
-    searchBoard.unmakeNullMove();
+    ctx().board.makeNullMove();
+    EXPECT_EQ(ttProbe(ctx().board), nullptr);
+    ctx().board.unmakeNullMove();
 }
 
 // A selective node that may not stand pat: White has just lost a knight for a
 // pawn on e5 (Nxe5 dxe5). The reply to a null move stands pat anyway.
 TEST_F(NodeSearch, NullChildStandsPatWhereOthersMayNot) {
     setPosition("rnbqkbnr/ppp2ppp/3p4/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -", "f3e5 d6e5");
-    ASSERT_FALSE(standPatAllowed(searchBoard));
-    int e = eval(searchBoard);
+    ASSERT_FALSE(standPatAllowed(ctx().board));
+    int e = eval(ctx().board);
     EXPECT_EQ(search(e - 1, e, 8, 2, 1), e);
-    EXPECT_EQ(searchCount, 1);  // nothing searched below it
+    EXPECT_EQ(ctx().counters.searches, 1);  // nothing searched below it
 }
 
 TEST_F(NodeSearch, InCheckAtTheLastPlyIsALeaf) {
     setPosition("7k/8/8/8/8/7N/6PP/r6K w - -");
     Board before;
-    searchBoard.copyBoard(before);
-    int q = quiesce(-32000, 32000, kSearchPlies - 1);
+    ctx().board.copyBoard(before);
+    int q = quiesce(ctx(), -32000, 32000, kSearchPlies - 1);
     resetCounters();
     EXPECT_EQ(search(-32000, 32000, 40, kSearchPlies - 1), q);
-    EXPECT_EQ(pvLength[kSearchPlies - 1], 0);
-    EXPECT_EQ(searchBoard.hashKey, before.hashKey);
-    EXPECT_EQ(searchBoard.ply, before.ply);
+    EXPECT_EQ(ctx().stack.pvLength[kSearchPlies - 1], 0);
+    EXPECT_EQ(ctx().board.hashKey, before.hashKey);
+    EXPECT_EQ(ctx().board.ply, before.ply);
 }
 
 // A game that has used up the Board's move record: the search makes no move
@@ -209,32 +209,32 @@ TEST_F(NodeSearch, FullBoardRecordEndsTheSearchAsALeaf) {
     setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -");
     for (int spare : {0, 1, 2, 3}) {
         ttClear();
-        searchBoard.ply = kMaxPly - 2 - spare;
+        ctx().board.ply = kMaxPly - 2 - spare;
         int v = search(-32000, 32000, 24);
         EXPECT_GT(v, -20000) << spare;
         EXPECT_LT(v, 20000) << spare;
-        EXPECT_EQ(searchBoard.ply, kMaxPly - 2 - spare);
+        EXPECT_EQ(ctx().board.ply, kMaxPly - 2 - spare);
     }
-    searchBoard.ply = kMaxPly - 1;
-    EXPECT_EQ(quiesce(-32000, 32000, 1), eval(searchBoard));
+    ctx().board.ply = kMaxPly - 1;
+    EXPECT_EQ(quiesce(ctx(), -32000, 32000, 1), eval(ctx().board));
 }
 
 TEST_F(NodeSearch, StopSearchMakesANewNodeReturnZero) {
     setPosition("7k/6Q1/6K1/8/8/8/8/8 b - -");
     stopSearch = 1;
     EXPECT_EQ(search(-32000, 32000, 8), 0);
-    EXPECT_EQ(ttProbe(searchBoard), nullptr);
-    EXPECT_EQ(quiesce(-32000, 32000, 1), eval(searchBoard));
+    EXPECT_EQ(ttProbe(ctx().board), nullptr);
+    EXPECT_EQ(quiesce(ctx(), -32000, 32000, 1), eval(ctx().board));
 }
 
 TEST_F(NodeSearch, PrincipalVariationFollowsTheBestMoves) {
     setPosition("k7/8/1K6/8/8/8/8/7R b - -");
     search(-32000, 32000, 24);
-    ASSERT_EQ(pvLength[1], 2);
-    EXPECT_EQ(pvTable[1][0], findLegalMove(searchBoard, "a8b8"));
-    searchBoard.makeMove(pvTable[1][0]);
-    EXPECT_EQ(pvTable[1][1], findLegalMove(searchBoard, "h1h8"));
-    searchBoard.unmakeMove();
+    ASSERT_EQ(ctx().stack.pvLength[1], 2);
+    EXPECT_EQ(ctx().stack.pv[1][0], findLegalMove(ctx().board, "a8b8"));
+    ctx().board.makeMove(ctx().stack.pv[1][0]);
+    EXPECT_EQ(ctx().stack.pv[1][1], findLegalMove(ctx().board, "h1h8"));
+    ctx().board.unmakeMove();
 }
 
 }  // namespace
@@ -251,17 +251,17 @@ TEST_F(NodeSearch, ChecksAnsweredByChecksEndAtTheLastPly) {
     for (int startPly : {40, 43, 46, 47}) {
         ttClear();
         setPosition("1k6/8/8/8/8/8/8/r6K[QQBBRRqqbbrr] w - -");
-        ASSERT_TRUE(sideToMoveInCheck(searchBoard));
+        ASSERT_TRUE(sideToMoveInCheck(ctx().board));
         checkext = 8;
-        iterationDepth = 31;
+        ctx().root.iterationDepth = 31;
         Board before;
-        searchBoard.copyBoard(before);
+        ctx().board.copyBoard(before);
         int v = search(-32000, 32000, 16, startPly);
         EXPECT_GT(v, -32000) << startPly;
         EXPECT_LT(v, 32000) << startPly;
-        EXPECT_EQ(searchBoard.hashKey, before.hashKey);
-        EXPECT_EQ(searchBoard.ply, before.ply);
-        EXPECT_LE(pvLength[startPly], kSearchPlies - startPly);
+        EXPECT_EQ(ctx().board.hashKey, before.hashKey);
+        EXPECT_EQ(ctx().board.ply, before.ply);
+        EXPECT_LE(ctx().stack.pvLength[startPly], kSearchPlies - startPly);
     }
 }
 

@@ -17,7 +17,7 @@ TEST_F(RootSearch, SingleLegalMoveInCrazyhouseIsPlayedWithoutSearch) {
     Move best = searchToDepth(5, score);
     EXPECT_EQ(best, findLegalMove(gameBoard, "h3g1"));
     EXPECT_EQ(captured, "");
-    EXPECT_EQ(searchCount, 0);
+    EXPECT_EQ(ctx().counters.searches, 0);
 }
 
 TEST_F(RootSearch, SingleLegalMoveIsSearchedInBughouseAndAnalysis) {
@@ -28,7 +28,7 @@ TEST_F(RootSearch, SingleLegalMoveIsSearchedInBughouseAndAnalysis) {
         int score = 0;
         Move best = searchToDepth(3, score);
         EXPECT_EQ(best, findLegalMove(gameBoard, "h3g1"));
-        EXPECT_GT(searchCount, 0) << analysis;
+        EXPECT_GT(ctx().counters.searches, 0) << analysis;
     }
 }
 
@@ -55,8 +55,8 @@ TEST_F(RootSearch, OptionsFilterTheMovesAndLeaveTheWaitsToTheDecision) {
     stopSearch = 0;
     Move best = kNoMove;
     int score = 0;
-    rootSearch(32, best, score, knightsOnly);
-    EXPECT_EQ(rootMoveCount, 4);
+    rootSearch(ctx(), 32, best, score, knightsOnly);
+    EXPECT_EQ(ctx().root.moveCount, 4);
     EXPECT_EQ(gameBoard.pieceAt(moveFrom(best)), kKnight);
 
     RootOptions none;
@@ -65,7 +65,7 @@ TEST_F(RootSearch, OptionsFilterTheMovesAndLeaveTheWaitsToTheDecision) {
     captured.clear();
     stopSearch = 0;
     feedInput("force\n");
-    rootSearch(32, best, score, none);
+    rootSearch(ctx(), 32, best, score, none);
     EXPECT_FALSE(isRealMove(best));
     EXPECT_EQ(linesSeen, 0);  // no wait for a command: the line is still queued
     EXPECT_EQ(queuedLineCount(), 1);
@@ -77,7 +77,7 @@ TEST_F(RootSearch, OptionsFilterTheMovesAndLeaveTheWaitsToTheDecision) {
     captured.clear();
     resetCounters();
     stopSearch = 0;
-    rootSearch(32, best, score, decision);
+    rootSearch(ctx(), 32, best, score, decision);
     EXPECT_TRUE(isLegalMove(gameBoard, best));
     EXPECT_EQ(parseSummary(captured).fply, 2) << captured;
     engineSitting = 0;
@@ -92,18 +92,19 @@ TEST_F(RootSearch, SdStopsAtTheStartOfThatIteration) {
         Summary s = parseSummary(captured);
         ASSERT_TRUE(s.found) << captured;
         EXPECT_EQ(s.fply, depth - 1);
-        EXPECT_EQ(iterationDepth, depth);
+        EXPECT_EQ(ctx().root.iterationDepth, depth);
         EXPECT_EQ(s.score, score);
-        EXPECT_EQ(s.searches, searchCount);
+        EXPECT_EQ(s.searches, ctx().counters.searches);
         EXPECT_TRUE(isRealMove(best));
         EXPECT_TRUE(isLegalMove(gameBoard, best));
         EXPECT_EQ(stopSearch, 1);
         // The last iteration ran to its end: the root list is sorted by score,
         // the best move first.
-        ASSERT_GT(rootMoveCount, 1);
-        for (int i = 0; i + 1 < rootMoveCount; ++i) EXPECT_GE(rootScores[i], rootScores[i + 1]) << i;
-        EXPECT_EQ(moveBuffer[0][0], best);
-        EXPECT_EQ(rootScores[0], score);
+        ASSERT_GT(ctx().root.moveCount, 1);
+        for (int i = 0; i + 1 < ctx().root.moveCount; ++i)
+            EXPECT_GE(ctx().root.scores[i], ctx().root.scores[i + 1]) << i;
+        EXPECT_EQ(ctx().stack.moves[0][0], best);
+        EXPECT_EQ(ctx().root.scores[0], score);
     }
 }
 
@@ -134,7 +135,7 @@ TEST_F(RootSearch, AnalysisShowsEachIterationUpToSdWithoutSummary) {
 
 TEST_F(RootSearch, SummaryHasTheExactLayout) {
     setPosition(kItalian);
-    allottedTime = 0;
+    ctx().times.allotted = 0;
     int score = 0;
     searchToDepth(3, score);
     auto at = captured.find("\nFound move: ");
@@ -144,7 +145,7 @@ TEST_F(RootSearch, SummaryHasTheExactLayout) {
     std::snprintf(expected, sizeof expected,
                   " %+d fply: 2  searches: %lld quiesces: %lld \n            T-hits: %lld T-full: %d (percent)\n"
                   "Time      : Time Alloc: 100000000 Clock Ticks Used (in Thousands): 0\n\n\n",
-                  score, searchCount, quiesceCount, ttHitCount, ttFillPercent());
+                  score, ctx().counters.searches, ctx().counters.quiesces, ctx().counters.ttHits, ttFillPercent());
     EXPECT_NE(tail.find(expected), std::string::npos) << tail;
     EXPECT_EQ(tail.size(), tail.find(expected) + std::strlen(expected)) << tail;
 }
@@ -154,7 +155,7 @@ TEST_F(RootSearch, FixedDepthSearchIsDeterministic) {
     Move firstMove = kNoMove;
     for (int run = 0; run < 2; ++run) {
         ttClear();
-        historyReset();
+        historyReset(ctx().history);
         setPosition(kStart, "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d3");
         captured.clear();
         int score = 0;
@@ -257,10 +258,10 @@ TEST_F(RootSearch, AnalysisIsFinishedOnceItHasSearchedToItsLimit) {
         {"to its sd limit", 1, nullptr, true},
         {"a game search", 0, nullptr, false},
         {"interrupted", 1, [] { stopSearch = 1; }, false},
-        {"asked anew while it ran", 1, [] { startNewAnalysis(); }, false},
+        {"asked anew while it ran", 1, [] { startNewAnalysis(ctx()); }, false},
     };
     for (const Case& c : cases) {
-        startNewAnalysis();
+        startNewAnalysis(ctx());
         ttClear();
         setPosition(kItalian);
         analyzeMode = c.analysis;
@@ -273,17 +274,17 @@ TEST_F(RootSearch, AnalysisIsFinishedOnceItHasSearchedToItsLimit) {
         resetThrottle();
         for (int i = 0; i < 20001; ++i) pollInputThrottled();
         searchToDepth(5, score);
-        EXPECT_EQ(analysisFinished(), c.finished) << c.name;
+        EXPECT_EQ(analysisFinished(ctx()), c.finished) << c.name;
     }
-    startNewAnalysis();
-    EXPECT_FALSE(analysisFinished());
+    startNewAnalysis(ctx());
+    EXPECT_FALSE(analysisFinished(ctx()));
     // No move at all: nothing to search until something changes.
     setPosition("7k/6Q1/6K1/8/8/8/8/8 b - -");
     analyzeMode = 1;
     setLineHandler(countLine);
     feedInput(".\n");
     searchToDepth(4, score);
-    EXPECT_TRUE(analysisFinished());
+    EXPECT_TRUE(analysisFinished(ctx()));
 }
 
 TEST_F(RootSearch, RootEntryMakesRepetitionsScoreMinusRatingDiff) {
@@ -291,7 +292,7 @@ TEST_F(RootSearch, RootEntryMakesRepetitionsScoreMinusRatingDiff) {
     ratingDiff = 37;
     int score = 0;
     searchToDepth(3, score);
-    const TTEntry* e = ttProbe(searchBoard);
+    const TTEntry* e = ttProbe(ctx().board);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->bound(), kBoundExact);
     EXPECT_EQ(e->depth, 32);
@@ -301,20 +302,20 @@ TEST_F(RootSearch, RootEntryMakesRepetitionsScoreMinusRatingDiff) {
     setPosition(kItalian);
     analyzeMode = 1;
     searchToDepth(3, score);
-    EXPECT_EQ(ttProbe(searchBoard), nullptr);
+    EXPECT_EQ(ttProbe(ctx().board), nullptr);
 }
 
 TEST_F(RootSearch, ExactRootEntryStartsDeeperWithoutSearchingItsMoveAgain) {
     setPosition(kItalian);
-    Move stored = findLegalMove(searchBoard, "b1c3");
-    ttStore(searchBoard, 12, stored, 57, -32000, 32000);
+    Move stored = findLegalMove(ctx().board, "b1c3");
+    ttStore(ctx().board, 12, stored, 57, -32000, 32000);
     int score = 0;
     searchToDepth(6, score);
     EXPECT_EQ(captured.rfind("  4      57      0       0  b1c3 <already searched>\n", 0), 0u) << captured;
     Summary s = parseSummary(captured);
     ASSERT_TRUE(s.found);
     EXPECT_EQ(s.fply, 5);
-    EXPECT_EQ(ttHitCount > 0, true);
+    EXPECT_EQ(ctx().counters.ttHits > 0, true);
 }
 
 // Once over, the progress the status reply reads stands still at the last
@@ -326,19 +327,19 @@ TEST_F(RootSearch, ProgressOfASearchThatIsOver) {
     int score = 0;
     searchToDepth(3, score);
     advanceClock(5000);
-    SearchProgress p = searchProgress();
+    SearchProgress p = searchProgress(ctx());
     EXPECT_EQ(p.depth, 2);
     EXPECT_EQ(p.movesLeft, 0);
-    EXPECT_EQ(p.moveCount, rootMoveCount);
+    EXPECT_EQ(p.moveCount, ctx().root.moveCount);
     EXPECT_EQ(p.elapsedCs, 0);
-    EXPECT_EQ(p.move, moveBuffer[0][0]);
-    ttStore(searchBoard, 12, findLegalMove(searchBoard, "b1c3"), 57, -32000, 32000);
+    EXPECT_EQ(p.move, ctx().stack.moves[0][0]);
+    ttStore(ctx().board, 12, findLegalMove(ctx().board, "b1c3"), 57, -32000, 32000);
     captured.clear();
     searchToDepth(3, score);
     ASSERT_EQ(captured.rfind("  4      57      0       0  b1c3 <already searched>\n", 0), 0u) << captured;
-    EXPECT_EQ(searchProgress().depth, 4);
-    startNewAnalysis();
-    p = searchProgress();
+    EXPECT_EQ(searchProgress(ctx()).depth, 4);
+    startNewAnalysis(ctx());
+    p = searchProgress(ctx());
     EXPECT_EQ(p.depth, 0);
     EXPECT_EQ(p.nodes, 0);
     EXPECT_EQ(p.moveCount, 0);
@@ -347,7 +348,7 @@ TEST_F(RootSearch, ProgressOfASearchThatIsOver) {
 
 TEST_F(RootSearch, ExactRootEntryWithAMoveThatIsNotLegalIsUsedForItsScoreOnly) {
     setPosition(kItalian);
-    ttStore(searchBoard, 12, makeDropWord(kQueen, makeSquare(3, 5)), 57, -32000, 32000);  // Q@d6, no queen in hand
+    ttStore(ctx().board, 12, makeDropWord(kQueen, makeSquare(3, 5)), 57, -32000, 32000);  // Q@d6, no queen in hand
     int score = 0;
     Move best = searchToDepth(3, score);
     EXPECT_EQ(captured.find("<already searched>"), std::string::npos);
@@ -360,8 +361,8 @@ TEST_F(RootSearch, ExactRootEntryWithAMoveThatIsNotLegalIsUsedForItsScoreOnly) {
 // nothing deeper and only wait until the sitting ends.
 TEST_F(RootSearch, SittingEngineNeverIteratesPastTheDepthTable) {
     setPosition(kItalian, "", false);
-    Move stored = findLegalMove(searchBoard, "c4f7");
-    ttStore(searchBoard, 40, stored, 25000, -32000, 100);  // stored exact with the mate depth
+    Move stored = findLegalMove(ctx().board, "c4f7");
+    ttStore(ctx().board, 40, stored, 25000, -32000, 100);  // stored exact with the mate depth
     engineSitting = 1;
     setLineHandler([](char*) { engineSitting = 0; });
     feedInput("go\n");
@@ -369,9 +370,9 @@ TEST_F(RootSearch, SittingEngineNeverIteratesPastTheDepthTable) {
     resetCounters();
     sd = 0;
     Move best = kNoMove;
-    rootSearch(32, best, score);
+    rootSearch(ctx(), 32, best, score);
     EXPECT_EQ(best, stored);
-    EXPECT_EQ(searchCount, 0);
+    EXPECT_EQ(ctx().counters.searches, 0);
     EXPECT_EQ(engineSitting, 0);
     Summary s = parseSummary(captured);
     ASSERT_TRUE(s.found) << captured;
@@ -390,7 +391,7 @@ TEST_F(RootSearch, InterruptedFirstIterationStillAnswersALegalMove) {
     Move best = kNoMove;
     int score = 0;
     for (int i = 0; i < 20001; ++i) pollInputThrottled();
-    rootSearch(32, best, score);
+    rootSearch(ctx(), 32, best, score);
     EXPECT_TRUE(isLegalMove(gameBoard, best));
 }
 
@@ -401,7 +402,7 @@ protected:
         setPosition(kStart);
         Board b;
         gameBoard.copyBoard(b);
-        pvLength[0] = 0;
+        ctx().stack.pvLength[0] = 0;
         char word[16];
         const char* p = moves;
         while (*p) {
@@ -410,12 +411,12 @@ protected:
             while (*p && *p != ' ') word[k++] = *p++;
             word[k] = '\0';
             if (!k) break;
-            Move m = findLegalMove(searchBoard, word);
+            Move m = findLegalMove(ctx().board, word);
             ASSERT_TRUE(isRealMove(m)) << word;
-            pvTable[0][pvLength[0]++] = m;
-            searchBoard.makeMove(m);
+            ctx().stack.pv[0][ctx().stack.pvLength[0]++] = m;
+            ctx().board.makeMove(m);
         }
-        b.copyBoard(searchBoard);
+        b.copyBoard(ctx().board);
     }
 };
 
@@ -440,17 +441,17 @@ TEST_F(ThinkingOutput, LineFormatsWithPaddingAndTheNinthMoveMark) {
     for (const Case& c : cases) {
         preparePv(c.pv);
         analyzeMode = c.analysis;
-        iterationDepth = 7;
-        searchCount = 4711;
+        ctx().root.iterationDepth = 7;
+        ctx().counters.searches = 4711;
         stopSearch = 0;
-        lastThinkTime = nowMs() - c.elapsed;
+        ctx().times.lastThink = nowMs() - c.elapsed;
         captured.clear();
-        std::uint64_t key = searchBoard.hashKey;
-        thinkingOutput(-42);
+        std::uint64_t key = ctx().board.hashKey;
+        thinkingOutput(ctx(), -42);
         EXPECT_EQ(captured, c.expected) << c.pv;
-        EXPECT_EQ(lastThinkTime, nowMs());
-        EXPECT_EQ(lastStatusTime, nowMs());
-        EXPECT_EQ(searchBoard.hashKey, key);
+        EXPECT_EQ(ctx().times.lastThink, nowMs());
+        EXPECT_EQ(ctx().times.lastStatus, nowMs());
+        EXPECT_EQ(ctx().board.hashKey, key);
     }
 }
 
@@ -459,13 +460,13 @@ TEST_F(ThinkingOutput, LineFormatsWithPaddingAndTheNinthMoveMark) {
 TEST_F(ThinkingOutput, ProtocolTwoEndsEveryAnalysisLineWithANewline) {
     preparePv("e2e4");
     analyzeMode = 1;
-    iterationDepth = 7;
-    searchCount = 4711;
+    ctx().root.iterationDepth = 7;
+    ctx().counters.searches = 4711;
     protocol2Output = 1;
     for (int elapsed : {0, 150, 199, 200}) {
-        lastThinkTime = searchStartTime = nowMs() - elapsed;
+        ctx().times.lastThink = ctx().times.start = nowMs() - elapsed;
         captured.clear();
-        thinkingOutput(-42);
+        thinkingOutput(ctx(), -42);
         char expected[128];
         std::snprintf(expected, sizeof expected, "  7     -42  %5d     4711 e2e4%41s\n", elapsed / 10, "");
         EXPECT_EQ(captured, expected) << elapsed;
@@ -475,13 +476,13 @@ TEST_F(ThinkingOutput, ProtocolTwoEndsEveryAnalysisLineWithANewline) {
 // xboard shows the time field as the time the search has taken so far.
 TEST_F(ThinkingOutput, ProtocolTwoCountsTheTimeFromTheSearchStart) {
     preparePv("e2e4");
-    iterationDepth = 9;
+    ctx().root.iterationDepth = 9;
     for (int p2 : {0, 1}) {
         protocol2Output = p2;
-        searchStartTime = nowMs() - 5000;
-        lastThinkTime = nowMs() - 1000;
+        ctx().times.start = nowMs() - 5000;
+        ctx().times.lastThink = nowMs() - 1000;
         captured.clear();
-        thinkingOutput(17);
+        thinkingOutput(ctx(), 17);
         int depth = 0, score = 0, cs = -1;
         ASSERT_EQ(std::sscanf(captured.c_str(), "%d %d %d", &depth, &score, &cs), 3) << captured;
         EXPECT_EQ(cs, p2 ? 500 : 100) << captured;
@@ -496,13 +497,13 @@ TEST_F(ThinkingOutput, ProtocolTwoConvertsMateScoresOnly) {
         {-345, -345}, {-19999, -19999}, {-20000, -101000}, {-29970, -100003}, {-29990, -100001},
     };
     preparePv("e2e4");
-    iterationDepth = 5;
+    ctx().root.iterationDepth = 5;
     for (const Case& c : cases) {
         for (int p2 : {0, 1}) {
             protocol2Output = p2;
-            lastThinkTime = nowMs() - 1000;
+            ctx().times.lastThink = nowMs() - 1000;
             captured.clear();
-            thinkingOutput(c.score);
+            thinkingOutput(ctx(), c.score);
             int depth = 0, shown = 0;
             ASSERT_EQ(std::sscanf(captured.c_str(), "%d %d", &depth, &shown), 2) << captured;
             EXPECT_EQ(shown, p2 ? c.xboard : c.score) << c.score << " " << p2;
@@ -512,12 +513,12 @@ TEST_F(ThinkingOutput, ProtocolTwoConvertsMateScoresOnly) {
 
 TEST_F(ThinkingOutput, NothingWithinTwentyMillisecondsOutsideAnalysis) {
     preparePv("e2e4");
-    iterationDepth = 3;
-    lastThinkTime = nowMs() - 19;
-    const int before = lastThinkTime;
-    thinkingOutput(10);
+    ctx().root.iterationDepth = 3;
+    ctx().times.lastThink = nowMs() - 19;
+    const int before = ctx().times.lastThink;
+    thinkingOutput(ctx(), 10);
     EXPECT_EQ(captured, "");
-    EXPECT_EQ(lastThinkTime, before);
+    EXPECT_EQ(ctx().times.lastThink, before);
 }
 
 TEST_F(ThinkingOutput, FinalCrazyhouseOutputWhispersAndKibitzes) {
@@ -539,12 +540,12 @@ TEST_F(ThinkingOutput, FinalCrazyhouseOutputWhispersAndKibitzes) {
     for (const Case& c : cases) {
         preparePv("e2e4");
         xboardMode = c.xboard;
-        iterationDepth = 9;
+        ctx().root.iterationDepth = 9;
         stopSearch = 1;
         crazyhouse = 1;
-        lastThinkTime = nowMs() - 1000;
+        ctx().times.lastThink = nowMs() - 1000;
         captured.clear();
-        thinkingOutput(c.score);
+        thinkingOutput(ctx(), c.score);
         if (!c.expectedStart) {
             EXPECT_EQ(captured, "") << c.score;
         } else {
@@ -560,91 +561,92 @@ TEST_F(ThinkingOutput, MoodSetsTheLearnHorizonOnce) {
     preparePv("e2e4");
     gameBoard.ply = 17;
     stopSearch = 1;
-    lastThinkTime = nowMs() - 1000;
-    thinkingOutput(700);
+    ctx().times.lastThink = nowMs() - 1000;
+    thinkingOutput(ctx(), 700);
     EXPECT_EQ(learnHorizon, 17);
     learnHorizon = 0;
-    lastThinkTime = nowMs() - 1000;
-    thinkingOutput(-700);
+    ctx().times.lastThink = nowMs() - 1000;
+    thinkingOutput(ctx(), -700);
     EXPECT_EQ(learnHorizon, -17);
-    lastThinkTime = nowMs() - 1000;
-    thinkingOutput(700);
+    ctx().times.lastThink = nowMs() - 1000;
+    thinkingOutput(ctx(), 700);
     EXPECT_EQ(learnHorizon, -17);
 }
 
 TEST_F(ThinkingOutput, StatusLineAfterFourQuietSeconds) {
     setPosition(kStart);
-    moveBuffer[0][0] = findLegalMove(searchBoard, "g1f3");
-    rootMoveIndex = 0;
-    searchCount = 321;
+    ctx().stack.moves[0][0] = findLegalMove(ctx().board, "g1f3");
+    ctx().root.moveIndex = 0;
+    ctx().counters.searches = 321;
     struct Case {
         int sinceStatus, statusAfterStart;
         bool written;
     } cases[] = {{4001, 201, true}, {4000, 201, false}, {5000, 200, false}};
     for (const Case& c : cases) {
         const int now = nowMs();
-        lastStatusTime = now - c.sinceStatus;
-        searchStartTime = lastStatusTime - c.statusAfterStart;
-        lastThinkTime = now - 5000;
+        ctx().times.lastStatus = now - c.sinceStatus;
+        ctx().times.start = ctx().times.lastStatus - c.statusAfterStart;
+        ctx().times.lastThink = now - 5000;
         captured.clear();
-        statusLine();
+        statusLine(ctx());
         if (c.written) {
             char expected[128];
             std::snprintf(expected, sizeof expected, "               500      321  searching: g1f3 ..   ( HT: %2d percent )\r",
                           ttFillPercent());
             EXPECT_EQ(captured, expected);
-            EXPECT_EQ(lastStatusTime, now);
+            EXPECT_EQ(ctx().times.lastStatus, now);
         } else {
             EXPECT_EQ(captured, "");
-            EXPECT_EQ(lastStatusTime, now - c.sinceStatus);
+            EXPECT_EQ(ctx().times.lastStatus, now - c.sinceStatus);
         }
     }
     // No real move under the index: nothing written, but the time is taken.
-    moveBuffer[0][0] |= invalidMoveBit;
-    lastStatusTime = nowMs() - 5000;
-    searchStartTime = lastStatusTime - 1000;
+    ctx().stack.moves[0][0] |= invalidMoveBit;
+    ctx().times.lastStatus = nowMs() - 5000;
+    ctx().times.start = ctx().times.lastStatus - 1000;
     captured.clear();
-    statusLine();
+    statusLine(ctx());
     EXPECT_EQ(captured, "");
-    EXPECT_EQ(lastStatusTime, nowMs());
+    EXPECT_EQ(ctx().times.lastStatus, nowMs());
 }
 
 TEST_F(ThinkingOutput, ProtocolTwoStatusLineEndsWithANewline) {
     setPosition(kStart);
-    moveBuffer[0][0] = findLegalMove(searchBoard, "g1f3");
-    rootMoveIndex = 0;
-    searchCount = 321;
+    ctx().stack.moves[0][0] = findLegalMove(ctx().board, "g1f3");
+    ctx().root.moveIndex = 0;
+    ctx().counters.searches = 321;
     protocol2Output = 1;
-    lastStatusTime = nowMs() - 4001;
-    searchStartTime = lastStatusTime - 201;
-    lastThinkTime = nowMs() - 5000;
-    statusLine();
+    ctx().times.lastStatus = nowMs() - 4001;
+    ctx().times.start = ctx().times.lastStatus - 201;
+    ctx().times.lastThink = nowMs() - 5000;
+    statusLine(ctx());
     char expected[128];
     std::snprintf(expected, sizeof expected, "               500      321  searching: g1f3 ..   ( HT: %2d percent )\n",
                   ttFillPercent());
     EXPECT_EQ(captured, expected);
 }
 
-// The polls' status hook writes the status line while a root search runs,
-// never while the analysis has nothing to search.
+// The polls' share of the search writes the status line while a root search
+// runs, never while the analysis has nothing to search.
 TEST_F(ThinkingOutput, PollsWriteTheStatusLineOnlyWhileASearchRuns) {
     static const auto quietForFiveSeconds = [] {
-        lastStatusTime = nowMs() - 5000;
-        searchStartTime = lastStatusTime - 1000;
+        ctx().times.lastStatus = nowMs() - 5000;
+        ctx().times.start = ctx().times.lastStatus - 1000;
         captured.clear();
     };
     setPosition(kItalian);
     analyzeMode = 1;
+    gameInProgress = 1;
     int score = 0;
     searchToDepth(2, score);
     quietForFiveSeconds();
-    analysisStatusHook();
+    searchPollPass(ctx());
     EXPECT_EQ(captured, "");
 
     static std::string during;
     setLineHandler([](char*) {
         quietForFiveSeconds();
-        analysisStatusHook();
+        searchPollPass(ctx());
         during = captured;
         stopSearch = 1;
     });
@@ -653,6 +655,71 @@ TEST_F(ThinkingOutput, PollsWriteTheStatusLineOnlyWhileASearchRuns) {
     for (int i = 0; i < 20001; ++i) pollInputThrottled();  // the search's first node polls
     searchToDepth(6, score);
     EXPECT_NE(during.find(" searching: "), std::string::npos) << during;
+}
+
+// A host whose answer to the time question the test sets; its reports go
+// out in protocol 1's dialect.
+struct FixedHost final : SearchHost {
+    bool up = false;
+    bool timeIsUp(const SearchContext&) override { return up; }
+    void report(const SearchInfo& info) override { writeXboardReport(info, XboardDialect{}, output); }
+};
+
+// A polling pass stops the search when its host says the time is up, except
+// the ponder search of a sitting engine; without a host the game clock
+// decides.
+TEST_F(RootSearch, PollPassStopsTheSearchWhenTheHostSaysTimeIsUp) {
+    FixedHost host;
+    ctx().host = &host;
+    const struct {
+        bool up;
+        int sitting, ponder, stop;
+    } cases[] = {{false, 0, 0, 0}, {true, 0, 0, 1}, {true, 1, 0, 1}, {true, 0, 1, 1}, {true, 1, 1, 0}};
+    for (const auto& c : cases) {
+        host.up = c.up;
+        engineSitting = c.sitting;
+        pondering = c.ponder;
+        stopSearch = 0;
+        searchPollPass(ctx());
+        EXPECT_EQ(stopSearch, c.stop) << c.up << c.sitting << c.ponder;
+    }
+    ctx().host = nullptr;
+    engineSitting = pondering = 0;
+    freezeClock(50000);
+    gameBoard.stampClock();
+    ctx().times.allotted = 300;
+    advanceClock(299);
+    stopSearch = 0;
+    searchPollPass(ctx());
+    EXPECT_EQ(stopSearch, 0);
+    advanceClock(1);
+    searchPollPass(ctx());
+    EXPECT_EQ(stopSearch, 1);
+}
+
+// The status line comes only from a pass during the analysis of a game while
+// a root search runs.
+TEST_F(ThinkingOutput, PollPassWritesTheStatusLineOnlyWhileAnalysingAGame) {
+    setPosition(kStart);
+    ctx().stack.moves[0][0] = findLegalMove(ctx().board, "g1f3");
+    ctx().root.moveIndex = 0;
+    const struct {
+        int analyze, inGame;
+        bool over, written;
+    } cases[] = {{0, 0, false, false}, {1, 0, false, false}, {0, 1, false, false}, {1, 1, true, false},
+                 {1, 1, false, true}};
+    for (const auto& c : cases) {
+        analyzeMode = c.analyze;
+        gameInProgress = c.inGame;
+        ctx().analysis.over = c.over;
+        ctx().times.lastStatus = nowMs() - 5000;
+        ctx().times.start = ctx().times.lastStatus - 1000;
+        captured.clear();
+        searchPollPass(ctx());
+        EXPECT_EQ(captured.find(" searching: g1f3") != std::string::npos, c.written)
+            << c.analyze << c.inGame << c.over << ": " << captured;
+    }
+    ctx().analysis.over = true;
 }
 
 }  // namespace

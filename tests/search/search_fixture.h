@@ -30,6 +30,7 @@ inline void captureOutput(const char* text, std::size_t length) { captured.appen
 inline int linesSeen = 0;
 inline void countLine(char*) { ++linesSeen; }
 
+using qmtest::ctx;
 using qmtest::findLegalMove;
 
 class SearchTest : public ::testing::Test {
@@ -41,7 +42,7 @@ protected:
         ASSERT_TRUE(qmtest::buildEngineTables());
         // The position keys are drawn by the board reset.
         useCrazyhouseRules(gameBoard);
-        gameBoard.resetBoard();
+        qmtest::newGame();
     }
 
     void SetUp() override {
@@ -52,9 +53,9 @@ protected:
         linesSeen = 0;
         setLineHandler(countLine);
         freezeClock(1000000);
-        allottedTime = kNoTimeLimit;  // the polls stop a search whose time is up
+        ctx().times.allotted = kNoTimeLimit;  // the polls stop a search whose time is up
         ttClear();
-        historyReset();
+        historyReset(ctx().history);
         resetCounters();
     }
 
@@ -65,12 +66,12 @@ protected:
     }
 
     static void resetCounters() {
-        searchCount = quiesceCount = ttHitCount = 0;
+        ctx().counters.searches = ctx().counters.quiesces = ctx().counters.ttHits = 0;
         ttNewSlotCount = 0;
     }
 
     // Sets gameBoard (crazyhouse or bughouse rules) to the position and plays
-    // the moves, then copies it into searchBoard.
+    // the moves, then copies it into ctx().board.
     void setPosition(const char* fen, const char* moves = "", bool crazy = true) {
         crazyhouse = crazy ? 1 : 0;
         if (crazy)
@@ -93,18 +94,18 @@ protected:
         gameBoard.setClock(kWhite, 600000);
         gameBoard.setClock(kBlack, 600000);
         gameBoard.stampClock();
-        gameBoard.copyBoard(searchBoard);
+        gameBoard.copyBoard(ctx().board);
     }
 
     // A fixed-depth root search of gameBoard as the move routine starts one:
     // fresh counters, a fresh copy, iterations 1 .. depth - 1.
     Move searchToDepth(int depth, int& score) {
         resetCounters();
-        gameBoard.copyBoard(searchBoard);
+        gameBoard.copyBoard(ctx().board);
         sd = depth;
         stopSearch = searchAgain = moveNow = 0;
         Move best = kNoMove;
-        rootSearch(32, best, score);
+        rootSearch(ctx(), 32, best, score);
         return best;
     }
 };

@@ -15,7 +15,7 @@ class TeamPlayTest : public SearchTest {
 protected:
     void SetUp() override {
         SearchTest::SetUp();
-        resetTeamPlay();
+        resetTeamPlay(ctx().teamPlay);
     }
 
     // A bughouse position searched as the move decision searches it: with
@@ -27,9 +27,9 @@ protected:
         stopSearch = searchAgain = moveNow = 0;
         if (assumePieces)
             for (Colour c : {kWhite, kBlack})
-                for (PieceType t : {kRook, kKnight, kPawn}) searchBoard.addToHand(c, t);
+                for (PieceType t : {kRook, kKnight, kPawn}) ctx().board.addToHand(c, t);
         Move best = kNoMove;
-        rootSearch(32, best, score);
+        rootSearch(ctx(), 32, best, score);
         return best;
     }
 
@@ -60,7 +60,7 @@ TEST_F(TeamPlayTest, AsksOnceForThePieceThatWouldMate) {
     searchBughouse(kKnightWouldMate, 3, score);
     EXPECT_EQ(captured.find("ptell"), std::string::npos) << captured;
 
-    resetTeamPlay();  // a new game
+    resetTeamPlay(ctx().teamPlay);  // a new game
     captured.clear();
     searchBughouse(kKnightWouldMate, 3, score);
     EXPECT_EQ(qmtest::countOf(captured, "tellics ptell ++n\n"), 1) << captured;
@@ -90,7 +90,7 @@ TEST_F(TeamPlayTest, NoTellWithoutAMissingPiece) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         captured.clear();
-        resetTeamPlay();
+        resetTeamPlay(ctx().teamPlay);
         int score = 0;
         if (c.bughouse) {
             searchBughouse(c.fen, 3, score);
@@ -157,31 +157,31 @@ TEST_F(TeamPlayTest, MovesThatHandAPieceOver) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setPosition(c.fen, "", false);
-        const Move m = findLegalMove(searchBoard, c.move);
+        const Move m = findLegalMove(ctx().board, c.move);
         ASSERT_TRUE(isRealMove(m));
-        const std::uint64_t key = searchBoard.hashKey;
-        EXPECT_EQ(moveHandsOver(searchBoard, m, c.types), c.handsOver);
-        EXPECT_EQ(searchBoard.hashKey, key);  // the board is left as it was
+        const std::uint64_t key = ctx().board.hashKey;
+        EXPECT_EQ(moveHandsOver(ctx().board, m, c.types), c.handsOver);
+        EXPECT_EQ(ctx().board.hashKey, key);  // the board is left as it was
     }
 }
 
 TEST_F(TeamPlayTest, RequestBiasByStrength) {
     setPosition("6k1/5ppp/3p4/4q3/8/5N2/5PPP/6K1[] w - -", "", false);
-    const Move trade = findLegalMove(searchBoard, "f3e5");
-    const Move quiet = findLegalMove(searchBoard, "h2h3");
-    EXPECT_EQ(partnerRequestBias(searchBoard, trade), 0);  // nothing asked
+    const Move trade = findLegalMove(ctx().board, "f3e5");
+    const Move quiet = findLegalMove(ctx().board, "h2h3");
+    EXPECT_EQ(partnerRequestBias(ctx().board, trade), 0);  // nothing asked
     for (int strength = 1; strength <= 3; ++strength) {
         partnerForbids[kKnight] = strength;
-        EXPECT_EQ(partnerRequestBias(searchBoard, trade), -kForbiddenPiecePenalty[strength]);
-        EXPECT_EQ(partnerRequestBias(searchBoard, quiet), 0);
+        EXPECT_EQ(partnerRequestBias(ctx().board, trade), -kForbiddenPiecePenalty[strength]);
+        EXPECT_EQ(partnerRequestBias(ctx().board, quiet), 0);
     }
     partnerForbids[kKnight] = 0;
     partnerWants[kQueen] = 2;
-    EXPECT_EQ(partnerRequestBias(searchBoard, trade), kWantedPieceBonus[2]);
+    EXPECT_EQ(partnerRequestBias(ctx().board, trade), kWantedPieceBonus[2]);
     partnerForbids[kKnight] = 3;
-    EXPECT_EQ(partnerRequestBias(searchBoard, trade), kWantedPieceBonus[2] - kForbiddenPiecePenalty[3]);
+    EXPECT_EQ(partnerRequestBias(ctx().board, trade), kWantedPieceBonus[2] - kForbiddenPiecePenalty[3]);
     crazyhouse = 1;  // no partner
-    EXPECT_EQ(partnerRequestBias(searchBoard, trade), 0);
+    EXPECT_EQ(partnerRequestBias(ctx().board, trade), 0);
 }
 
 // The root search plays what the partner asked for when an alternative exists.
@@ -218,11 +218,11 @@ TEST_F(TeamPlayTest, FastMovesTakeAThirdOfTheTime) {
     setPosition("6k1/5ppp/8/8/8/8/5PPP/6K1[] w - -", "", false);
     for (int i = 0; i < 20; ++i) {
         partnerWantsFast = 0;
-        allocateTime();
-        const double usual = allottedTime;
+        allocateTime(ctx());
+        const double usual = ctx().times.allotted;
         partnerWantsFast = 1;
-        allocateTime();
-        EXPECT_LE(allottedTime, (350 + 299) * kFastMoveShare + 1);
+        allocateTime(ctx());
+        EXPECT_LE(ctx().times.allotted, (350 + 299) * kFastMoveShare + 1);
         EXPECT_GE(usual, 350);
     }
 }

@@ -40,13 +40,13 @@ TEST_F(TimeControlTest, CrazyhouseAllocationFollowsTheClocks) {
     for (Colour engine : {kWhite, kBlack}) {
         for (const auto& c : kCrazyhouseCases) {
             crazyhouse = 1;
-            searchBoard.setEngineColour(engine);
-            searchBoard.setClock(engine, c.own);
-            searchBoard.setClock(opposite(engine), c.opp);
-            startingClock = c.starting;
-            allottedTime = -1;
-            allocateTime();
-            EXPECT_DOUBLE_EQ(allottedTime, c.expected)
+            ctx().board.setEngineColour(engine);
+            ctx().board.setClock(engine, c.own);
+            ctx().board.setClock(opposite(engine), c.opp);
+            ctx().timeControl.startingClock = c.starting;
+            ctx().times.allotted = -1;
+            allocateTime(ctx());
+            EXPECT_DOUBLE_EQ(ctx().times.allotted, c.expected)
                 << "engine " << engine << " own " << c.own << " opp " << c.opp << " start " << c.starting;
         }
     }
@@ -54,14 +54,14 @@ TEST_F(TimeControlTest, CrazyhouseAllocationFollowsTheClocks) {
 
 TEST_F(TimeControlTest, AllocationReadsTheSearchBoardClocks) {
     crazyhouse = 1;
-    startingClock = 60000;
+    ctx().timeControl.startingClock = 60000;
     gameBoard.setEngineColour(kWhite);
     gameBoard.setClock(kWhite, 3000);
-    searchBoard.setEngineColour(kWhite);
-    searchBoard.setClock(kWhite, 60000);
-    searchBoard.setClock(kBlack, 60000);
-    allocateTime();
-    EXPECT_DOUBLE_EQ(allottedTime, 1500);
+    ctx().board.setEngineColour(kWhite);
+    ctx().board.setClock(kWhite, 60000);
+    ctx().board.setClock(kBlack, 60000);
+    allocateTime(ctx());
+    EXPECT_DOUBLE_EQ(ctx().times.allotted, 1500);
 }
 
 TEST_F(TimeControlTest, DepthLimitOrAnalysisMeansNoLimit) {
@@ -72,11 +72,11 @@ TEST_F(TimeControlTest, DepthLimitOrAnalysisMeansNoLimit) {
         sd = c.sd;
         analyzeMode = c.analyze;
         crazyhouse = c.crazy;
-        searchBoard.setEngineColour(kWhite);
-        searchBoard.setClock(kWhite, 500);
-        allottedTime = 0;
-        allocateTime();
-        EXPECT_DOUBLE_EQ(allottedTime, kNoTimeLimit) << c.sd << " " << c.analyze << " " << c.crazy;
+        ctx().board.setEngineColour(kWhite);
+        ctx().board.setClock(kWhite, 500);
+        ctx().times.allotted = 0;
+        allocateTime(ctx());
+        EXPECT_DOUBLE_EQ(ctx().times.allotted, kNoTimeLimit) << c.sd << " " << c.analyze << " " << c.crazy;
     }
 }
 
@@ -91,16 +91,16 @@ TEST_F(TimeControlTest, BughouseTimeIsDrawnFromTheEngineGenerator) {
             seedRandom(seed);
             int r = drawRandom();
             seedRandom(seed);
-            allocateTime();
-            EXPECT_DOUBLE_EQ(allottedTime, c.base + r % c.spread) << "ply " << c.ply << " seed " << seed;
+            allocateTime(ctx());
+            EXPECT_DOUBLE_EQ(ctx().times.allotted, c.base + r % c.spread) << "ply " << c.ply << " seed " << seed;
         }
         // Over many decisions the whole range is used and never left.
         double low = 1e9, high = -1;
         seedRandom(99);
         for (int i = 0; i < 3000; ++i) {
-            allocateTime();
-            low = std::min(low, allottedTime);
-            high = std::max(high, allottedTime);
+            allocateTime(ctx());
+            low = std::min(low, ctx().times.allotted);
+            high = std::max(high, ctx().times.allotted);
         }
         EXPECT_GE(low, c.base);
         EXPECT_LE(high, c.base + c.spread - 1);
@@ -112,56 +112,51 @@ TEST_F(TimeControlTest, BughouseTimeIsDrawnFromTheEngineGenerator) {
 TEST_F(TimeControlTest, TimeIsUpCountsFromTheGameBoardStamp) {
     freezeClock(50000);
     gameBoard.stampClock();
-    allottedTime = 1500;
+    ctx().times.allotted = 1500;
     advanceClock(1000);
     // A search starting now does not restart the count: the stamp is the
     // last move of the game.
-    searchBoard.stampClock();
-    EXPECT_FALSE(timeIsUp(gameBoard));
+    ctx().board.stampClock();
+    EXPECT_FALSE(timeIsUp(ctx(), gameBoard));
     advanceClock(499);
-    EXPECT_FALSE(timeIsUp(gameBoard));
+    EXPECT_FALSE(timeIsUp(ctx(), gameBoard));
     advanceClock(1);
-    EXPECT_TRUE(timeIsUp(gameBoard));
-    EXPECT_FALSE(timeIsUp(searchBoard));
+    EXPECT_TRUE(timeIsUp(ctx(), gameBoard));
+    EXPECT_FALSE(timeIsUp(ctx(), ctx().board));
 
-    allottedTime = kNoTimeLimit;
+    ctx().times.allotted = kNoTimeLimit;
     advanceClock(10000000);
-    EXPECT_FALSE(timeIsUp(gameBoard));
+    EXPECT_FALSE(timeIsUp(ctx(), gameBoard));
 }
 
 TEST_F(TimeControlTest, InputPollsStopASearchWhoseTimeIsUp) {
     freezeClock(10000);
     gameBoard.stampClock();
-    allottedTime = 200;
+    ctx().times.allotted = 200;
     stopSearch = 0;
     advanceClock(199);
     pollInput();
     EXPECT_EQ(stopSearch, 0);
-    // The hook asks about gameBoard, whatever searchBoard's stamp says.
-    searchBoard.stampClock();
+    // The hook asks about gameBoard, whatever ctx().board's stamp says.
+    ctx().board.stampClock();
     advanceClock(1);
-    ASSERT_NE(timeIsUpHook, nullptr);
-    EXPECT_TRUE(timeIsUpHook());
+    EXPECT_TRUE(timeIsUp(ctx(), gameBoard));
     pollInput();
     EXPECT_EQ(stopSearch, 1);
 }
 
-TEST_F(TimeControlTest, BoardResetClearsTheGameTotals) {
-    totalSearches = 12;
-    totalQuiesces = 34;
-    watchTimeCount = 4;
-    gameBoard.resetBoard();
-    EXPECT_EQ(totalSearches, 0);
-    EXPECT_EQ(totalQuiesces, 0);
-    EXPECT_EQ(watchTimeCount, 0);
-    // Installing the hooks again does not chain our reset onto itself or
-    // lose the search's own reset.
-    initTimeControl();
-    totalSearches = 5;
-    historyCounters[20][kKnight][kWhite][0] = 9;
-    gameBoard.resetBoard();
-    EXPECT_EQ(totalSearches, 0);
-    EXPECT_EQ(historyCounters[20][kKnight][kWhite][0], 0u);
+TEST_F(TimeControlTest, NewGameClearsTheGameTotals) {
+    ctx().timeControl.game.totalSearches = 12;
+    ctx().timeControl.game.totalQuiesces = 34;
+    ctx().timeControl.game.watchTimeCount = 4;
+    ctx().timeControl.startingClock = 5000;
+    resetForNewGame(ctx());
+    EXPECT_EQ(ctx().timeControl.game.totalSearches, 0);
+    EXPECT_EQ(ctx().timeControl.game.totalQuiesces, 0);
+    EXPECT_EQ(ctx().timeControl.game.watchTimeCount, 0);
+    // The clock itself stays until the new game gives its own.
+    EXPECT_EQ(ctx().timeControl.startingClock, 5000);
+    EXPECT_FALSE(ctx().timeControl.game.startingClockTaken);
 }
 
 }  // namespace

@@ -29,28 +29,28 @@ bool engineSits() { return engineSitting != 0; }
 TEST_F(TimeControlTest, DecisionAddsTheLastCountsToTheTotalsAndResetsThem) {
     crazyhouse = 1;
     gameBoard.setEngineColour(kWhite);
-    searchCount = 1000;
-    quiesceCount = 2000;
-    ttHitCount = 999999;
+    ctx().counters.searches = 1000;
+    ctx().counters.quiesces = 2000;
+    ctx().counters.ttHits = 999999;
     ttNewSlotCount = 999999;
-    totalSearches = 5;
-    totalQuiesces = 7;
+    ctx().timeControl.game.totalSearches = 5;
+    ctx().timeControl.game.totalQuiesces = 7;
     pondering = 1;
     Move m = decide();
-    EXPECT_EQ(totalSearches, 1005);
-    EXPECT_EQ(totalQuiesces, 2007);
+    EXPECT_EQ(ctx().timeControl.game.totalSearches, 1005);
+    EXPECT_EQ(ctx().timeControl.game.totalQuiesces, 2007);
     EXPECT_EQ(pondering, 0);
     // The counts now are this search's own.
-    EXPECT_GT(searchCount, 0);
-    EXPECT_LT(searchCount, 1000000);
-    EXPECT_LE(ttHitCount, searchCount);
-    EXPECT_LE(ttNewSlotCount, std::uint64_t(searchCount + quiesceCount));
+    EXPECT_GT(ctx().counters.searches, 0);
+    EXPECT_LT(ctx().counters.searches, 1000000);
+    EXPECT_LE(ctx().counters.ttHits, ctx().counters.searches);
+    EXPECT_LE(ttNewSlotCount, std::uint64_t(ctx().counters.searches + ctx().counters.quiesces));
     EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
 
-    long long searches = searchCount, quiesces = quiesceCount;
+    long long searches = ctx().counters.searches, quiesces = ctx().counters.quiesces;
     decide();
-    EXPECT_EQ(totalSearches, 1005 + searches);
-    EXPECT_EQ(totalQuiesces, 2007 + quiesces);
+    EXPECT_EQ(ctx().timeControl.game.totalSearches, 1005 + searches);
+    EXPECT_EQ(ctx().timeControl.game.totalQuiesces, 2007 + quiesces);
 }
 
 TEST_F(TimeControlTest, TimeSpentSinceTheLastGameMoveCountsAgainstTheSearch) {
@@ -61,7 +61,7 @@ TEST_F(TimeControlTest, TimeSpentSinceTheLastGameMoveCountsAgainstTheSearch) {
     freezeClock(100000);
     gameBoard.clockStamp = 95000;
     Move m = kNoMove;
-    chooseMove(m);
+    chooseMove(ctx(), m);
     EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
     EXPECT_NE(out.find(" fply: 1 "), std::string::npos) << out;
     EXPECT_NE(out.find("Time Alloc: 1500 "), std::string::npos) << out;
@@ -69,42 +69,42 @@ TEST_F(TimeControlTest, TimeSpentSinceTheLastGameMoveCountsAgainstTheSearch) {
 
 TEST_F(TimeControlTest, StartingClockIsBlacksClockAtTheGamesFirstDecisionWhateverThePly) {
     for (int ply : {1, 2, 3, 9, 20}) {
-        gameBoard.resetBoard();
+        qmtest::newGame();
         gameBoard.ply = ply;
         gameBoard.setSideToMove(kWhite);
         gameBoard.setEngineColour(kWhite);
         gameBoard.setClock(kBlack, 30000);
-        startingClock = 777;
+        ctx().timeControl.startingClock = 777;
         decide(2);
-        EXPECT_EQ(startingClock, 30000) << "ply " << ply;
+        EXPECT_EQ(ctx().timeControl.startingClock, 30000) << "ply " << ply;
         // Later decisions of the same game keep it.
         gameBoard.setClock(kBlack, 10000);
         decide(2);
-        EXPECT_EQ(startingClock, 30000) << "ply " << ply;
+        EXPECT_EQ(ctx().timeControl.startingClock, 30000) << "ply " << ply;
     }
 }
 
 TEST_F(TimeControlTest, TheFirstStartingClockOfAGameStaysUntilTheNextReset) {
     // A level's base wins over the clocks given after it.
-    setStartingClock(45000);
-    takeStartingClock(30000);
+    setStartingClock(ctx(), 45000);
+    takeStartingClock(ctx(), 30000);
     gameBoard.setClock(kBlack, 20000);
     gameBoard.setEngineColour(kWhite);
     decide(2);
-    EXPECT_EQ(startingClock, 45000);
+    EXPECT_EQ(ctx().timeControl.startingClock, 45000);
     // The first clock of a game wins over the decisions after it.
-    gameBoard.resetBoard();
-    takeStartingClock(30000);
-    takeStartingClock(50000);
+    qmtest::newGame();
+    takeStartingClock(ctx(), 30000);
+    takeStartingClock(ctx(), 50000);
     gameBoard.setEngineColour(kWhite);
     decide(2);
-    EXPECT_EQ(startingClock, 30000);
+    EXPECT_EQ(ctx().timeControl.startingClock, 30000);
     // A later level still sets it; a negative time counts as none.
-    setStartingClock(-5);
-    EXPECT_EQ(startingClock, 0);
-    gameBoard.resetBoard();
-    takeStartingClock(-100);
-    EXPECT_EQ(startingClock, 0);
+    setStartingClock(ctx(), -5);
+    EXPECT_EQ(ctx().timeControl.startingClock, 0);
+    qmtest::newGame();
+    takeStartingClock(ctx(), -100);
+    EXPECT_EQ(ctx().timeControl.startingClock, 0);
 }
 
 // A match: games at 60 s and 30 s, each from move 1 or from an opening the
@@ -119,11 +119,11 @@ TEST_F(TimeControlTest, AnOpeningSentInForceModeIsTimedAsAGameFromMoveOne) {
     } games[] = {{30000, true, "Time Alloc: 750 "},   {30000, false, "Time Alloc: 750 "},
                  {60000, true, "Time Alloc: 1500 "},  {60000, false, "Time Alloc: 1500 "},
                  {30000, true, "Time Alloc: 750 "}};
-    startingClock = 0;  // as at start-up
+    ctx().timeControl.startingClock = 0;  // as at start-up
     crazyhouse = 1;
     freezeClock(1000000);
     for (const auto& g : games) {
-        gameBoard.resetBoard();
+        qmtest::newGame();
         if (g.fromOpening) {
             for (const char* m : opening) ASSERT_EQ(playMove(textToMove(gameBoard, m), 0), 0) << m;
         }
@@ -135,7 +135,7 @@ TEST_F(TimeControlTest, AnOpeningSentInForceModeIsTimedAsAGameFromMoveOne) {
         gameBoard.clockStamp = 0;
         out.clear();
         Move m = kNoMove;
-        chooseMove(m);
+        chooseMove(ctx(), m);
         EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
         EXPECT_NE(out.find(g.alloc), std::string::npos) << g.clock << (g.fromOpening ? " opening" : "") << out;
     }
@@ -144,14 +144,14 @@ TEST_F(TimeControlTest, AnOpeningSentInForceModeIsTimedAsAGameFromMoveOne) {
 TEST_F(TimeControlTest, SearchRunsOnAFreshCopyOfTheGameBoard) {
     crazyhouse = 1;
     gameBoard.setEngineColour(kWhite);
-    useCrazyhouseRules(searchBoard);
-    ASSERT_TRUE(setupPosition(searchBoard, "4k3/8/8/8/8/8/8/4K3[Q] w - -"));
+    useCrazyhouseRules(ctx().board);
+    ASSERT_TRUE(setupPosition(ctx().board, "4k3/8/8/8/8/8/8/4K3[Q] w - -"));
     decide();
-    EXPECT_EQ(searchBoard.hashKey, gameBoard.hashKey);
-    EXPECT_EQ(searchBoard.getPly(), gameBoard.getPly());
-    EXPECT_EQ(searchBoard.getSideToMove(), gameBoard.getSideToMove());
+    EXPECT_EQ(ctx().board.hashKey, gameBoard.hashKey);
+    EXPECT_EQ(ctx().board.getPly(), gameBoard.getPly());
+    EXPECT_EQ(ctx().board.getSideToMove(), gameBoard.getSideToMove());
     for (Colour c : {kWhite, kBlack})
-        for (PieceType p = kPawn; p <= kQueen; ++p) EXPECT_EQ(searchBoard.getHolding(c, p), 0);
+        for (PieceType p = kPawn; p <= kQueen; ++p) EXPECT_EQ(ctx().board.getHolding(c, p), 0);
 }
 
 TEST_F(TimeControlTest, CrazyhouseDecisionNeverTellsThePartner) {
@@ -174,11 +174,11 @@ TEST_F(TimeControlTest, BughouseSearchAssumesPassedPieces) {
 
     Move m = decide();
     EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
-    EXPECT_EQ(searchBoard.hashKey, expected.hashKey);
-    EXPECT_EQ(searchBoard.material, expected.material);
+    EXPECT_EQ(ctx().board.hashKey, expected.hashKey);
+    EXPECT_EQ(ctx().board.material, expected.material);
     for (Colour c : {kWhite, kBlack})
         for (PieceType p = kPawn; p <= kQueen; ++p)
-            EXPECT_EQ(searchBoard.getHolding(c, p), expected.getHolding(c, p)) << c << " " << p;
+            EXPECT_EQ(ctx().board.getHolding(c, p), expected.getHolding(c, p)) << c << " " << p;
     EXPECT_EQ(out.find("tellics"), std::string::npos) << out;
 }
 
@@ -191,9 +191,9 @@ TEST_F(TimeControlTest, NoAssumedPiecesWhileThePartnerSitsOrHasSaidGo) {
         partnerSitting = c.sitting;
         partnerSaidGo = c.saidGo;
         decide();
-        EXPECT_EQ(searchBoard.hashKey, gameBoard.hashKey) << c.sitting << c.saidGo;
-        EXPECT_EQ(searchBoard.getHolding(kWhite, kRook), 1);
-        EXPECT_EQ(searchBoard.getHolding(kBlack, kPawn), 1);
+        EXPECT_EQ(ctx().board.hashKey, gameBoard.hashKey) << c.sitting << c.saidGo;
+        EXPECT_EQ(ctx().board.getHolding(kWhite, kRook), 1);
+        EXPECT_EQ(ctx().board.getHolding(kBlack, kPawn), 1);
         EXPECT_EQ(partnerSaidGo, 0);
     }
 }
@@ -234,7 +234,7 @@ TEST_F(TimeControlTest, PartnerGoEndsTheWaitAndDropsTheAssumedPieces) {
     EXPECT_EQ(countOf(out, kSittingKnightWithMate), 1) << out;
     EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
     EXPECT_FALSE(isDrop(m));
-    EXPECT_EQ(searchBoard.hashKey, gameBoard.hashKey);
+    EXPECT_EQ(ctx().board.hashKey, gameBoard.hashKey);
     EXPECT_EQ(partnerSaidGo, 0);
 }
 
@@ -262,7 +262,7 @@ TEST_F(TimeControlTest, MoveNowEndsTheWaitWithARealMove) {
     EXPECT_FALSE(isDrop(m));
     EXPECT_EQ(handled.size(), 1u);
     EXPECT_EQ(countOf(out, "tellics ptell sitting ("), 1);
-    EXPECT_EQ(searchBoard.hashKey, gameBoard.hashKey);
+    EXPECT_EQ(ctx().board.hashKey, gameBoard.hashKey);
 }
 
 TEST_F(TimeControlTest, TroubleAsksThePartnerToSitAndSearchesAgain) {
@@ -276,7 +276,7 @@ TEST_F(TimeControlTest, TroubleAsksThePartnerToSitAndSearchesAgain) {
     EXPECT_EQ(countOf(out, "go (I am ok)"), 0);
     // The second search ran on the game position as it is.
     EXPECT_EQ(countOf(out, "Found move: "), 2) << out;
-    EXPECT_EQ(searchBoard.hashKey, gameBoard.hashKey);
+    EXPECT_EQ(ctx().board.hashKey, gameBoard.hashKey);
     // The request stands; the partner's sitting is released for the next
     // decision, which assumes passed pieces again.
     EXPECT_EQ(sitRequested, 1);
@@ -345,16 +345,16 @@ TEST_F(TimeControlTest, SixthDecisionWithAPartnerSittingOnItsOwnRemindsItOfTheCl
         out.clear();
         decide(2);
         EXPECT_EQ(countOf(out, reminder), decision == 6 ? 1 : 0) << "decision " << decision;
-        EXPECT_EQ(watchTimeCount, decision < 6 ? decision : decision - 6);
+        EXPECT_EQ(ctx().timeControl.game.watchTimeCount, decision < 6 ? decision : decision - 6);
         EXPECT_EQ(partnerSitting, 1);
     }
     // Any decision without a self-imposed sit starts the count again.
     partnerSitting = 0;
     decide(2);
-    EXPECT_EQ(watchTimeCount, 0);
+    EXPECT_EQ(ctx().timeControl.game.watchTimeCount, 0);
     partnerSitting = 1;
     for (int decision = 1; decision <= 5; ++decision) decide(2);
-    EXPECT_EQ(watchTimeCount, 5);
+    EXPECT_EQ(ctx().timeControl.game.watchTimeCount, 5);
     EXPECT_EQ(countOf(out, reminder), 0);
 }
 

@@ -66,7 +66,7 @@ inline void handleLine(char* line) {
     }
 }
 
-// Lines held back until a condition holds: the polls ask timeIsUpHook first
+// Lines held back until a condition holds: the polls run pollPassHook first
 // in every pass, so a test hook can put a line into the queue at the moment
 // the engine is in the state the test wants (waiting, sitting, deep enough in
 // a ponder search) instead of having it taken by an earlier poll.
@@ -75,20 +75,20 @@ struct HeldLine {
     bool (*when)();
 };
 inline std::vector<HeldLine> heldLines;
-inline bool releasingHook() {
+inline void releasingHook() {
     if (!heldLines.empty() && heldLines.front().when()) {
         feedInput(heldLines.front().line);
         heldLines.erase(heldLines.begin());
     }
-    return false;
 }
 // Lines are released one at a time, in order.
 inline void holdLine(const char* line, bool (*when)()) {
     heldLines.push_back({line, when});
-    timeIsUpHook = releasingHook;
+    pollPassHook = releasingHook;
 }
 
 using qmtest::countOf;
+using qmtest::ctx;
 
 inline std::string text(Move m) {
     char buffer[16] = "";
@@ -111,15 +111,15 @@ protected:
         setLineHandler(handleLine);
         unfreezeClock();
         useCrazyhouseRules(gameBoard);
-        gameBoard.resetBoard();
+        qmtest::newGame();
         ttClear();
-        searchCount = quiesceCount = ttHitCount = 0;
+        ctx().counters.searches = ctx().counters.quiesces = ctx().counters.ttHits = 0;
         ttNewSlotCount = 0;
     }
 
     void TearDown() override {
         heldLines.clear();
-        initTimeControl();
+        pollPassHook = qmtest::searchPass;
         setOutputSink(nullptr);
         unfreezeClock();
         resetQueueForTests();
@@ -147,7 +147,7 @@ protected:
     static Move decide(int depth = 3) {
         sd = depth;
         Move m = kNoMove;
-        chooseMove(m);
+        chooseMove(ctx(), m);
         return m;
     }
 };

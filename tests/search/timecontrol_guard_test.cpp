@@ -38,19 +38,19 @@ TEST_F(TimeControlTest, OwnClockRunsFromTheStartOfTheTurn) {
     gameBoard.setClock(kWhite, 30000);
     freezeClock(100000);
     gameBoard.stampClock();
-    EXPECT_EQ(ownClockLeftMs(), 30000);
+    EXPECT_EQ(ownClockLeftMs(ctx()), 30000);
     advanceClock(1500);
     gameBoard.stampClock();  // a search's fresh allotment: the clock runs on
-    EXPECT_EQ(ownClockLeftMs(), 28500);
+    EXPECT_EQ(ownClockLeftMs(ctx()), 28500);
     gameBoard.setClock(kWhite, 20000);
-    EXPECT_EQ(ownClockLeftMs(), 20000);
+    EXPECT_EQ(ownClockLeftMs(ctx()), 20000);
     advanceClock(250);
-    EXPECT_EQ(ownClockLeftMs(), 19750);
+    EXPECT_EQ(ownClockLeftMs(ctx()), 19750);
     // A new turn: the game moved on.
     playMove(textToMove(gameBoard, "e2e4"), 0);
     playMove(textToMove(gameBoard, "e7e5"), 0);
     advanceClock(100);
-    EXPECT_EQ(ownClockLeftMs(), 19900);
+    EXPECT_EQ(ownClockLeftMs(ctx()), 19900);
 }
 
 // A wait for a piece that nothing ends: the guard moves once the clock is
@@ -81,8 +81,8 @@ TEST_F(TimeControlTest, ClockGuardEndsAWaitAtTheReserve) {
         EXPECT_EQ(countOf(out, tell), sat) << out;
         EXPECT_EQ(countOf(out, "can't sit"), sat);
         EXPECT_EQ(countOf(out, "tellics ptell sitting ("), sat);
-        EXPECT_EQ(searchBoard.hashKey, gameBoard.hashKey);
-        resetTimeControl();
+        EXPECT_EQ(ctx().board.hashKey, gameBoard.hashKey);
+        resetTimeControl(ctx());
     }
 }
 
@@ -101,7 +101,7 @@ TEST_F(TimeControlTest, NoWaitForAPieceThatCannotCome) {
         EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
         EXPECT_EQ(countOf(out, "sitting ("), 0) << out;
         EXPECT_EQ(countOf(out, "can't sit"), 0);
-        EXPECT_EQ(searchBoard.hashKey, gameBoard.hashKey);
+        EXPECT_EQ(ctx().board.hashKey, gameBoard.hashKey);
     }
 }
 
@@ -119,9 +119,9 @@ TEST_F(TimeControlTest, BughouseSearchFitsTheTimeLeft) {
     } cases[] = {{60000, 1299}, {5000, 500}, {1000, 100}, {100, 20}, {-50, 20}};
     for (const auto& c : cases) {
         gameBoard.setClock(kWhite, c.clock);
-        allocateTime();
-        EXPECT_LE(allottedTime, c.most) << c.clock;
-        EXPECT_GE(allottedTime, c.most < 700 ? c.most : 700) << c.clock;
+        allocateTime(ctx());
+        EXPECT_LE(ctx().times.allotted, c.most) << c.clock;
+        EXPECT_GE(ctx().times.allotted, c.most < 700 ? c.most : 700) << c.clock;
     }
 }
 

@@ -7,7 +7,7 @@ namespace timetest {
 namespace {
 
 bool atFirstPoll() { return true; }
-bool pastIterationSix() { return iterationDepth >= 7; }
+bool pastIterationSix() { return ctx().root.iterationDepth >= 7; }
 
 class PonderTest : public TimeControlTest {
 protected:
@@ -32,18 +32,18 @@ protected:
 
 TEST_F(PonderTest, OpponentMoveEndsPondering) {
     holdLine("move e7e5\n", atFirstPoll);
-    ponder();
+    ponder(ctx());
     ASSERT_EQ(handled.size(), 1u);
     EXPECT_EQ(pondering, 0);
     EXPECT_EQ(stopSearch, 1);
-    EXPECT_LT(iterationDepth, 32);
+    EXPECT_LT(ctx().root.iterationDepth, 32);
     // The move went onto the game board; the engine is to move now.
     EXPECT_EQ(gameBoard.getPly(), 3);
     EXPECT_EQ(gameBoard.getSideToMove(), gameBoard.getEngineColour());
     // The ponder output closes with a newline.
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back(), '\n');
-    EXPECT_DOUBLE_EQ(allottedTime, kNoTimeLimit);
+    EXPECT_DOUBLE_EQ(ctx().times.allotted, kNoTimeLimit);
 }
 
 TEST_F(PonderTest, PonderingNeverChangesTheGameOrPlaysAMove) {
@@ -54,10 +54,10 @@ TEST_F(PonderTest, PonderingNeverChangesTheGameOrPlaysAMove) {
     // that is no move does not end it, so end it through the flag as a move
     // would once the test has seen enough.
     holdLine("move e7e5\n", pastIterationSix);
-    ponder();
+    ponder(ctx());
     EXPECT_EQ(countOf(out, "move "), 0) << out;
-    EXPECT_EQ(before.hashKey, searchBoard.hashKey);
-    EXPECT_EQ(before.getPly(), searchBoard.getPly());
+    EXPECT_EQ(before.hashKey, ctx().board.hashKey);
+    EXPECT_EQ(before.getPly(), ctx().board.getPly());
 }
 
 // "pondering MOVE SCORE [II-RR]": the score in a field of six, the iteration
@@ -92,11 +92,11 @@ bool readPonderLine(const std::string& l, PonderLine& p) {
 
 TEST_F(PonderTest, ProgressLinesFromIterationSix) {
     holdLine("move e7e5\n", pastIterationSix);
-    ponder();
+    ponder(ctx());
     auto lines = ponderLines();
     ASSERT_GE(lines.size(), 2u) << out;
     Board afterE4;
-    searchBoard.copyBoard(afterE4);
+    ctx().board.copyBoard(afterE4);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         PonderLine p;
         ASSERT_TRUE(readPonderLine(lines[i], p)) << lines[i];
@@ -112,12 +112,12 @@ TEST_F(PonderTest, ProgressLinesFromIterationSix) {
 
 TEST_F(PonderTest, NextDecisionStartsFromWhatPonderingFound) {
     holdLine("move e7e5\n", pastIterationSix);
-    ponder();
+    ponder(ctx());
     ASSERT_EQ(gameBoard.getPly(), 3);
     out.clear();
     sd = 9;
     Move m = kNoMove;
-    chooseMove(m);
+    chooseMove(ctx(), m);
     EXPECT_EQ(countOf(out, " <already searched>\n"), 1) << out;
     EXPECT_TRUE(isLegalMove(gameBoard, m));
 }
@@ -129,10 +129,10 @@ TEST_F(PonderTest, FinishedPonderingWaitsUntilTheEngineIsToMove) {
     gameBoard.setEngineColour(kWhite);
     holdLine("nothing\n", atFirstPoll);
     holdLine("turn\n", atFirstPoll);
-    ponder();
+    ponder(ctx());
     ASSERT_EQ(handled.size(), 2u);
     EXPECT_EQ(handled[1], "turn");
-    EXPECT_EQ(iterationDepth, 32);
+    EXPECT_EQ(ctx().root.iterationDepth, 32);
     EXPECT_EQ(pondering, 0);
     EXPECT_EQ(out, "\n");
 }
@@ -141,7 +141,7 @@ TEST_F(PonderTest, WithoutPonderingTheDecisionSearchesFromScratch) {
     ASSERT_EQ(playMove(textToMove(gameBoard, "e7e5"), 0), 0);
     sd = 4;
     Move m = kNoMove;
-    chooseMove(m);
+    chooseMove(ctx(), m);
     EXPECT_EQ(countOf(out, "<already searched>"), 0) << out;
 }
 

@@ -42,8 +42,7 @@ protected:
         setLineHandler(collectLine);
         resetQueueForTests();
         resetAllSettings();
-        timeIsUpHook = nullptr;
-        analysisStatusHook = nullptr;
+        pollPassHook = nullptr;
         inputHoldHook = nullptr;
         closeLog();
     }
@@ -53,8 +52,7 @@ protected:
         setOutputSink(nullptr);
         setExitHook(nullptr);
         setLineHandler(nullptr);
-        timeIsUpHook = nullptr;
-        analysisStatusHook = nullptr;
+        pollPassHook = nullptr;
         inputHoldHook = nullptr;
         if (!logPath.empty()) std::remove(logPath.c_str());
     }
@@ -367,39 +365,28 @@ TEST_F(ConsoleTest, NoPollsLeavesTheLinesQueuedUntilTheIntervalIsBack) {
     EXPECT_EQ(lines, std::vector<std::string>{"ping 1"});
 }
 
-bool timeUp = false;
-bool reportTimeUp() { return timeUp; }
-int statusLines = 0;
-void countStatus() { ++statusLines; }
+// What the pass hook saw: how often it ran and how many lines had been
+// handled each time.
+std::vector<std::size_t> linesAtPass;
+void recordPass() { linesAtPass.push_back(lines.size()); }
 
-TEST_F(ConsoleTest, PassStopsASearchWhoseTimeIsUp) {
-    timeIsUpHook = reportTimeUp;
-    timeUp = false;
+TEST_F(ConsoleTest, PassHookRunsOnceAtTheStartOfEveryPass) {
+    pollPassHook = recordPass;
+    linesAtPass.clear();
+    feedInput("one\ntwo\n");
     pollInput();
-    EXPECT_EQ(stopSearch, 0);
-    timeUp = true;
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(linesAtPass, std::vector<std::size_t>{0});
+    // Every pass runs it, a pass that finds no line too.
     pollInput();
-    EXPECT_EQ(stopSearch, 1);
-    // A sitting engine's ponder search is left alone.
-    stopSearch = 0;
-    engineSitting = 1;
-    pondering = 1;
-    pollInput();
-    EXPECT_EQ(stopSearch, 0);
-}
-
-TEST_F(ConsoleTest, AnalysisStatusOnlyWhileAnalysingAGame) {
-    analysisStatusHook = countStatus;
-    const struct {
-        int analyze, inGame, calls;
-    } cases[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
-    for (const auto& c : cases) {
-        statusLines = 0;
-        analyzeMode = c.analyze;
-        gameInProgress = c.inGame;
-        pollInput();
-        EXPECT_EQ(statusLines, c.calls) << c.analyze << c.inGame;
-    }
+    EXPECT_EQ(linesAtPass, (std::vector<std::size_t>{0, 2}));
+    // The throttled poll runs it only on the calls that make a pass.
+    linesAtPass.clear();
+    resetThrottle();
+    for (int i = 0; i < kPollInterval + 1; ++i) pollInputThrottled();
+    EXPECT_TRUE(linesAtPass.empty());
+    pollInputThrottled();
+    EXPECT_EQ(linesAtPass.size(), 1u);
 }
 
 // A handler that itself polls, as a search started by a command does.

@@ -12,8 +12,6 @@ namespace {
 
 std::string captured;
 void captureSink(const char* text, std::size_t length) { captured.append(text, length); }
-int agingPasses = 0;
-void countAging() { ++agingPasses; }
 
 class Settings : public ::testing::Test {
 protected:
@@ -24,7 +22,6 @@ protected:
     }
     void TearDown() override {
         setOutputSink(nullptr);
-        tableAgingHook = nullptr;
         resetAllSettings();
     }
 };
@@ -56,7 +53,6 @@ TEST_F(Settings, StartValuesOfModes) {
     EXPECT_EQ(pieceValue[0], 0);
     EXPECT_EQ(pieceValue[6], 0);
     EXPECT_EQ(partnerMove, kNoMove);
-    EXPECT_EQ(allottedTime, 0.0);
 }
 
 TEST_F(Settings, InterruptSearchSparesASittingPonderSearch) {
@@ -72,14 +68,10 @@ TEST_F(Settings, InterruptSearchSparesASittingPonderSearch) {
     }
 }
 
-TEST_F(Settings, RestartThinkingStopsRestartsAndAgesTheTable) {
-    agingPasses = 0;
-    restartThinking();  // no table yet: no hook to run
+TEST_F(Settings, RestartThinkingStopsAndRestarts) {
+    restartThinking();
     EXPECT_EQ(stopSearch, 1);
     EXPECT_EQ(searchAgain, 1);
-    tableAgingHook = countAging;
-    restartThinking();
-    EXPECT_EQ(agingPasses, 1);
 }
 
 TEST_F(Settings, PartnerSettersChangeTheirFlagsTogether) {

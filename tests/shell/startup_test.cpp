@@ -20,10 +20,12 @@
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "support/coords.h"
+#include "support/engine.h"
 #include "support/watchdog.h"
 #include "tables/tt.h"
 
 namespace fs = std::filesystem;
+using qmtest::ctx;
 
 namespace {
 
@@ -52,7 +54,7 @@ protected:
         unsetenv("DB_DIRECTORY");
         setenv("HOME", root.c_str(), 1);
         resetQueueForTests();
-        initialiseEngine();
+        initialiseEngine(ctx());
     }
     static void TearDownTestSuite() {
         closeLog();
@@ -82,9 +84,8 @@ TEST_F(Shell, StartUpLeavesTheDocumentedState) {
     EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
     EXPECT_NE(ttTables[0], nullptr);
     EXPECT_NE(ttTables[1], nullptr);
-    EXPECT_NE(timeIsUpHook, nullptr);
-    EXPECT_NE(tableAgingHook, nullptr);
-    EXPECT_NE(boardResetHook, nullptr);
+    EXPECT_EQ(pollPassHook, &frontendPollPass);
+    EXPECT_EQ(ctx().host, &frontendHost());
     EXPECT_EQ(commandFileRunner, &runCommandFile);
     struct sigaction current {};
     sigaction(SIGINT, nullptr, &current);
@@ -132,17 +133,17 @@ TEST_F(Shell, MainLoopSendsGameEndOnceInXboardModeWhileNoGameRuns) {
     gameInProgress = 0;
     hasPartner = analyzeMode = 0;
     gameEndSent = 0;
-    for (int i = 0; i < 3; ++i) mainLoopIteration();
+    for (int i = 0; i < 3; ++i) mainLoopIteration(ctx());
     EXPECT_EQ(countOf(captured, "tellics gameend1\n"), 1u);
     EXPECT_EQ(countOf(captured, "tellics gameend4\n"), 1u);
     gameEndSent = 0;  // a new game started and ended
-    mainLoopIteration();
+    mainLoopIteration(ctx());
     EXPECT_EQ(countOf(captured, "tellics gameend1\n"), 2u);
     xboardMode = 0;
 }
 
 TEST_F(Shell, BughouseAsksPartnerToSitAfterTenSecondsOnce) {
-    gameBoard.resetBoard();
+    resetGameBoard();
     gameInProgress = 1;
     forceMode = 0;
     crazyhouse = 0;
@@ -150,22 +151,22 @@ TEST_F(Shell, BughouseAsksPartnerToSitAfterTenSecondsOnce) {
     freezeClock(50000);
     gameBoard.stampClock();
     advanceClock(9000);
-    mainLoopIteration();
+    mainLoopIteration(ctx());
     EXPECT_EQ(countOf(captured, "tellics ptell sit (my opponent is waiting for something)\n"), 0u);
-    EXPECT_EQ(allottedTime, kNoTimeLimit);
+    EXPECT_EQ(ctx().times.allotted, kNoTimeLimit);
     advanceClock(1000);
-    mainLoopIteration();
-    mainLoopIteration();
+    mainLoopIteration(ctx());
+    mainLoopIteration(ctx());
     EXPECT_EQ(countOf(captured, "tellics ptell sit (my opponent is waiting for something)\n"), 1u);
     EXPECT_EQ(sitRequested, 1);
-    EXPECT_EQ(allottedTime, kNoTimeLimit);
+    EXPECT_EQ(ctx().times.allotted, kNoTimeLimit);
     // A sitting partner is not asked again.
     sitRequested = 0;
     partnerSitting = 1;
     captured.clear();
-    mainLoopIteration();
+    mainLoopIteration(ctx());
     EXPECT_EQ(captured, "");
-    gameBoard.resetBoard();
+    resetGameBoard();
     gameInProgress = 0;
     crazyhouse = 1;
 }
@@ -174,7 +175,7 @@ TEST_F(Shell, MainLoopIdlesInForceModeAndInterpretsInput) {
     gameInProgress = 1;
     forceMode = 1;
     feedInput("sd 6\n");
-    mainLoopIteration();
+    mainLoopIteration(ctx());
     EXPECT_EQ(sd, 6);
     EXPECT_EQ(captured, "");
     resetParameters();
@@ -191,7 +192,7 @@ void command(const std::string& line) {
 // Main loop passes over simulated time: 250 ms a pass.
 void runMainLoop(int passes) {
     for (int i = 0; i < passes; ++i) {
-        mainLoopIteration();
+        mainLoopIteration(ctx());
         advanceClock(250);
     }
 }
@@ -207,7 +208,7 @@ void restoreIdleEngine() {
     resetQueueForTests();
     resetFrontend();
     resetParameters();
-    gameBoard.resetBoard();
+    resetGameBoard();
     gameInProgress = 0;
     forceMode = 0;
     ponderAllowed = 1;
@@ -312,7 +313,7 @@ protected:
 TEST_F(ShellAnalysis, ProtocolTwoAnalysisSearchesTheStartPosition) {
     commands({"protocol 2", "new", "variant crazyhouse", "sd 3", "analyze"});
     captured.clear();
-    mainLoopIteration();
+    mainLoopIteration(ctx());
     EXPECT_GT(thinkingLines(captured), 0) << captured;
     captured.clear();
     command(".");
@@ -339,21 +340,21 @@ TEST_F(ShellAnalysis, ADepthLimitedAnalysisSearchesOncePerPosition) {
         freezeClock(100000);
         commands(start);
         captured.clear();
-        mainLoopIteration();
+        mainLoopIteration(ctx());
         EXPECT_GT(thinkingLines(captured), 0) << two;
         captured.clear();
         for (int i = 0; i < 100; ++i) {
             advanceClock(10);  // as the 10 ms pause of each pass
             if (two && i == 50) command(".");
-            mainLoopIteration();
+            mainLoopIteration(ctx());
         }
         EXPECT_EQ(thinkingLines(captured), 0) << two << ": " << captured.substr(0, 300);
         captured.clear();
         command("e7e5");
-        mainLoopIteration();
+        mainLoopIteration(ctx());
         EXPECT_GT(thinkingLines(captured), 0) << two;
         captured.clear();
-        for (int i = 0; i < 20; ++i) mainLoopIteration();
+        for (int i = 0; i < 20; ++i) mainLoopIteration(ctx());
         EXPECT_EQ(captured, "") << two;
         command("force");
         resetFrontend();

@@ -2,26 +2,48 @@
 // search and the layers above it, and small helpers on captured output.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "board/attacks.h"
+#include "board/board.h"
 #include "eval/eval.h"
+#include "search/root.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
+#include "shell/console.h"
 #include "tables/tt.h"
 
 namespace qmtest {
 
+// The search context of the test executable, as start-up owns one for the
+// process: allocated once, wired to the hooks by buildEngineTables (and to the
+// front ends by the protocol fixtures).
+inline SearchContext& ctx() {
+    static const std::unique_ptr<SearchContext> context = std::make_unique<SearchContext>();
+    return *context;
+}
+
+// The search's share of every polling pass, as the front end's pass hook runs
+// it, for tests without the front end.
+inline void searchPass() { searchPollPass(ctx()); }
+
+// A new game as the front ends start one: the board reset and the search's
+// per-game reset.
+inline void newGame() {
+    gameBoard.resetBoard();
+    resetForNewGame(ctx());
+}
+
 // What start-up builds before the first board reset: attack tables, king
-// zones, piece-square tables, the hash tables and the search's hooks (the
-// search's before the time control's, which chains onto them).
+// zones, piece-square tables, the hash tables and the polls' pass hook, for
+// ctx() (which has no host: the game clock times it).
 inline bool buildEngineTables() {
     initAttackTables();
     buildKingZones();
     buildPieceSquareTables();
     if (ttAllocate(kDefaultTableBytes) != 0) return false;
-    initSearch();
-    initTimeControl();
+    pollPassHook = searchPass;
     return true;
 }
 

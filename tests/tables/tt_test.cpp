@@ -57,7 +57,6 @@ TEST_F(TableTest, AllocationSizes) {
         EXPECT_EQ(ttTables[1][ttMask].keyLow, 0u);
         EXPECT_EQ(ttTables[1][ttMask].keyHigh, 0u);
         EXPECT_EQ(learnTables[1][kLearnMask].value, 0);
-        EXPECT_EQ(tableAgingHook, &ttClear);
     }
 }
 
@@ -356,12 +355,6 @@ TEST_F(TranspositionTable, ClearForgetsEveryPositionAndAgesEveryEntry) {
         EXPECT_EQ(ttNewSlotCount, 3u);
         ttClear();
     }
-}
-
-TEST_F(TranspositionTable, RestartThinkingRunsTheAgingPass) {
-    ttStore(position(kKey, kWhite), 8, kMoveA, 50, 0, 100);
-    restartThinking();
-    EXPECT_EQ(ttProbe(position(kKey, kWhite)), nullptr);
 }
 
 TEST_F(TranspositionTable, ProbeMakesAnOlderEntryCurrent) {

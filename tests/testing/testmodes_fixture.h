@@ -19,6 +19,7 @@
 #include "movegen/legality.h"
 #include "notation/game.h"
 #include "notation/notation.h"
+#include "protocol/interpreter.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
@@ -38,17 +39,18 @@ inline void ignoreLine(char*) {}
 // No GUI talks to the runners here. Should a search wait for a command (a
 // position without moves, say), the polls find a harmless line instead of
 // waiting forever, so such a fault fails the test rather than hanging it.
-inline bool feedLineWhenIdle() {
+inline void feedLineWhenIdle() {
     if (queuedLineCount() == 0) feedInput("noop\n");
-    return false;
 }
 
 using qmtest::countOf;
+using qmtest::ctx;
 
 class TestModeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(qmtest::buildEngineTables());
+        attachSearch(ctx());
     }
 
     void SetUp() override {
@@ -57,10 +59,10 @@ protected:
         resetAllSettings();
         resetQueueForTests();
         setLineHandler(ignoreLine);
-        timeIsUpHook = feedLineWhenIdle;
+        pollPassHook = feedLineWhenIdle;
         unfreezeClock();
         // As after start-up: initial position, crazyhouse rules.
-        gameBoard.resetBoard();
+        resetGameBoard();
         useCrazyhouseRules(gameBoard);
         crazyhouse = 1;
         // Short searches: iterations 1 and 2.
@@ -68,7 +70,7 @@ protected:
     }
 
     void TearDown() override {
-        initTimeControl();
+        pollPassHook = qmtest::searchPass;
         setOutputSink(nullptr);
         unfreezeClock();
         resetAllSettings();

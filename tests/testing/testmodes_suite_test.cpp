@@ -110,9 +110,9 @@ TEST_F(TestModeTest, EveryPositionIsSearchedAndStatisticsFollowTheResult) {
     EXPECT_NE(out.find("3.\n\n Searches overall: "), std::string::npos) << out;
     Statistics s;
     ASSERT_TRUE(parseStatistics(out, s)) << out;
-    EXPECT_EQ(s.searches, totalSearches);
-    EXPECT_EQ(s.quiesces, totalQuiesces);
-    EXPECT_EQ(s.ticks, totalSearchTime);
+    EXPECT_EQ(s.searches, ctx().timeControl.game.totalSearches);
+    EXPECT_EQ(s.quiesces, ctx().timeControl.game.totalQuiesces);
+    EXPECT_EQ(s.ticks, ctx().times.total);
     EXPECT_EQ(s.nps, (s.searches + s.quiesces) / (s.ticks + 1));
     // The last search's nodes are not yet in the totals.
     EXPECT_GT(s.searches, 0);
@@ -190,7 +190,7 @@ TEST_F(TestModeTest, EngineSearchesForTheSideToMoveOnItsClock) {
     // White 8 s gives 8000 / 50 = 160 ms, Black 4 s gives 100 ms, halved to 50
     // as White has more. The root search may double its time, never shrink it.
     sd = 0;
-    startingClock = 0;
+    ctx().timeControl.startingClock = 0;
     gameBoard.setClock(kWhite, 8000);
     gameBoard.setClock(kBlack, 4000);
     struct Case {
@@ -199,7 +199,7 @@ TEST_F(TestModeTest, EngineSearchesForTheSideToMoveOnItsClock) {
         int allotted;
     } cases[] = {{"2", "WHITE", 160}, {"1", "BLACK", 50}};
     for (const auto& c : cases) {
-        gameBoard.resetBoard();
+        resetGameBoard();
         gameBoard.setClock(kWhite, 8000);
         gameBoard.setClock(kBlack, 4000);
         out.clear();

@@ -1,0 +1,140 @@
+// Everything a search works on and keeps between searches, in one record:
+// the Board it searches, the per-ply move lists and principal variation, the
+// node counters, the history tables, the root move list and its scores, the
+// clock of the search, the analysis progress, the per-game time-control and
+// team-play records and the pondering lists.
+//
+// Start-up owns one context (on the heap: it is large) and hands it to the
+// search, the front ends and the main loop, which wires its host; nothing of the search lives
+// outside it, so a second context would search independently of the first
+// (the transposition table and the game are shared). A search allocates
+// nothing: every array is here, sized once.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "board/types.h"
+#include "movegen/movegen.h"
+#include "search/host.h"
+
+// Plies the search may descend from the root: one move list, one principal
+// variation row and one length per ply. A node at the last ply is a leaf.
+constexpr int kSearchPlies = 48;
+// Room per ply: a generator's worst case (its moves and the end mark) plus
+// the hash move that the node in check puts in front of its evasions. With
+// full hands a drop position can have more than 512 pseudo-legal moves.
+constexpr int kMoveListSize = kMaxMoves + 1;
+
+// The per-ply records of the node search. Ply 0 is the root: its list is the
+// root move list, its line the principal variation of the search.
+struct SearchStack {
+    Move moves[kSearchPlies][kMoveListSize];
+    int pvLength[kSearchPlies];
+    Move pv[kSearchPlies][kSearchPlies];
+};
+
+// Node counters, reset before each search by the move routine. 64-bit so that
+// a long analysis cannot overflow them; printed with %lld.
+struct NodeCounters {
+    long long searches = 0;  // calls of alphaBeta
+    long long quiesces = 0;  // quiescence nodes with at least one capture
+    long long ttHits = 0;    // table probes that found the position
+};
+
+// The history heuristic: counters of the quiet best moves
+// ([to-square][piece type][colour][0 move, 1 drop]) and the preferred-target
+// sets that the non-capture generator lists first.
+struct HistoryTables {
+    std::uint64_t counters[64][7][2][2] = {};
+    HistoryTargets targets = kInitialHistoryTargets;
+};
+
+// The root move list's bookkeeping (the list itself is stack.moves[0]).
+struct RootState {
+    int iterationDepth = 0;  // current iteration, in plies (read by the node search)
+    int moveIndex = 0;       // index in the root list of the move being searched
+    int scores[kMoveListSize] = {};
+    int moveCount = 0;       // legal root moves of the last root search
+};
+
+// The clock of a search, in milliseconds of nowMs().
+struct SearchTimes {
+    int start = 0;
+    int lastThink = 0;   // the last thinking line
+    int lastStatus = 0;  // the last status line
+    int end = 0;
+    int total = 0;       // sum over the searches of the game that printed a summary
+    // What the current search may use, counted from gameBoard's clockStamp.
+    double allotted = 0.0;
+};
+
+// What the analysis status reply may tell of the last root search: whether it
+// is the analysis now running (startNewAnalysis says it is not until the next
+// root search starts) and, once the search is over, when it ended.
+struct AnalysisState {
+    bool current = false;
+    bool over = true;
+    int overAt = 0;
+    int depthSearched = 0;  // the deepest iteration whose result stands
+    // Searched as deep as it may (its "sd" limit, the depth table) or no move
+    // to search, until startNewAnalysis.
+    bool done = false;
+};
+
+// The bughouse turn the clock guard watches: the engine's clock as the game
+// gave it and the moment from which it runs (the game's clock stamp when the
+// turn began: the opponent's move or "go"; later stamps of the waits do not
+// count), and the reserve the turn's waits leave on it.
+struct TurnClock {
+    int ply = -1;  // -1: no turn yet this game
+    int clockMs = 0;
+    int runsFromMs = 0;
+    int reserveMs = 0;
+};
+
+// The time control's per-game record, cleared by a new game.
+struct GameRecord {
+    // Move decisions in a row during which the partner sat without being asked.
+    int watchTimeCount = 0;
+    TurnClock turn;
+    // Node counts of every search and pondering of the game; a search's counts
+    // are added when the next move search begins.
+    long long totalSearches = 0;
+    long long totalQuiesces = 0;
+    bool startingClockTaken = false;  // the game has its starting clock
+};
+
+struct TimeControlState {
+    // The game's starting time, which the crazyhouse allocation adds to the
+    // engine's clock (milliseconds, never negative); see setStartingClock.
+    int startingClock = 0;
+    GameRecord game;
+    int decisionsMade = 0;  // chooseMove's returns, over the whole run
+};
+
+// The needs told to the partner this game: [0] pieces not to give away,
+// [1] pieces asked for (bits 1 << PieceType).
+struct TeamPlayState {
+    unsigned toldNeeds[2] = {0, 0};
+};
+
+// The replies the ponder search cycles through, with their last scores.
+struct PonderLists {
+    Move moves[kMaxMoves];
+    int scores[kMaxMoves];
+};
+
+struct SearchContext {
+    SearchHost* host = nullptr;  // wired once at start-up (installFrontend)
+    Board board;                 // the copy of the game the search works on
+    SearchStack stack;
+    NodeCounters counters;
+    HistoryTables history;
+    RootState root;
+    SearchTimes times;
+    AnalysisState analysis;
+    TimeControlState timeControl;
+    TeamPlayState teamPlay;
+    PonderLists ponderLists;
+};

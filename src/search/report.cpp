@@ -1,0 +1,131 @@
+// The engine's own dialect of the search reports: the thinking lines, the
+// analysis status line and the summary that xboard GUIs (and a person at a
+// terminal) read.
+#include "search/report.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "notation/notation.h"
+#include "search/search.h"
+
+namespace {
+
+// Variation text: 9 moves of at most 5 characters and a space, " ..", and
+// the padding of up to 9 missing moves.
+constexpr int kVariationSize = 256;
+// As outputf: a formatted piece is cut at 4095 characters.
+constexpr int kPieceSize = 4096;
+
+void writef(void (*write)(const char*), const char* format, ...) __attribute__((format(printf, 2, 3)));
+void writef(void (*write)(const char*), const char* format, ...) {
+    char text[kPieceSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    write(text);
+}
+
+// The moves shown, each followed by a space, and " .." when the line was cut
+// at kShownMoves; `padded` fills the room of the missing moves so that the
+// lines of an analysis stand in columns.
+void variationText(const SearchInfo& info, bool padded, char (&line)[kVariationSize]) {
+    line[0] = '\0';
+    int used = 0;
+    for (int i = 0; i < info.pvCount; ++i) {
+        char text[16];
+        moveToText(info.pv[i], text);
+        used += std::snprintf(line + used, kVariationSize - used, "%s ", text);
+    }
+    if (info.pvCount == kShownMoves) {
+        std::snprintf(line + used, kVariationSize - used, " ..");
+        return;
+    }
+    if (!padded) return;
+    for (int k = info.pvCount; k < kShownMoves; ++k) used += std::snprintf(line + used, kVariationSize - used, "     ");
+}
+
+void writeThinking(const SearchInfo& info, const XboardDialect& d, void (*write)(const char*)) {
+    char line[kVariationSize];
+    variationText(info, true, line);
+    // The time field: since the last thinking line in the engine's own
+    // dialect; protocol-2 GUIs read it as the time since the search began.
+    const int cs = (d.protocol2 ? info.elapsedMs : info.sinceLineMs) / 10;
+    // The analysis lines of the first 200 ms end in "\r", for a terminal to
+    // overwrite, except for protocol-2 GUIs, which read up to "\n".
+    const bool overwritten = info.analysing && info.sinceLineMs < 200 && !d.protocol2;
+    writef(write, "%3d  %6d  %5d %8lld %s%s", info.depth, shownScore(info.score, d.protocol2), cs, info.nodes, line,
+           overwritten ? "\r" : "\n");
+}
+
+// A crazyhouse search that was stopped closes with a tell: the mate it has
+// seen, or its mood, its line and the evaluation at the line's end.
+void writeWhisper(const SearchInfo& info, const XboardDialect& d, void (*write)(const char*)) {
+    if (info.score > kMateScoreBound) {
+        if (info.score < mateScore(5) && d.xboard)
+            writef(write, "\ntellics kibitz Mate in %d moves or less ! \n", (kMateScore - info.score) / kMateStep);
+        return;
+    }
+    char line[kVariationSize];
+    variationText(info, false, line);
+    write("\n\n");
+    if (d.xboard) writef(write, "tellics whisper %s %2d: ", info.mood, info.depth);
+    write(line);
+    write(info.breakdown);
+    write("\n");
+}
+
+void writeSummary(const SearchInfo& info, void (*write)(const char*)) {
+    char text[16];
+    moveToText(info.move, text);
+    // fply: the plies of the last iteration begun.
+    writef(write,
+           "\nFound move: %s %+d fply: %d  searches: %lld quiesces: %lld \n"
+           "            T-hits: %lld T-full: %d (percent)\n",
+           text, info.score, info.depth - 1, info.nodes, info.quiesces, info.ttHits, info.ttFullPercent);
+    writef(write, "Time      : Time Alloc: %d Clock Ticks Used (in Thousands): %d\n", info.allottedMs, info.elapsedMs);
+    write("\n\n");
+}
+
+}  // namespace
+
+// Protocol-2 GUIs read a mate in N moves as 100000 + N and being mated in N
+// as -100000 - N; the search scores them +-mateScore(N) (see board/score.h), the
+// side to move without a move at all (mated now) kNoScore. A bughouse mate
+// that the partner's pieces could still stop is scored missingInHand closer
+// to 0, and so reads as a longer one (rounded to the nearest count).
+int shownScore(int score, bool protocol2) {
+    if (!protocol2 || !isMateScore(score)) return score;
+    const int moves = mateInMoves(score);
+    return score > 0 ? kXboardMate + moves : -kXboardMate + moves;
+}
+
+void writeXboardReport(const SearchInfo& info, const XboardDialect& d, void (*write)(const char*)) {
+    char text[16];
+    switch (info.kind) {
+        case ReportKind::Thinking:
+            writeThinking(info, d, write);
+            break;
+        case ReportKind::Whisper:
+            writeWhisper(info, d, write);
+            break;
+        case ReportKind::AlreadySearched:
+            moveToText(info.move, text);
+            writef(write, "%3d  %6d      0%8d  %s <already searched>\n", info.depth,
+                   shownScore(info.score, d.protocol2), 0, text);
+            break;
+        case ReportKind::NoMove:
+            writef(write, "  0 %6d       0        0  #-0   \n", shownScore(info.score, d.protocol2));
+            break;
+        case ReportKind::Status:
+            moveToText(info.move, text);
+            // A terminal overwrites the line with the next; a protocol-2 GUI reads up to "\n".
+            writef(write, "             %5d %8lld  searching: %s ..   ( HT: %2d percent )%s", info.sinceLineMs / 10,
+                   info.nodes, text, info.ttFullPercent, d.protocol2 ? "\n" : "\r");
+            break;
+        case ReportKind::Result:
+            if (info.summary) writeSummary(info, write);
+            break;
+    }
+}
