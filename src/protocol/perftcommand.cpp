@@ -36,7 +36,7 @@ void perftCommand(int depth, bool perMove) {
     if (!perMove) {
         complete = perft(countBoard, depth, inputWaiting, total);
     } else {
-        Move list[512];
+        Move list[kMaxMoves];  // the generators' contract: room for any position
         // Listed in the order the search would try them.
         int n = generateLegalMoves(countBoard, list, engineSearch().history.targets);
         for (int i = 0; i < n && complete; ++i) {
