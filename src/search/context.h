@@ -32,7 +32,20 @@ struct SearchStack {
     Move moves[kSearchPlies][kMoveListSize];
     int pvLength[kSearchPlies];
     Move pv[kSearchPlies][kSearchPlies];
+
+    // The node at `ply` adopts m: its line is m followed by the child's line.
+    void adoptLine(int ply, Move m) {
+        pv[ply][0] = m;
+        int n = ply + 1 < kSearchPlies ? pvLength[ply + 1] : 0;
+        if (n > kSearchPlies - 1) n = kSearchPlies - 1;
+        for (int j = 0; j < n; ++j) pv[ply][j + 1] = pv[ply + 1][j];
+        pvLength[ply] = n + 1;
+    }
 };
+
+// A move made at ply p writes the Board's slots p and p + 1, so the last ply
+// from which the search may make a move is kMaxPly - 2.
+inline bool boardHasRoom(const Board& b) { return b.ply <= kMaxPly - 2; }
 
 // Node counters, reset before each search by the move routine. 64-bit so that
 // a long analysis cannot overflow them; printed with %lld.

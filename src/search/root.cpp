@@ -22,16 +22,6 @@
 
 namespace {
 
-inline bool boardHasRoom(const Board& b) { return b.ply <= kMaxPly - 2; }
-
-void setRootLine(SearchStack& stack, Move m) {
-    stack.pv[0][0] = m;
-    int n = stack.pvLength[1];
-    if (n > kSearchPlies - 1) n = kSearchPlies - 1;
-    for (int j = 0; j < n; ++j) stack.pv[0][j + 1] = stack.pv[1][j];
-    stack.pvLength[0] = n + 1;
-}
-
 const char* moodOf(int score) {
     if (score > 500) {
         if (learnHorizon == 0) learnHorizon = gameBoard.ply;
@@ -408,7 +398,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
             bestEver = s;
             bestMoveEver = list[0];
         }
-        setRootLine(ctx.stack, list[0]);
+        ctx.stack.adoptLine(0, list[0]);
         think(rootScore);
 
         if (crazyhouse && s + 80 < ctx.root.scores[1] && ctx.root.iterationDepth > 3 &&
@@ -423,7 +413,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
             if (v > rootScore) {
                 bestMove = list[i];
                 rootScore = v;
-                setRootLine(ctx.stack, list[i]);
+                ctx.stack.adoptLine(0, list[i]);
                 think(rootScore);
             }
         }

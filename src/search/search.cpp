@@ -15,28 +15,15 @@
 
 namespace {
 
-// A move made at ply p writes the Board's slots p and p + 1, so the last ply
-// from which a move may be made is kMaxPly - 2.
-inline bool boardHasRoom(const Board& b) { return b.ply <= kMaxPly - 2; }
-
 inline bool otherSideInCheck(const Board& b) { return kingAttackers(b, b.getOtherSide()) != 0; }
 inline bool sideInCheck(const Board& b) { return kingAttackers(b, b.getSideToMove()) != 0; }
-
-// The node at `ply` adopts m: its line is m followed by the child's line.
-inline void adoptLine(SearchStack& stack, int ply, Move m) {
-    stack.pv[ply][0] = m;
-    int n = ply + 1 < kSearchPlies ? stack.pvLength[ply + 1] : 0;
-    if (n > kSearchPlies - 1) n = kSearchPlies - 1;
-    for (int j = 0; j < n; ++j) stack.pv[ply][j + 1] = stack.pv[ply + 1][j];
-    stack.pvLength[ply] = n + 1;
-}
 
 // One searched move's result folded into the node; true on a cut-off.
 inline bool takeScore(SearchStack& stack, int v, Move m, int ply, int& alpha, int beta, int& best, Move& bestMove) {
     if (v > best) {
         best = v;
         bestMove = m;
-        adoptLine(stack, ply, m);
+        stack.adoptLine(ply, m);
     }
     if (best > alpha) alpha = best;
     return best >= beta;
