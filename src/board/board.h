@@ -112,7 +112,7 @@ struct Board {
 // The hand steps are inline: making and unmaking a drop run them.
 inline void Board::returnToHand(Colour c, PieceType p) {
     ++holdings[c][p];
-    material += c == kWhite ? pieceValue[p] : -pieceValue[p];
+    material += c == kWhite ? params().pieceValue[p] : -params().pieceValue[p];
 }
 
 inline void Board::addToHand(Colour c, PieceType p) {
@@ -122,7 +122,7 @@ inline void Board::addToHand(Colour c, PieceType p) {
 
 inline void Board::removeFromHand(Colour c, PieceType p) {
     --holdings[c][p];
-    material -= c == kWhite ? pieceValue[p] : -pieceValue[p];
+    material -= c == kWhite ? params().pieceValue[p] : -params().pieceValue[p];
     toggleHoldingKeyDown(c, p);
 }
 

@@ -57,15 +57,9 @@ void splitWords(const char* line, Command& cmd) {
 // up to the first non-digit, saturating instead of overflowing.
 int readNumber(const char* w) { return readTimeMs(w, 1); }
 
-// Tuning values (piece values, search extensions and reductions, evaluation
-// factors) and ratings enter sums and products in the evaluation, the board's
-// material balance and the search depth arithmetic. Far beyond any sensible
-// setting those overflow an int, so such a value is held at this bound.
-constexpr int kTuningLimit = 10000;
-
-int boundTuningValue(int v) { return v > kTuningLimit ? kTuningLimit : v < -kTuningLimit ? -kTuningLimit : v; }
-
-int readTuningValue(const char* w) { return boundTuningValue(readNumber(w)); }
+// Ratings enter the search as its draw score: each and their difference are
+// held within the tuning bound, clear of the mate scores.
+int readRating(const char* w) { return EngineParams::bounded(readNumber(w)); }
 
 // The line as the messages quote it: without the newline (and carriage
 // return) that ends lines read from files or sent by some GUIs, so that each
@@ -235,37 +229,14 @@ void doTellics(const Command& cmd) {
 void doRating(const Command& cmd) {
     // The difference also becomes the search's draw score: it stays within the
     // same bound, clear of the mate scores.
-    ratingDiff = boundTuningValue(readTuningValue(cmd.word[1]) - readTuningValue(cmd.word[2]));
+    ratingDiff = EngineParams::bounded(readRating(cmd.word[1]) - readRating(cmd.word[2]));
 }
 
-void doSd(const Command& cmd) { sd = readNumber(cmd.word[1]); }
+void doSd(const Command& cmd) { editParams().sd = readNumber(cmd.word[1]); }
 
-void doSearchParameter(const Command& cmd) {
-    const int v = readTuningValue(cmd.word[1]);
-    const char* w = cmd.word[0];
-    if (std::strcmp(w, "nullreduct") == 0) nullreduct = v;
-    else if (std::strcmp(w, "capext") == 0) capext = v;
-    else if (std::strcmp(w, "checkext") == 0) checkext = v;
-    else if (std::strcmp(w, "forceext") == 0) forceext = v;
-}
-
-void doPieceValue(const Command& cmd) {
-    const int v = readTuningValue(cmd.word[1]);
-    switch (cmd.word[0][0]) {
-        case 'q': pieceValue[kQueen] = v; break;
-        case 'r': pieceValue[kRook] = v; break;
-        case 'b': pieceValue[kBishop] = v; break;
-        case 'n': pieceValue[kKnight] = v; break;
-    }
-}
-
-void doEvalFactor(const Command& cmd) {
-    const int v = readTuningValue(cmd.word[1]);
-    const char* w = cmd.word[0];
-    if (std::strcmp(w, "bcfactor") == 0) bcfactor = v;
-    else if (std::strcmp(w, "nkfactor") == 0) nkfactor = v;
-    else if (std::strcmp(w, "defactor") == 0) defactor = v;
-}
+// "nullreduct", "capext", "checkext", "forceext", the piece values ("qvalue",
+// ...) and the evaluation factors ("bcfactor", ...): named by the parameter.
+void doTuning(const Command& cmd) { editParams().tune(cmd.word[0], readNumber(cmd.word[1])); }
 
 // "time" and "otim": the first Black clock of a game is its starting time.
 void setClockFromCommand(Colour c, const char* centiseconds) {
@@ -284,13 +255,13 @@ void doLevel(const Command& cmd) {
     const char* base = cmd.word[2];
     const char* colon = std::strchr(base, ':');
     setStartingClock(engineSearch(), addTimeMs(readTimeMs(base, 60000), colon ? readTimeMs(colon + 1, 1000) : 0));
-    st = 0;
+    editParams().st = 0;
 }
 
 // "st SECONDS": a fixed time for every move, instead of the clocks.
 void doSt(const Command& cmd) {
     const int ms = readTimeMs(cmd.word[1], 1000);
-    st = ms > 0 ? ms : 0;
+    editParams().st = ms > 0 ? ms : 0;
 }
 
 void doWhite(const Command&) {
@@ -426,9 +397,9 @@ const Row kRows[] = {
     {{"tellics"}, false, doTellics},
     {{"rating"}, false, doRating},
     {{"sd"}, false, doSd},
-    {{"nullreduct", "capext", "checkext", "forceext"}, false, doSearchParameter},
-    {{"qvalue", "rvalue", "bvalue", "nvalue"}, false, doPieceValue},
-    {{"bcfactor", "nkfactor", "defactor"}, false, doEvalFactor},
+    {{"nullreduct", "capext", "checkext", "forceext"}, false, doTuning},
+    {{"qvalue", "rvalue", "bvalue", "nvalue"}, false, doTuning},
+    {{"bcfactor", "nkfactor", "defactor"}, false, doTuning},
     {{"level"}, false, doLevel},
     {{"st"}, false, doSt},
     {{"time"}, false, doTime},

@@ -119,18 +119,14 @@ bool equalNoCase(const char* a, const char* b) {
 // --- identification and options ------------------------------------------------
 
 struct SpinOption {
-    const char* name;  // the engine command that sets it
-    int* value;
+    const char* name;  // the engine command that sets it, the parameter's name
     int min, max;
 };
 
 const SpinOption kSpins[] = {
-    {"capext", &capext, 0, 16},        {"checkext", &checkext, 0, 16},
-    {"forceext", &forceext, 0, 16},    {"nullreduct", &nullreduct, 0, 16},
-    {"qvalue", &pieceValue[kQueen], 0, 5000}, {"rvalue", &pieceValue[kRook], 0, 5000},
-    {"bvalue", &pieceValue[kBishop], 0, 5000}, {"nvalue", &pieceValue[kKnight], 0, 5000},
-    {"bcfactor", &bcfactor, 0, 100},   {"nkfactor", &nkfactor, 0, 100},
-    {"defactor", &defactor, 0, 100},
+    {"capext", 0, 16},    {"checkext", 0, 16},  {"forceext", 0, 16},  {"nullreduct", 0, 16},
+    {"qvalue", 0, 5000},  {"rvalue", 0, 5000},  {"bvalue", 0, 5000},  {"nvalue", 0, 5000},
+    {"bcfactor", 0, 100}, {"nkfactor", 0, 100}, {"defactor", 0, 100},
 };
 
 void identify() {
@@ -143,7 +139,8 @@ void identify() {
     send("option name UCI_Variant type combo default %s var crazyhouse var bughouse\n",
          crazyhouse ? "crazyhouse" : "bughouse");
     for (const SpinOption& o : kSpins)
-        send("option name %s type spin default %d min %d max %d\n", o.name, *o.value, o.min, o.max);
+        send("option name %s type spin default %d min %d max %d\n", o.name, *editParams().tuned(o.name), o.min,
+             o.max);
     send("uciok\n");
 }
 
@@ -359,9 +356,9 @@ void go(const char* args) {
     else
         takeStartingClock(ctx, realClock[kBlack]);
 
-    const int savedSd = sd;
-    sd = 0;
-    if (g.depth > 0) sd = g.depth >= kLastIteration ? kLastIteration + 1 : g.depth + 1;
+    const int savedSd = params().sd;
+    editParams().sd = 0;
+    if (g.depth > 0) editParams().sd = g.depth >= kLastIteration ? kLastIteration + 1 : g.depth + 1;
     ponderActive = g.ponder;
     infiniteGo = g.infinite;
     const bool timed = g.clock[us] >= 0 && !g.infinite && g.moveTime < 0;
@@ -396,7 +393,7 @@ void go(const char* args) {
     while (!stopRequested && (infiniteGo || ponderActive)) waitForInput();
     searching = false;
     historyAge(ctx.history);
-    sd = savedSd;
+    editParams().sd = savedSd;
     setClocks(gameBoard, realClock);
     moveDeadline = 0;
     noTimeLimit = false;

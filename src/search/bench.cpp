@@ -100,10 +100,8 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
     // on the way out. The history tables belong to the game too: its next
     // search goes on from them.
     const Restored<int> keptCrazyhouse(crazyhouse), keptAnalyze(analyzeMode), keptLearning(learning),
-        keptRating(ratingDiff), keptSd(sd), keptCapext(capext), keptCheckext(checkext), keptForceext(forceext),
-        keptNullreduct(nullreduct), keptSelective(selectiveDepth), keptBc(bcfactor), keptNk(nkfactor),
-        keptDe(defactor);
-    const Restored<int[7]> keptValues(pieceValue);
+        keptRating(ratingDiff);
+    const Restored<EngineParams> keptParams(editParams());
     const Restored<int> keptStop(stopSearch), keptAgain(searchAgain), keptMoveNow(moveNow), keptPonder(pondering),
         keptEngineSitting(engineSitting), keptPartnerSitting(partnerSitting), keptGo(partnerSaidGo),
         keptDead(partnerDead);
@@ -115,7 +113,7 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
 
     // The default parameters, none of the game's modes, no partner.
     resetParameters();
-    sd = depth;
+    editParams().sd = depth;
     analyzeMode = learning = ratingDiff = pondering = 0;
     engineSitting = partnerSitting = partnerSaidGo = partnerDead = 0;
     std::memset(partnerForbids, 0, sizeof partnerForbids);

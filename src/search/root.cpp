@@ -385,7 +385,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         ctx.root.moveIndex = 0;
         if (crazyhouse && rootScore <= -10000 && ctx.root.iterationDepth > 5) ctx.times.allotted *= 2;
         const bool timeUp = !options.standalone && timeIsUp(ctx, gameBoard) && ctx.root.iterationDepth >= 2;
-        if ((timeUp || (sd != 0 && ctx.root.iterationDepth >= sd)) && !sitting()) {
+        if ((timeUp || (params().sd != 0 && ctx.root.iterationDepth >= params().sd)) && !sitting()) {
             stopSearch = 1;
             limitReached = true;
             break;

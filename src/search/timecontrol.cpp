@@ -331,12 +331,12 @@ bool timeIsUp(const SearchContext& ctx, const Board& b) { return double(nowMs())
 int moveTimeBudget(int ms) { return ms > 60 ? ms - 30 : ms / 2 + 1; }
 
 void allocateTime(SearchContext& ctx) {
-    if (sd != 0 || analyzeMode) {
+    if (params().sd != 0 || analyzeMode) {
         ctx.times.allotted = kNoTimeLimit;
         return;
     }
-    if (st > 0) {
-        ctx.times.allotted = moveTimeBudget(st);
+    if (params().st > 0) {
+        ctx.times.allotted = moveTimeBudget(params().st);
         return;
     }
     if (!crazyhouse) {

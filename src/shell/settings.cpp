@@ -22,17 +22,7 @@ char personalityNames[kMaxPersonalities][kNameSize] = {};
 int personalityCount = 0;
 int protocol2Output = 0;
 
-int sd = 0;
-int st = 0;
-int capext = 2;
-int checkext = 3;
-int forceext = 2;
-int nullreduct = 2;
-int selectiveDepth = 3;
-int bcfactor = 5;
-int nkfactor = 5;
-int defactor = 3;
-int pieceValue[7] = {0, 100, 200, 192, 195, 390, 0};
+EngineParams settings_detail::engineParams;
 
 int stopSearch = 0;
 int searchAgain = 0;
@@ -152,21 +142,37 @@ void resetSearchFlags() {
     searchAgain = 0;
 }
 
+int* EngineParams::tuned(const char* name) {
+    struct Row {
+        const char* name;
+        int EngineParams::*field;
+        int piece;  // for the piece values, with field null
+    };
+    static constexpr Row kRows[] = {
+        {"nullreduct", &EngineParams::nullreduct, 0}, {"capext", &EngineParams::capext, 0},
+        {"checkext", &EngineParams::checkext, 0},     {"forceext", &EngineParams::forceext, 0},
+        {"bcfactor", &EngineParams::bcfactor, 0},     {"nkfactor", &EngineParams::nkfactor, 0},
+        {"defactor", &EngineParams::defactor, 0},     {"qvalue", nullptr, kQueen},
+        {"rvalue", nullptr, kRook},                   {"bvalue", nullptr, kBishop},
+        {"nvalue", nullptr, kKnight},
+    };
+    for (const Row& r : kRows)
+        if (std::strcmp(r.name, name) == 0) return r.field ? &(this->*r.field) : &pieceValue[r.piece];
+    return nullptr;
+}
+
+bool EngineParams::tune(const char* name, int v) {
+    int* value = tuned(name);
+    if (value == nullptr) return false;
+    *value = bounded(v);
+    return true;
+}
+
 void resetParameters() {
-    capext = 2;
-    forceext = 2;
-    nullreduct = 2;
-    selectiveDepth = 3;
-    sd = 0;
-    checkext = 3;
-    nkfactor = 5;
-    bcfactor = 5;
-    defactor = 3;
-    pieceValue[kPawn] = 100;
-    pieceValue[kRook] = 200;
-    pieceValue[kKnight] = 192;
-    pieceValue[kBishop] = 195;
-    pieceValue[kQueen] = 390;
+    EngineParams& p = editParams();
+    const int keptSt = p.st;
+    p = EngineParams{};
+    p.st = keptSt;
 }
 
 void resetAllSettings() {
@@ -184,11 +190,7 @@ void resetAllSettings() {
     std::memset(personalityNames, 0, sizeof personalityNames);
     personalityCount = 0;
     protocol2Output = 0;
-    resetParameters();
-    st = 0;
-    // No command sets these two, so resetParameters leaves them alone.
-    pieceValue[kEmpty] = 0;
-    pieceValue[kKing] = 0;
+    editParams() = EngineParams{};
     stopSearch = searchAgain = moveNow = pondering = 0;
     learnHorizon = 0;
     partnerSitting = sitRequested = engineSitting = sittingAnnounced = partnerSaidGo = 0;

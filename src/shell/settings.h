@@ -30,18 +30,42 @@ extern int personalityCount;
 // with "\n" and writes mate scores that way while it is on.
 extern int protocol2Output;
 
-// Engine parameters, named by the commands that set them.
-extern int sd;
-extern int st;  // milliseconds each move may take; 0: the clocks decide
-extern int capext;
-extern int checkext;
-extern int forceext;
-extern int nullreduct;
-extern int selectiveDepth;
-extern int bcfactor;
-extern int nkfactor;
-extern int defactor;
-extern int pieceValue[7];
+// Engine parameters, named by the commands that set them. One instance, read
+// through params() (a reference to it, as cheap as a plain global on the hot
+// paths) and changed through editParams() by the commands, the bench and
+// tests; the defaults are written here once.
+struct EngineParams {
+    // The bound of every value a command tunes: a value read from a line
+    // is held within it, clear of the mate scores.
+    static constexpr int kTuningLimit = 10000;
+    static constexpr int bounded(int v) { return v > kTuningLimit ? kTuningLimit : v < -kTuningLimit ? -kTuningLimit : v; }
+
+    int sd = 0;
+    int st = 0;  // milliseconds each move may take; 0: the clocks decide
+    int capext = 2;
+    int checkext = 3;
+    int forceext = 2;
+    int nullreduct = 2;
+    int selectiveDepth = 3;
+    int bcfactor = 5;
+    int nkfactor = 5;
+    int defactor = 3;
+    int pieceValue[7] = {0, 100, 200, 192, 195, 390, 0};
+
+    // The value tuned by the command NAME ("capext", "qvalue", "bcfactor", ...),
+    // or nullptr for a name that tunes nothing.
+    int* tuned(const char* name);
+    // Sets the value tuned by NAME to V held within the bound; false: no such name.
+    bool tune(const char* name, int v);
+
+    bool operator==(const EngineParams&) const = default;
+};
+
+namespace settings_detail {
+extern EngineParams engineParams;
+}
+inline const EngineParams& params() { return settings_detail::engineParams; }
+inline EngineParams& editParams() { return settings_detail::engineParams; }
 
 // Search control.
 extern int stopSearch;
@@ -101,6 +125,7 @@ bool tellPartnerf(const char* format, ...) __attribute__((format(printf, 1, 2)))
 void resetPartnerTells();
 void requestMoveNow();
 void resetSearchFlags();
+// The tuned values back to their defaults; "st", the time control's, stays.
 void resetParameters();
 
 // Every setting and flag back to its value before start-up (for tests).

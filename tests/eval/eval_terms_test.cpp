@@ -105,18 +105,18 @@ TEST_F(Eval, ControlCountsOnlyFilesCToG) {
 
 TEST_F(Eval, WeightsAreReadAtEveryCall) {
     ASSERT_TRUE(play(b, "e2e4"));
-    bcfactor = 0;
+    editParams().bcfactor = 0;
     EXPECT_EQ(eval(b), -24);
-    bcfactor = 10;
+    editParams().bcfactor = 10;
     EXPECT_EQ(eval(b), -64);
-    bcfactor = 5;
+    editParams().bcfactor = 5;
 
     b.resetBoard();
     useCrazyhouseRules(b);
     ASSERT_TRUE(play(b, kBothKingsTouched));
-    nkfactor = 0;
+    editParams().nkfactor = 0;
     EXPECT_EQ(eval(b), -100 + 42 + 15);
-    nkfactor = 10;
+    editParams().nkfactor = 10;
     EXPECT_EQ(eval(b), -100 + 42 + 15 - 30 * 3 + 40 * 2);
 }
 
@@ -146,7 +146,7 @@ TEST_F(Eval, HandFactorUsesTheCurrentPieceValues) {
     b.setHolding(kWhite, kRook, 1);
     const int values[][2] = {{79, 2}, {80, 3}, {159, 3}, {160, 4}, {1000, 12}};
     for (const auto& v : values) {
-        pieceValue[kRook] = v[0];
+        editParams().pieceValue[kRook] = v[0];
         EXPECT_EQ(handFactor(b, kWhite), v[1]) << "rook worth " << v[0];
     }
 }
@@ -249,7 +249,7 @@ TEST_F(Eval, KingDangerIgnoresAHeldSquareNoWorseForTheKing) {
     EXPECT_EQ(kingDanger(b, kWhite), 0);
     setZoneCounts(b, kWhite, {{"h3", 1, 2}});
     EXPECT_EQ(kingDanger(b, kWhite), 5);
-    nkfactor = 7;
+    editParams().nkfactor = 7;
     EXPECT_EQ(kingDanger(b, kWhite), 7);
 }
 
@@ -282,7 +282,7 @@ TEST_F(Eval, MissingInHandOnlyInBughouseWithoutSitOrGo) {
     }
     crazyhouse = partnerSitting = partnerSaidGo = 0;
     b.setHolding(kWhite, kRook, 0);
-    pieceValue[kRook] = 300;
+    editParams().pieceValue[kRook] = 300;
     EXPECT_EQ(missingInHand(b, kWhite), 300 + 192 + 100);
 }
 
@@ -419,7 +419,7 @@ TEST_F(Eval, BreakdownNeverWritesPastTheGivenSize) {
     EXPECT_STREQ(text, "(M: +100 ");
     for (std::size_t i = 10; i < sizeof text; ++i) EXPECT_EQ(text[i], 'Z') << i;
     // With huge king terms the whole text still fits the full-size buffer.
-    nkfactor = 100000;
+    editParams().nkfactor = 100000;
     char full[kEvalBreakdownSize + 8];
     std::memset(full, 'Z', sizeof full);
     evalBreakdown(b, full, kEvalBreakdownSize);

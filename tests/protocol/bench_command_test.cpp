@@ -18,13 +18,13 @@ Board gameBefore;
 
 // The settings and counters of a game that a bench must leave as they were.
 std::vector<double> gameSettings() {
-    return {double(sd),          double(capext),       double(checkext),   double(forceext),
-            double(nullreduct),  double(crazyhouse),   double(forceMode),  double(gameInProgress),
+    return {double(params().sd),          double(params().capext),       double(params().checkext),   double(params().forceext),
+            double(params().nullreduct),  double(crazyhouse),   double(forceMode),  double(gameInProgress),
             double(analyzeMode), double(ponderAllowed), double(learning),  double(ratingDiff),
             double(stopSearch),  double(searchAgain),  double(moveNow),    double(pondering),
             double(ctx().counters.searches), double(ctx().counters.quiesces), double(ctx().counters.ttHits),
             ctx().times.allotted,
-            double(pieceValue[kQueen])};
+            double(params().pieceValue[kQueen])};
 }
 
 // True when no entry of the transposition table can be found or is of the

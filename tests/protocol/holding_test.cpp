@@ -52,7 +52,7 @@ TEST_F(EngineTest, ParseHoldingKeepsMaterialAndKeyInStep) {
     useBughouseRules(gameBoard);
     const std::uint64_t key = gameBoard.hashKey;
     parseHolding("[PPN][q]");
-    EXPECT_EQ(gameBoard.material, 2 * pieceValue[kPawn] + pieceValue[kKnight] - pieceValue[kQueen]);
+    EXPECT_EQ(gameBoard.material, 2 * params().pieceValue[kPawn] + params().pieceValue[kKnight] - params().pieceValue[kQueen]);
     EXPECT_NE(gameBoard.hashKey, key);
     parseHolding("[][]");
     EXPECT_EQ(gameBoard.material, 0);

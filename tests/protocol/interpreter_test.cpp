@@ -111,8 +111,8 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"personality picked by a new game", {"xboard", "personality sd7", "sd 3", "capext 9"},
          "variant crazyhouse", "tellics kibitz Hello from Quillmoor 6c.Turbo2xaR3 Personality: sd7 \n", [] {
              ASSERT_EQ(commandFilesRun.size(), 1u);
-             EXPECT_EQ(sd, 7);       // from the file
-             EXPECT_EQ(capext, 2);   // defaults restored before the file ran
+             EXPECT_EQ(params().sd, 7);       // from the file
+             EXPECT_EQ(params().capext, 2);   // defaults restored before the file ran
          }},
         {"personality without xboard", {"personality other"}, "reset", " Personality: other \n", [] {
              EXPECT_EQ(commandFilesRun, std::vector<std::string>{"other"});
@@ -185,55 +185,55 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"rating difference at the bound", {}, "rating 6000 -4000", "", [] { EXPECT_EQ(ratingDiff, 10000); }},
 
         // Numbers: sign, digits to the first non-digit, 0 without digits.
-        {"sd", {}, "sd 5", "", [] { EXPECT_EQ(sd, 5); }},
-        {"sd missing", {"sd 5"}, "sd", "", [] { EXPECT_EQ(sd, 0); }},
-        {"sd text", {"sd 5"}, "sd abc", "", [] { EXPECT_EQ(sd, 0); }},
-        {"sd trailing text", {}, "sd 12xyz", "", [] { EXPECT_EQ(sd, 12); }},
-        {"sd negative", {}, "sd -3", "", [] { EXPECT_EQ(sd, -3); }},
-        {"sd plus", {}, "sd +4", "", [] { EXPECT_EQ(sd, 4); }},
-        {"sd trailing CR", {}, "sd 6\r", "", [] { EXPECT_EQ(sd, 6); }},
-        {"sd huge saturates", {}, "sd 99999999999999999999", "", [] { EXPECT_EQ(sd, 2147483647); }},
-        {"sd huge negative saturates", {}, "sd -99999999999999999999999", "", [] { EXPECT_EQ(sd, -2147483647 - 1); }},
-        {"sd just above the range", {}, "sd 2147483648", "", [] { EXPECT_EQ(sd, 2147483647); }},
+        {"sd", {}, "sd 5", "", [] { EXPECT_EQ(params().sd, 5); }},
+        {"sd missing", {"sd 5"}, "sd", "", [] { EXPECT_EQ(params().sd, 0); }},
+        {"sd text", {"sd 5"}, "sd abc", "", [] { EXPECT_EQ(params().sd, 0); }},
+        {"sd trailing text", {}, "sd 12xyz", "", [] { EXPECT_EQ(params().sd, 12); }},
+        {"sd negative", {}, "sd -3", "", [] { EXPECT_EQ(params().sd, -3); }},
+        {"sd plus", {}, "sd +4", "", [] { EXPECT_EQ(params().sd, 4); }},
+        {"sd trailing CR", {}, "sd 6\r", "", [] { EXPECT_EQ(params().sd, 6); }},
+        {"sd huge saturates", {}, "sd 99999999999999999999", "", [] { EXPECT_EQ(params().sd, 2147483647); }},
+        {"sd huge negative saturates", {}, "sd -99999999999999999999999", "", [] { EXPECT_EQ(params().sd, -2147483647 - 1); }},
+        {"sd just above the range", {}, "sd 2147483648", "", [] { EXPECT_EQ(params().sd, 2147483647); }},
 
-        {"nullreduct", {}, "nullreduct 0", "", [] { EXPECT_EQ(nullreduct, 0); }},
-        {"capext", {}, "capext 4", "", [] { EXPECT_EQ(capext, 4); }},
-        {"checkext", {}, "checkext 1", "", [] { EXPECT_EQ(checkext, 1); }},
-        {"forceext", {}, "forceext 5", "", [] { EXPECT_EQ(forceext, 5); }},
+        {"nullreduct", {}, "nullreduct 0", "", [] { EXPECT_EQ(params().nullreduct, 0); }},
+        {"capext", {}, "capext 4", "", [] { EXPECT_EQ(params().capext, 4); }},
+        {"checkext", {}, "checkext 1", "", [] { EXPECT_EQ(params().checkext, 1); }},
+        {"forceext", {}, "forceext 5", "", [] { EXPECT_EQ(params().forceext, 5); }},
         {"qvalue", {}, "qvalue 500", "", [] {
-             EXPECT_EQ(pieceValue[kQueen], 500);
-             EXPECT_EQ(pieceValue[kRook], 200);
+             EXPECT_EQ(params().pieceValue[kQueen], 500);
+             EXPECT_EQ(params().pieceValue[kRook], 200);
          }},
-        {"rvalue", {}, "rvalue 250", "", [] { EXPECT_EQ(pieceValue[kRook], 250); }},
-        {"bvalue", {}, "bvalue 210", "", [] { EXPECT_EQ(pieceValue[kBishop], 210); }},
-        {"nvalue", {}, "nvalue 180", "", [] { EXPECT_EQ(pieceValue[kKnight], 180); }},
-        {"bcfactor", {}, "bcfactor 7", "", [] { EXPECT_EQ(bcfactor, 7); }},
-        {"nkfactor", {}, "nkfactor 8", "", [] { EXPECT_EQ(nkfactor, 8); }},
-        {"defactor", {}, "defactor 9", "", [] { EXPECT_EQ(defactor, 9); }},
-        {"nullreduct huge", {}, "nullreduct 99999999999", "", [] { EXPECT_EQ(nullreduct, 10000); }},
-        {"nullreduct most negative", {}, "nullreduct -2147483648", "", [] { EXPECT_EQ(nullreduct, -10000); }},
-        {"capext huge", {}, "capext 2147483647", "", [] { EXPECT_EQ(capext, 10000); }},
-        {"checkext most negative", {}, "checkext -2147483648", "", [] { EXPECT_EQ(checkext, -10000); }},
-        {"forceext huge", {}, "forceext 2147483647", "", [] { EXPECT_EQ(forceext, 10000); }},
-        {"forceext at the bound", {}, "forceext 10000", "", [] { EXPECT_EQ(forceext, 10000); }},
-        {"forceext just past the bound", {}, "forceext 10001", "", [] { EXPECT_EQ(forceext, 10000); }},
-        {"qvalue huge", {}, "qvalue 2147483647", "", [] { EXPECT_EQ(pieceValue[kQueen], 10000); }},
-        {"nvalue most negative", {}, "nvalue -2147483648", "", [] { EXPECT_EQ(pieceValue[kKnight], -10000); }},
-        {"rvalue inside the bound", {}, "rvalue -9999", "", [] { EXPECT_EQ(pieceValue[kRook], -9999); }},
-        {"bcfactor huge", {}, "bcfactor 2147483647", "", [] { EXPECT_EQ(bcfactor, 10000); }},
-        {"nkfactor huge", {}, "nkfactor 99999999999999", "", [] { EXPECT_EQ(nkfactor, 10000); }},
-        {"defactor most negative", {}, "defactor -2147483648", "", [] { EXPECT_EQ(defactor, -10000); }},
+        {"rvalue", {}, "rvalue 250", "", [] { EXPECT_EQ(params().pieceValue[kRook], 250); }},
+        {"bvalue", {}, "bvalue 210", "", [] { EXPECT_EQ(params().pieceValue[kBishop], 210); }},
+        {"nvalue", {}, "nvalue 180", "", [] { EXPECT_EQ(params().pieceValue[kKnight], 180); }},
+        {"bcfactor", {}, "bcfactor 7", "", [] { EXPECT_EQ(params().bcfactor, 7); }},
+        {"nkfactor", {}, "nkfactor 8", "", [] { EXPECT_EQ(params().nkfactor, 8); }},
+        {"defactor", {}, "defactor 9", "", [] { EXPECT_EQ(params().defactor, 9); }},
+        {"nullreduct huge", {}, "nullreduct 99999999999", "", [] { EXPECT_EQ(params().nullreduct, 10000); }},
+        {"nullreduct most negative", {}, "nullreduct -2147483648", "", [] { EXPECT_EQ(params().nullreduct, -10000); }},
+        {"capext huge", {}, "capext 2147483647", "", [] { EXPECT_EQ(params().capext, 10000); }},
+        {"checkext most negative", {}, "checkext -2147483648", "", [] { EXPECT_EQ(params().checkext, -10000); }},
+        {"forceext huge", {}, "forceext 2147483647", "", [] { EXPECT_EQ(params().forceext, 10000); }},
+        {"forceext at the bound", {}, "forceext 10000", "", [] { EXPECT_EQ(params().forceext, 10000); }},
+        {"forceext just past the bound", {}, "forceext 10001", "", [] { EXPECT_EQ(params().forceext, 10000); }},
+        {"qvalue huge", {}, "qvalue 2147483647", "", [] { EXPECT_EQ(params().pieceValue[kQueen], 10000); }},
+        {"nvalue most negative", {}, "nvalue -2147483648", "", [] { EXPECT_EQ(params().pieceValue[kKnight], -10000); }},
+        {"rvalue inside the bound", {}, "rvalue -9999", "", [] { EXPECT_EQ(params().pieceValue[kRook], -9999); }},
+        {"bcfactor huge", {}, "bcfactor 2147483647", "", [] { EXPECT_EQ(params().bcfactor, 10000); }},
+        {"nkfactor huge", {}, "nkfactor 99999999999999", "", [] { EXPECT_EQ(params().nkfactor, 10000); }},
+        {"defactor most negative", {}, "defactor -2147483648", "", [] { EXPECT_EQ(params().defactor, -10000); }},
 
         // Clocks.
         {"level in minutes", {}, "level 40 5 0", "", [] {
-             EXPECT_EQ(sd, 0);
+             EXPECT_EQ(params().sd, 0);
              EXPECT_EQ(ctx().timeControl.startingClock, 300000);  // the game's starting time
          }},
         {"level in minutes and seconds", {"variant crazyhouse", "force", "e2e4"}, "level 0 2:30 12", "", [] {
              EXPECT_EQ(ctx().timeControl.startingClock, 150000);
          }},
-        {"st: a fixed time per move", {}, "st 30", "", [] { EXPECT_EQ(st, 30000); }},
-        {"level after st", {"st 30"}, "level 40 5 0", "", [] { EXPECT_EQ(st, 0); }},
+        {"st: a fixed time per move", {}, "st 30", "", [] { EXPECT_EQ(params().st, 30000); }},
+        {"level after st", {"st 30"}, "level 40 5 0", "", [] { EXPECT_EQ(params().st, 0); }},
         {"time sets the engine's clock", {}, "time 6000", "", [] {
              EXPECT_EQ(gameBoard.getClock(kBlack), 60000);
              EXPECT_EQ(gameBoard.getClock(kWhite), 60000);

@@ -317,7 +317,7 @@ TEST_F(EngineTest, TellsOfAnyLengthAndAnyBytes) {
     // Whatever the junk asked for, the search still plays a legal move.
     engineSitting = 0;
     gameBoard.copyBoard(ctx().board);
-    sd = 3;
+    editParams().sd = 3;
     Move best = kNoMove;
     int score = 0;
     rootSearch(ctx(), 32, best, score);

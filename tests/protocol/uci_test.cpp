@@ -201,7 +201,7 @@ TEST_F(UciTest, GoDepthAnswersOneLegalBestmoveAndNothingOfTheXboardDialect) {
         else
             EXPECT_EQ(l.rfind("bestmove ", 0), 0u) << l;
     }
-    EXPECT_EQ(sd, 0);  // the depth limit was for this go only
+    EXPECT_EQ(params().sd, 0);  // the depth limit was for this go only
     EXPECT_EQ(gameInProgress, 0);
 }
 
@@ -390,9 +390,9 @@ TEST_F(UciTest, OptionsReachTheEngine) {
     line("setoption name hash value 16");
     EXPECT_EQ(ttEntries * 2 * sizeof(TTEntry), 16777216u);
     line("setoption name qvalue value 500");
-    EXPECT_EQ(pieceValue[kQueen], 500);
+    EXPECT_EQ(params().pieceValue[kQueen], 500);
     line("setoption name NullReduct value 1");
-    EXPECT_EQ(nullreduct, 1);
+    EXPECT_EQ(params().nullreduct, 1);
     line("setoption name UCI_Variant value bughouse");
     EXPECT_EQ(crazyhouse, 0);
     EXPECT_TRUE(gameBoard.makeHook == makeBughouse);

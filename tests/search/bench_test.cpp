@@ -23,9 +23,9 @@ TEST_F(BenchTest, RepeatedBenchesCountTheSameWhateverRanBetween) {
     // A bughouse game with its own parameters and partner requests searches
     // in between: the table, the history and the counters are its own now.
     setPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R[Nb] w KQkq -", "", false);
-    capext = 3;
-    nullreduct = 1;
-    pieceValue[kQueen] = 500;
+    editParams().capext = 3;
+    editParams().nullreduct = 1;
+    editParams().pieceValue[kQueen] = 500;
     ratingDiff = 300;
     partnerDead = 1;
     partnerForbids[kKnight] = 3;
@@ -49,13 +49,13 @@ TEST_F(BenchTest, RepeatedBenchesCountTheSameWhateverRanBetween) {
 
     // What the game had set is in force again.
     EXPECT_EQ(crazyhouse, 0);
-    EXPECT_EQ(capext, 3);
-    EXPECT_EQ(nullreduct, 1);
-    EXPECT_EQ(pieceValue[kQueen], 500);
+    EXPECT_EQ(params().capext, 3);
+    EXPECT_EQ(params().nullreduct, 1);
+    EXPECT_EQ(params().pieceValue[kQueen], 500);
     EXPECT_EQ(ratingDiff, 300);
     EXPECT_EQ(partnerDead, 1);
     EXPECT_EQ(partnerForbids[kKnight], 3);
-    EXPECT_EQ(sd, 7);
+    EXPECT_EQ(params().sd, 7);
     EXPECT_EQ(ctx().counters.searches + ctx().counters.quiesces, gameNodes);
 }
 

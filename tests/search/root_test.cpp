@@ -51,7 +51,7 @@ TEST_F(RootSearch, OptionsFilterTheMovesAndLeaveTheWaitsToTheDecision) {
     RootOptions knightsOnly;
     knightsOnly.keep = [](Board& b, Move m) { return b.pieceAt(moveFrom(m)) == kKnight; };
     resetCounters();
-    sd = 3;
+    editParams().sd = 3;
     stopSearch = 0;
     Move best = kNoMove;
     int score = 0;
@@ -368,7 +368,7 @@ TEST_F(RootSearch, SittingEngineNeverIteratesPastTheDepthTable) {
     feedInput("go\n");
     int score = 0;
     resetCounters();
-    sd = 0;
+    editParams().sd = 0;
     Move best = kNoMove;
     rootSearch(ctx(), 32, best, score);
     EXPECT_EQ(best, stored);
@@ -387,7 +387,7 @@ TEST_F(RootSearch, InterruptedFirstIterationStillAnswersALegalMove) {
     feedInput("?\n");
     resetThrottle();
     resetCounters();
-    sd = 0;
+    editParams().sd = 0;
     Move best = kNoMove;
     int score = 0;
     for (int i = 0; i < 20001; ++i) pollInputThrottled();

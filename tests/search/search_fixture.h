@@ -102,7 +102,7 @@ protected:
     Move searchToDepth(int depth, int& score) {
         resetCounters();
         gameBoard.copyBoard(ctx().board);
-        sd = depth;
+        editParams().sd = depth;
         stopSearch = searchAgain = moveNow = 0;
         Move best = kNoMove;
         rootSearch(ctx(), 32, best, score);

@@ -23,7 +23,7 @@ protected:
     Move searchBughouse(const char* fen, int depth, int& score, bool assumePieces = true) {
         setPosition(fen, "", false);
         resetCounters();
-        sd = depth;
+        editParams().sd = depth;
         stopSearch = searchAgain = moveNow = 0;
         if (assumePieces)
             for (Colour c : {kWhite, kBlack})

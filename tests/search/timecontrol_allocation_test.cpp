@@ -69,7 +69,7 @@ TEST_F(TimeControlTest, DepthLimitOrAnalysisMeansNoLimit) {
         int sd, analyze, crazy;
     } cases[] = {{5, 0, 1}, {1, 0, 0}, {0, 1, 1}, {0, 1, 0}, {3, 1, 1}};
     for (const auto& c : cases) {
-        sd = c.sd;
+        editParams().sd = c.sd;
         analyzeMode = c.analyze;
         crazyhouse = c.crazy;
         ctx().board.setEngineColour(kWhite);

@@ -145,7 +145,7 @@ protected:
 
     // A shallow decision: iterations 1 and 2 of the root search.
     static Move decide(int depth = 3) {
-        sd = depth;
+        editParams().sd = depth;
         Move m = kNoMove;
         chooseMove(ctx(), m);
         return m;

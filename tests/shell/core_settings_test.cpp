@@ -26,23 +26,68 @@ protected:
     }
 };
 
-TEST_F(Settings, ResetParametersRestoresEveryDefault) {
-    sd = 9;
-    capext = checkext = forceext = nullreduct = selectiveDepth = 0;
-    bcfactor = nkfactor = defactor = 77;
-    for (int& v : pieceValue) v = 1234;
+TEST_F(Settings, ResetParametersRestoresEveryDefaultButTheMoveTime) {
+    EngineParams& p = editParams();
+    p.sd = 9;
+    p.st = 4000;
+    p.capext = p.checkext = p.forceext = p.nullreduct = p.selectiveDepth = 0;
+    p.bcfactor = p.nkfactor = p.defactor = 77;
+    for (int& v : p.pieceValue) v = 1234;
     resetParameters();
-    EXPECT_EQ(sd, 0);
-    EXPECT_EQ(capext, 2);
-    EXPECT_EQ(checkext, 3);
-    EXPECT_EQ(forceext, 2);
-    EXPECT_EQ(nullreduct, 2);
-    EXPECT_EQ(selectiveDepth, 3);
-    EXPECT_EQ(bcfactor, 5);
-    EXPECT_EQ(nkfactor, 5);
-    EXPECT_EQ(defactor, 3);
-    const int expected[7] = {1234, 100, 200, 192, 195, 390, 1234};  // empty and king have no command
-    for (int p = 0; p < 7; ++p) EXPECT_EQ(pieceValue[p], expected[p]) << "piece " << p;
+    EXPECT_EQ(params().sd, 0);
+    EXPECT_EQ(params().st, 4000);  // the time control's, not a tuned value
+    EXPECT_EQ(params().capext, 2);
+    EXPECT_EQ(params().checkext, 3);
+    EXPECT_EQ(params().forceext, 2);
+    EXPECT_EQ(params().nullreduct, 2);
+    EXPECT_EQ(params().selectiveDepth, 3);
+    EXPECT_EQ(params().bcfactor, 5);
+    EXPECT_EQ(params().nkfactor, 5);
+    EXPECT_EQ(params().defactor, 3);
+    const int expected[7] = {0, 100, 200, 192, 195, 390, 0};
+    for (int t = 0; t < 7; ++t) EXPECT_EQ(params().pieceValue[t], expected[t]) << "piece " << t;
+    EngineParams defaults;
+    defaults.st = 4000;
+    EXPECT_TRUE(params() == defaults);
+}
+
+TEST_F(Settings, TuningByNameIsHeldWithinTheBound) {
+    const struct {
+        const char* name;
+        int value, stored;
+        int EngineParams::*field;  // null: a piece value
+        int piece;
+    } cases[] = {
+        {"capext", 5, 5, &EngineParams::capext, 0},
+        {"checkext", -20000, -10000, &EngineParams::checkext, 0},
+        {"forceext", 10001, 10000, &EngineParams::forceext, 0},
+        {"nullreduct", 0, 0, &EngineParams::nullreduct, 0},
+        {"bcfactor", 10000, 10000, &EngineParams::bcfactor, 0},
+        {"nkfactor", -10000, -10000, &EngineParams::nkfactor, 0},
+        {"defactor", 2147483647, 10000, &EngineParams::defactor, 0},
+        {"qvalue", 900, 900, nullptr, kQueen},
+        {"rvalue", 500, 500, nullptr, kRook},
+        {"bvalue", 99999, 10000, nullptr, kBishop},
+        {"nvalue", -1, -1, nullptr, kKnight},
+    };
+    for (const auto& c : cases) {
+        editParams() = EngineParams{};
+        ASSERT_TRUE(editParams().tune(c.name, c.value)) << c.name;
+        const int got = c.field ? params().*c.field : params().pieceValue[c.piece];
+        EXPECT_EQ(got, c.stored) << c.name;
+        EngineParams expected;
+        if (c.field) {
+            expected.*c.field = c.stored;
+        } else {
+            expected.pieceValue[c.piece] = c.stored;
+        }
+        EXPECT_TRUE(params() == expected) << c.name << " changed another parameter";
+    }
+    editParams() = EngineParams{};
+    for (const char* name : {"sd", "st", "kvalue", "pvalue", "CAPEXT", "capex", ""}) {
+        EXPECT_FALSE(editParams().tune(name, 7)) << name;
+        EXPECT_TRUE(params() == EngineParams{}) << name;
+    }
 }
 
 TEST_F(Settings, StartValuesOfModes) {
@@ -50,8 +95,8 @@ TEST_F(Settings, StartValuesOfModes) {
     EXPECT_EQ(ponderAllowed, 1);
     EXPECT_EQ(crazyhouse, 1);
     EXPECT_EQ(learning, 0);
-    EXPECT_EQ(pieceValue[0], 0);
-    EXPECT_EQ(pieceValue[6], 0);
+    EXPECT_EQ(params().pieceValue[0], 0);
+    EXPECT_EQ(params().pieceValue[6], 0);
     EXPECT_EQ(partnerMove, kNoMove);
 }
 

@@ -99,15 +99,15 @@ TEST_F(Shell, RunCommandFileInterpretsEveryLineAndSkipsMissingFiles) {
         std::ofstream f(root / "settings.cmd", std::ios::binary);
         f << "sd 4\r\ncapext 1\nnkfactor 7";  // last line without newline
     }
-    sd = 0;
+    editParams().sd = 0;
     runCommandFile("settings.cmd");
-    EXPECT_EQ(sd, 4);
-    EXPECT_EQ(capext, 1);
-    EXPECT_EQ(nkfactor, 7);
+    EXPECT_EQ(params().sd, 4);
+    EXPECT_EQ(params().capext, 1);
+    EXPECT_EQ(params().nkfactor, 7);
     resetParameters();
     runCommandFile("no-such-file.cmd");
     EXPECT_EQ(captured, "");
-    EXPECT_EQ(sd, 0);
+    EXPECT_EQ(params().sd, 0);
 }
 
 TEST_F(Shell, GameEndLinesOncePerGameWithoutPartnerOrAnalysis) {
@@ -176,7 +176,7 @@ TEST_F(Shell, MainLoopIdlesInForceModeAndInterpretsInput) {
     forceMode = 1;
     feedInput("sd 6\n");
     mainLoopIteration(ctx());
-    EXPECT_EQ(sd, 6);
+    EXPECT_EQ(params().sd, 6);
     EXPECT_EQ(captured, "");
     resetParameters();
     gameInProgress = 0;

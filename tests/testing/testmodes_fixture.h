@@ -66,7 +66,7 @@ protected:
         useCrazyhouseRules(gameBoard);
         crazyhouse = 1;
         // Short searches: iterations 1 and 2.
-        sd = 3;
+        editParams().sd = 3;
     }
 
     void TearDown() override {
