@@ -70,7 +70,7 @@ void placeInitialPosition(Board& b) {
 }
 
 void Board::resetBoard() {
-    forceMode = 0;
+    editMode().forceMode = 0;
     partnerSitting = 0;
     sitRequested = 0;
     engineSitting = 0;

@@ -24,9 +24,10 @@ int boardControl(const Board& b) {
 }
 
 int handFactor(const Board& b, Colour c) {
-    const int v = b.holdings[c][kPawn] * params().pieceValue[kPawn] + b.holdings[c][kRook] * params().pieceValue[kRook] +
-                  b.holdings[c][kKnight] * params().pieceValue[kKnight] + b.holdings[c][kBishop] * params().pieceValue[kBishop] +
-                  b.holdings[c][kQueen] * params().pieceValue[kQueen];
+    const int v =
+        b.holdings[c][kPawn] * params().pieceValue[kPawn] + b.holdings[c][kRook] * params().pieceValue[kRook] +
+        b.holdings[c][kKnight] * params().pieceValue[kKnight] + b.holdings[c][kBishop] * params().pieceValue[kBishop] +
+        b.holdings[c][kQueen] * params().pieceValue[kQueen];
     const int f = 2 + v / 80;
     return f > 12 ? 12 : f;
 }

@@ -106,29 +106,29 @@ bool inPersonality = false;
 
 void doNothing(const Command&) {}
 
-void doXboard(const Command&) { xboardMode = 1; }
+void doXboard(const Command&) { editMode().xboardMode = 1; }
 
 void doLearn(const Command&) {
-    learning = 1;
+    editMode().learning = 1;
     loadLearnFile();
     output("Learning is on.\n");
 }
 
 void doAnalyze(const Command&) {
-    if (!analyzeMode) startNewAnalysis(engineSearch());
-    forceMode = 0;
-    analyzeMode = 1;
+    if (!mode().analyzeMode) startNewAnalysis(engineSearch());
+    editMode().forceMode = 0;
+    editMode().analyzeMode = 1;
 }
 
-void doHard(const Command&) { ponderAllowed = 1; }
-void doEasy(const Command&) { ponderAllowed = 0; }
+void doHard(const Command&) { editMode().ponderAllowed = 1; }
+void doEasy(const Command&) { editMode().ponderAllowed = 0; }
 
 void doResult(const Command& cmd) {
-    if (crazyhouse == 1 && learning) {
-        if (ratingDiff > 500) ratingDiff = 500;
-        if (ratingDiff < -500) ratingDiff = -500;
-        const int win = 120 - ratingDiff / 5;
-        const int loss = -120 - ratingDiff / 5;
+    if (crazyhouse == 1 && mode().learning) {
+        if (mode().ratingDiff > 500) editMode().ratingDiff = 500;
+        if (mode().ratingDiff < -500) editMode().ratingDiff = -500;
+        const int win = 120 - mode().ratingDiff / 5;
+        const int loss = -120 - mode().ratingDiff / 5;
         const int engine = gameBoard.getEngineColour();
         if (std::strcmp(cmd.word[1], "1-0") == 0)
             learnFromResult(engine == kWhite ? win : loss);
@@ -136,18 +136,18 @@ void doResult(const Command& cmd) {
             learnFromResult(engine == kBlack ? win : loss);
     }
     resetSearchFlags();
-    gameInProgress = 0;
+    editMode().gameInProgress = 0;
 }
 
 void doNewGame(const Command& cmd) {
-    if (xboardMode && !analyzeMode) {
+    if (mode().xboardMode && !mode().analyzeMode) {
         outputf("tellics kibitz Hello from %s", kEngineName);
     }
-    if (personalityCount > 0 && !inPersonality) {
+    if (mode().personalityCount > 0 && !inPersonality) {
         seedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
         const int r = drawRandom();
         resetParameters();
-        const char* name = personalityNames[r % personalityCount];
+        const char* name = mode().personalityNames[r % mode().personalityCount];
         if (commandFileRunner) {
             inPersonality = true;
             commandFileRunner(name);
@@ -162,8 +162,8 @@ void doNewGame(const Command& cmd) {
     resetPartnerTalkForGame();
     ttClear();
     resetSearchFlags();
-    gameInProgress = 1;
-    gameEndSent = 0;
+    editMode().gameInProgress = 1;
+    editMode().gameEndSent = 0;
     if (std::strcmp(cmd.word[1], "bughouse") == 0) {
         crazyhouse = 0;
         useBughouseRules(gameBoard);
@@ -171,21 +171,21 @@ void doNewGame(const Command& cmd) {
         crazyhouse = 1;
         useCrazyhouseRules(gameBoard);
     }
-    if (analyzeMode) analyseAfresh();
+    if (mode().analyzeMode) analyseAfresh();
 }
 
 void doPartner(const Command& cmd) {
     const char* handle = cmd.word[1];
     if (handle[0] == '\0') {
-        partnerName[0] = '\0';
-        hasPartner = 0;
+        editMode().partnerName[0] = '\0';
+        editMode().hasPartner = 0;
         output("tellics set formula f4 && f2\n");
         return;
     }
-    if (std::strcmp(handle, partnerName) == 0) return;
+    if (std::strcmp(handle, mode().partnerName) == 0) return;
     if (handle[0] == '\a') ++handle;  // the server may ring a bell before the handle
-    copyName(partnerName, handle);
-    hasPartner = 1;
+    copyName(editMode().partnerName, handle);
+    editMode().hasPartner = 1;
     resetPartnerTalk();
     partnerHelp("intro");
     output("tellics set formula f4 && f1 \n");
@@ -203,15 +203,15 @@ void doResign(const Command&) {
         output("1-0 {Black Resigns}\n");
     else
         output("0-1 {White Resigns}\n");
-    gameInProgress = 0;
+    editMode().gameInProgress = 0;
 }
 
 void doPersonality(const Command& cmd) {
     output("found personality\n");
     // The list has room for kMaxPersonalities names; later ones are not kept.
-    if (personalityCount >= kMaxPersonalities) return;
-    copyName(personalityNames[personalityCount], cmd.word[1]);
-    ++personalityCount;
+    if (mode().personalityCount >= kMaxPersonalities) return;
+    copyName(editMode().personalityNames[editMode().personalityCount], cmd.word[1]);
+    ++editMode().personalityCount;
 }
 
 void doHash(const Command& cmd) {
@@ -229,7 +229,7 @@ void doTellics(const Command& cmd) {
 void doRating(const Command& cmd) {
     // The difference also becomes the search's draw score: it stays within the
     // same bound, clear of the mate scores.
-    ratingDiff = EngineParams::bounded(readRating(cmd.word[1]) - readRating(cmd.word[2]));
+    editMode().ratingDiff = EngineParams::bounded(readRating(cmd.word[1]) - readRating(cmd.word[2]));
 }
 
 void doSd(const Command& cmd) { editParams().sd = readNumber(cmd.word[1]); }
@@ -275,16 +275,16 @@ void doBlack(const Command&) {
 }
 
 void doGo(const Command&) {
-    if (!gameInProgress) return;
-    forceMode = 0;
-    analyzeMode = 0;
+    if (!mode().gameInProgress) return;
+    editMode().forceMode = 0;
+    editMode().analyzeMode = 0;
     followSideToMove();
     gameBoard.stampClock();
     restartAndAge();
 }
 
 void doQuit(const Command&) {
-    if (learning) saveLearnFile();
+    if (mode().learning) saveLearnFile();
     stopReader();
     endProcess(0);
 }
@@ -292,7 +292,7 @@ void doQuit(const Command&) {
 void doUndo(const Command&) {
     if (takeBack() != 0) output("Cannot undo move\n");
     interruptSearch();
-    if (analyzeMode) analyseAfresh();
+    if (mode().analyzeMode) analyseAfresh();
 }
 
 void doRemove(const Command&) {
@@ -303,18 +303,18 @@ void doRemove(const Command&) {
     takeBack();
     takeBack();
     interruptSearch();
-    if (analyzeMode) startNewAnalysis(engineSearch());  // the same side to move, a new position
+    if (mode().analyzeMode) startNewAnalysis(engineSearch());  // the same side to move, a new position
 }
 
 void doForce(const Command&) {
-    forceMode = 1;
-    if (gameInProgress) {
-        if (analyzeMode)
+    editMode().forceMode = 1;
+    if (mode().gameInProgress) {
+        if (mode().analyzeMode)
             interruptSearch();
         else
             restartAndAge();
     }
-    analyzeMode = 0;
+    editMode().analyzeMode = 0;
 }
 
 void doHolding(const Command& cmd) {
@@ -335,7 +335,7 @@ const char* tellText(const char* line) {
 }
 
 void doPartnerTell(const Command& cmd) {
-    hasPartner = 1;
+    editMode().hasPartner = 1;
     const char* text = tellText(cmd.line);
     if (handlePartnerTell(text) == -1) answerNotUnderstood(text);
 }
@@ -345,7 +345,7 @@ void doDivide(const Command& cmd) { perftCommand(readNumber(cmd.word[1]), true);
 void doBench(const Command& cmd) { benchCommand(engineSearch(), cmd.word[1]); }
 
 void doMove(const Command& cmd) {
-    if (!gameInProgress) {
+    if (!mode().gameInProgress) {
         writeQuoted("Illegal move: %s\n", cmd.line);
         return;
     }
@@ -359,11 +359,11 @@ void doMove(const Command& cmd) {
         return;
     }
     // Protocol 1 leaves the line open, as it always has; protocol 2 ends every line.
-    if (gameBoard.getSideToMove() == gameBoard.getEngineColour() && !forceMode && !analyzeMode)
-        output(protocol2Output ? "It is not your move\n" : "It is not your move");
+    if (gameBoard.getSideToMove() == gameBoard.getEngineColour() && !mode().forceMode && !mode().analyzeMode)
+        output(mode().protocol2Output ? "It is not your move\n" : "It is not your move");
     playMove(m, 0);  // legal, and the game has room: it is played
     interruptSearch();
-    if (analyzeMode) analyseAfresh();
+    if (mode().analyzeMode) analyseAfresh();
 }
 
 // The dispatch table, tried in order; the first row whose keyword equals word

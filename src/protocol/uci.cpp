@@ -339,10 +339,10 @@ void go(const char* args) {
     const Colour us = gameBoard.getSideToMove();
     gameBoard.setEngineColour(us);
     // The main loop stays idle: no game in the xboard sense is in progress.
-    xboardMode = 0;
-    gameInProgress = 0;
-    forceMode = 0;
-    analyzeMode = 0;
+    editMode().xboardMode = 0;
+    editMode().gameInProgress = 0;
+    editMode().forceMode = 0;
+    editMode().analyzeMode = 0;
 
     // The UCI clock becomes the game's clock; a side without a time given
     // keeps what it had.
@@ -453,10 +453,10 @@ void enterUci(OutputSink sink) {
     for (std::string& p : pending) p.reserve(kPendingRoom);
     downstream = sink;
     setOutputSink(uciSink);
-    xboardMode = 0;
-    gameInProgress = 0;
-    forceMode = 1;
-    analyzeMode = 0;
+    editMode().xboardMode = 0;
+    editMode().gameInProgress = 0;
+    editMode().forceMode = 1;
+    editMode().analyzeMode = 0;
     identify();
 }
 
@@ -502,7 +502,7 @@ void uciCommand(const char* line) {
         go(rest);
     } else if (std::strcmp(word, "ucinewgame") == 0) {
         resetGameBoard();
-        forceMode = 1;
+        editMode().forceMode = 1;
         positionUsable = true;
         ttClear();
     } else {
@@ -561,7 +561,7 @@ void uciReport(const SearchInfo& info) {
             result.moves[1] = info.pvCount > 1 ? info.pv[1] : kNoMove;
         }
     }
-    writeXboardReport(info, XboardDialect{protocol2Output != 0, xboardMode != 0}, output);
+    writeXboardReport(info, XboardDialect{mode().protocol2Output != 0, mode().xboardMode != 0}, output);
 }
 
 void leaveUciForTests() {

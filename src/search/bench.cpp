@@ -99,8 +99,8 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
     // What a game or a command may have set and the bench changes, put back
     // on the way out. The history tables belong to the game too: its next
     // search goes on from them.
-    const Restored<int> keptCrazyhouse(crazyhouse), keptAnalyze(analyzeMode), keptLearning(learning),
-        keptRating(ratingDiff);
+    const Restored<int> keptCrazyhouse(crazyhouse), keptAnalyze(editMode().analyzeMode),
+        keptLearning(editMode().learning), keptRating(editMode().ratingDiff);
     const Restored<EngineParams> keptParams(editParams());
     const Restored<int> keptStop(stopSearch), keptAgain(searchAgain), keptMoveNow(moveNow), keptPonder(pondering),
         keptEngineSitting(engineSitting), keptPartnerSitting(partnerSitting), keptGo(partnerSaidGo),
@@ -114,7 +114,7 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
     // The default parameters, none of the game's modes, no partner.
     resetParameters();
     editParams().sd = depth;
-    analyzeMode = learning = ratingDiff = pondering = 0;
+    editMode().analyzeMode = editMode().learning = editMode().ratingDiff = pondering = 0;
     engineSitting = partnerSitting = partnerSaidGo = partnerDead = 0;
     std::memset(partnerForbids, 0, sizeof partnerForbids);
     std::memset(partnerWants, 0, sizeof partnerWants);
@@ -141,7 +141,7 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
 }
 
 void benchCommand(SearchContext& ctx, const char* depthWord) {
-    if (searchRunning(ctx) || analyzeMode) {
+    if (searchRunning(ctx) || mode().analyzeMode) {
         output("Error (not while searching or analysing): bench\n");
         return;
     }

@@ -111,7 +111,7 @@ void searchPollPass(SearchContext& ctx) {
     if (timeUp) interruptSearch();
     // No status line while nothing is searched (an analysis that is finished
     // or waits for its side to be on move).
-    if (analyzeMode && gameInProgress && !ctx.analysis.over) statusLine(ctx);
+    if (mode().analyzeMode && mode().gameInProgress && !ctx.analysis.over) statusLine(ctx);
 }
 
 int searchFirstRootMove(SearchContext& ctx, Move m, int depth, int p) {
@@ -152,7 +152,7 @@ int searchRootMove(SearchContext& ctx, Move m, int depth, int p) {
 void thinkingOutput(SearchContext& ctx, int score) {
     const int now = nowMs();
     const int elapsed = now - ctx.times.lastThink;
-    if (elapsed / 10 < 2 && !analyzeMode) return;
+    if (elapsed / 10 < 2 && !mode().analyzeMode) return;
 
     // The variation is played out on the Board, so that a line too long for
     // the Board's room is cut where the room ends and the breakdown can be
@@ -171,7 +171,7 @@ void thinkingOutput(SearchContext& ctx, int score) {
     info.nodes = ctx.counters.searches;
     info.pv = ctx.stack.pv[0];
     info.pvCount = made;
-    info.analysing = analyzeMode != 0;
+    info.analysing = mode().analyzeMode != 0;
     char breakdown[kEvalBreakdownSize] = "";
     if (crazyhouse && stopSearch) {
         info.kind = ReportKind::Whisper;
@@ -198,7 +198,7 @@ void statusLine(SearchContext& ctx) {
         info.nodes = ctx.counters.searches;
         info.move = m;
         info.ttFullPercent = ttFillPercent();
-        info.analysing = analyzeMode != 0;
+        info.analysing = mode().analyzeMode != 0;
         report(ctx, info);
     }
     ctx.times.lastStatus = now;
@@ -218,7 +218,7 @@ void reportResult(SearchContext& ctx, Move best, int score, bool summary) {
     info.elapsedMs = (summary ? ctx.times.end : nowMs()) - ctx.times.start;
     info.pv = ctx.stack.pv[0];
     info.pvCount = ctx.stack.pvLength[0];
-    info.analysing = analyzeMode != 0;
+    info.analysing = mode().analyzeMode != 0;
     info.summary = summary;
     report(ctx, info);
 }
@@ -227,7 +227,7 @@ void report(SearchContext& ctx, const SearchInfo& info) {
     if (ctx.host)
         ctx.host->report(info);
     else
-        writeXboardReport(info, XboardDialect{protocol2Output != 0, xboardMode != 0}, output);
+        writeXboardReport(info, XboardDialect{mode().protocol2Output != 0, mode().xboardMode != 0}, output);
 }
 
 SearchProgress searchProgress(const SearchContext& ctx) {
@@ -274,7 +274,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     };
     // An analysis from its start: a search of the engine's own move that
     // analysis took over has a game's limits, not the analysis's.
-    const bool analysing = analyzeMode;
+    const bool analysing = mode().analyzeMode;
     bool limitReached = false;
     rootScore = kNoScore;
     int bestEver = kNoScore;
@@ -294,7 +294,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         if (speaks) reportResult(ctx, bestMove, rootScore, summary);
     };
 
-    if (n == 1 && crazyhouse && !analyzeMode) {
+    if (n == 1 && crazyhouse && !mode().analyzeMode) {
         bestMove = list[0];
         result(false);
         return;
@@ -365,7 +365,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
 
     // Every return to the root position inside the search scores as a draw
     // weighted by the rating difference.
-    if (!analyzeMode) ttStore(ctx.board, 32, kNoMove, -ratingDiff, kNoScore, -kNoScore);
+    if (!mode().analyzeMode) ttStore(ctx.board, 32, kNoMove, -mode().ratingDiff, kNoScore, -kNoScore);
 
     if (options.standalone)
         ctx.times.allotted = kNoTimeLimit;
@@ -431,7 +431,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         sortMovesByScore(list, ctx.root.scores, n);
         if (!stopSearch) ctx.analysis.depthSearched = ctx.root.iterationDepth;
 
-        if (!analyzeMode && (!sitting() || pondering)) {
+        if (!mode().analyzeMode && (!sitting() || pondering)) {
             if (rootScore > kMateScoreBound || rootScore < -kMateScoreBound || ctx.root.scores[1] < -mateScore(3))
                 stopSearch = 1;
         }
@@ -439,11 +439,11 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     }
 
     // When everything looks lost, play the move that once had the best score.
-    if (rootScore <= -10000 && isRealMove(bestMoveEver) && !analyzeMode) bestMove = bestMoveEver;
+    if (rootScore <= -10000 && isRealMove(bestMoveEver) && !mode().analyzeMode) bestMove = bestMoveEver;
     if (!analysing && speaks) tellPartnerNeeds(ctx, bestMove, rootScore);
 
     // A game's move search closes with its last line and the summary.
-    const bool summary = speaks && !searchAgain && !analyzeMode && !forceMode;
+    const bool summary = speaks && !searchAgain && !mode().analyzeMode && !mode().forceMode;
     if (summary) {
         thinkingOutput(ctx, rootScore);
         ctx.times.end = nowMs();
@@ -453,6 +453,6 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
 
     // The analysis waits for the command that asks for a new one (the main
     // loop starts no search meanwhile), unless one came while it ran.
-    if (analysing && analyzeMode && ctx.analysis.current && limitReached) ctx.analysis.done = true;
-    if (forceMode && ctx.root.iterationDepth >= 32 && !options.standalone) waitForInput();
+    if (analysing && mode().analyzeMode && ctx.analysis.current && limitReached) ctx.analysis.done = true;
+    if (mode().forceMode && ctx.root.iterationDepth >= 32 && !options.standalone) waitForInput();
 }

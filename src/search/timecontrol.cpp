@@ -88,7 +88,8 @@ struct Decision {
 };
 
 bool engineOnMove() {
-    return gameInProgress && !forceMode && !analyzeMode && gameBoard.getSideToMove() == gameBoard.getEngineColour();
+    return mode().gameInProgress && !mode().forceMode && !mode().analyzeMode &&
+           gameBoard.getSideToMove() == gameBoard.getEngineColour();
 }
 
 bool noPiecesComing() { return partnerDead || partnerSitting; }
@@ -331,7 +332,7 @@ bool timeIsUp(const SearchContext& ctx, const Board& b) { return double(nowMs())
 int moveTimeBudget(int ms) { return ms > 60 ? ms - 30 : ms / 2 + 1; }
 
 void allocateTime(SearchContext& ctx) {
-    if (params().sd != 0 || analyzeMode) {
+    if (params().sd != 0 || mode().analyzeMode) {
         ctx.times.allotted = kNoTimeLimit;
         return;
     }

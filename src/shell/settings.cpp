@@ -7,20 +7,8 @@
 #include "shell/clock.h"
 #include "shell/console.h"
 
-int xboardMode = 0;
-int gameInProgress = 0;
-int forceMode = 0;
-int analyzeMode = 0;
-int ponderAllowed = 1;
+GameMode settings_detail::gameMode;
 int crazyhouse = 1;
-int gameEndSent = 0;
-int learning = 0;
-int ratingDiff = 0;
-int hasPartner = 0;
-char partnerName[kNameSize] = "";
-char personalityNames[kMaxPersonalities][kNameSize] = {};
-int personalityCount = 0;
-int protocol2Output = 0;
 
 EngineParams settings_detail::engineParams;
 
@@ -176,20 +164,8 @@ void resetParameters() {
 }
 
 void resetAllSettings() {
-    xboardMode = 0;
-    gameInProgress = 0;
-    forceMode = 0;
-    analyzeMode = 0;
-    ponderAllowed = 1;
+    editMode() = GameMode{};
     crazyhouse = 1;
-    gameEndSent = 0;
-    learning = 0;
-    ratingDiff = 0;
-    hasPartner = 0;
-    partnerName[0] = '\0';
-    std::memset(personalityNames, 0, sizeof personalityNames);
-    personalityCount = 0;
-    protocol2Output = 0;
     editParams() = EngineParams{};
     stopSearch = searchAgain = moveNow = pondering = 0;
     learnHorizon = 0;

@@ -8,27 +8,45 @@
 
 #include "board/types.h"
 
-// Modes and game state.
-extern int xboardMode;
-extern int gameInProgress;
-extern int forceMode;
-extern int analyzeMode;
-extern int ponderAllowed;
-extern int crazyhouse;       // rules in force: 1 crazyhouse, 0 bughouse
-extern int gameEndSent;
-extern int learning;
-extern int ratingDiff;
-extern int hasPartner;
+// The game's modes as the front ends set them: xboard or not, a game in
+// progress, force, analysis, pondering allowed, the partner, the personality
+// files, protocol 2's dialect, learning and the rating difference. The
+// protocol layer owns them; the layers below read them through mode(), and
+// only the protocol layer, start-up and the two game-level writers below it
+// (the board reset leaves force mode, the game-level move ends a game that
+// is over) change them through editMode().
 constexpr int kNameSize = 512;
-extern char partnerName[kNameSize];
 constexpr int kMaxPersonalities = 10;
-extern char personalityNames[kMaxPersonalities][kNameSize];
-extern int personalityCount;
-// On while xboard protocol 2 is spoken. The protocol layer sets it with the
-// level (the layers below cannot see the level): protocol-2 GUIs read a line
-// only up to its "\n" and a mate as 100000 + N, so the search ends every line
-// with "\n" and writes mate scores that way while it is on.
-extern int protocol2Output;
+struct GameMode {
+    int xboardMode = 0;
+    int gameInProgress = 0;
+    int forceMode = 0;
+    int analyzeMode = 0;
+    int ponderAllowed = 1;
+    int gameEndSent = 0;
+    // "learn" switched the learn table on; and the rating difference ("rating"),
+    // the search's draw score and the learn table's weight. Neither is a tuned
+    // parameter: a new game's personality reset leaves them alone.
+    int learning = 0;
+    int ratingDiff = 0;
+    int hasPartner = 0;
+    char partnerName[kNameSize] = "";
+    char personalityNames[kMaxPersonalities][kNameSize] = {};
+    int personalityCount = 0;
+    // On while xboard protocol 2 is spoken. The protocol layer sets it with the
+    // level (the layers below cannot see the level): protocol-2 GUIs read a line
+    // only up to its "\n" and a mate as 100000 + N, so the search ends every line
+    // with "\n" and writes mate scores that way while it is on.
+    int protocol2Output = 0;
+};
+
+namespace settings_detail {
+extern GameMode gameMode;
+}
+inline const GameMode& mode() { return settings_detail::gameMode; }
+inline GameMode& editMode() { return settings_detail::gameMode; }
+
+extern int crazyhouse;       // rules in force: 1 crazyhouse, 0 bughouse
 
 // Engine parameters, named by the commands that set them. One instance, read
 // through params() (a reference to it, as cheap as a plain global on the hot
@@ -38,7 +56,9 @@ struct EngineParams {
     // The bound of every value a command tunes: a value read from a line
     // is held within it, clear of the mate scores.
     static constexpr int kTuningLimit = 10000;
-    static constexpr int bounded(int v) { return v > kTuningLimit ? kTuningLimit : v < -kTuningLimit ? -kTuningLimit : v; }
+    static constexpr int bounded(int v) {
+        return v > kTuningLimit ? kTuningLimit : v < -kTuningLimit ? -kTuningLimit : v;
+    }
 
     int sd = 0;
     int st = 0;  // milliseconds each move may take; 0: the clocks decide

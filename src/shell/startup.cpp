@@ -62,10 +62,10 @@ void runCommandFile(const char* name) {
 }
 
 void setStartUpGameState() {
-    forceMode = 1;
-    gameInProgress = 0;
-    hasPartner = 0;
-    ponderAllowed = 1;
+    editMode().forceMode = 1;
+    editMode().gameInProgress = 0;
+    editMode().hasPartner = 0;
+    editMode().ponderAllowed = 1;
     resetGameBoard();
     useCrazyhouseRules(gameBoard);
     crazyhouse = 1;
@@ -93,8 +93,8 @@ void initialiseEngine(SearchContext& ctx) {
 }
 
 void sendGameEnd() {
-    if (hasPartner || analyzeMode || gameEndSent) return;
-    gameEndSent = 1;
+    if (mode().hasPartner || mode().analyzeMode || mode().gameEndSent) return;
+    editMode().gameEndSent = 1;
     output("tellics gameend1\n");
     output("tellics gameend2\n");
     output("tellics gameend3\n");
@@ -102,22 +102,22 @@ void sendGameEnd() {
 }
 
 void moveOrWait(SearchContext& ctx) {
-    if (xboardMode && !gameInProgress) {
+    if (mode().xboardMode && !mode().gameInProgress) {
         sendGameEnd();
         return;
     }
-    if (!gameInProgress || forceMode) return;
+    if (!mode().gameInProgress || mode().forceMode) return;
     // A full game record takes no move of either side: the game ends here
     // instead of searching for a move that cannot be played. Analysis goes on.
-    if (!gameHasRoom() && !analyzeMode) {
+    if (!gameHasRoom() && !mode().analyzeMode) {
         claimDrawAtCapacity();
         return;
     }
     if (gameBoard.getSideToMove() == gameBoard.getEngineColour()) {
-        if (analyzeMode && analysisFinished(ctx)) return;
+        if (mode().analyzeMode && analysisFinished(ctx)) return;
         Move m = kNoMove;
         chooseMove(ctx, m);
-        if (isRealMove(m) && gameInProgress && !forceMode && !analyzeMode) playMove(m, 1);
+        if (isRealMove(m) && mode().gameInProgress && !mode().forceMode && !mode().analyzeMode) playMove(m, 1);
         return;
     }
     if (!crazyhouse) {
@@ -130,7 +130,7 @@ void moveOrWait(SearchContext& ctx) {
         ctx.times.allotted = kNoTimeLimit;
         return;
     }
-    if (gameBoard.getPly() != 1 && ponderAllowed && !analyzeMode) ponder(ctx);
+    if (gameBoard.getPly() != 1 && mode().ponderAllowed && !mode().analyzeMode) ponder(ctx);
 }
 
 void mainLoopIteration(SearchContext& ctx) {

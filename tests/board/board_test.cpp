@@ -86,7 +86,7 @@ TEST_F(ResetTest, InitialAttackCounts) {
 
 TEST_F(ResetTest, ClearsPerGameFlagsAndAdvancesTableAge) {
     Board& b = board();
-    forceMode = partnerSitting = sitRequested = engineSitting = 1;
+    editMode().forceMode = partnerSitting = sitRequested = engineSitting = 1;
     sittingAnnounced = partnerSaidGo = 1;
     partnerDead = partnerWantsFast = partnerForbids[kKnight] = partnerWants[kQueen] = 1;
     learnHorizon = -7;
@@ -95,7 +95,7 @@ TEST_F(ResetTest, ClearsPerGameFlagsAndAdvancesTableAge) {
         b.resetBoard();
         EXPECT_EQ(ttAge, (start + 1) % 8);
     }
-    EXPECT_EQ(forceMode, 0);
+    EXPECT_EQ(mode().forceMode, 0);
     EXPECT_EQ(partnerSitting, 0);
     EXPECT_EQ(sitRequested, 0);
     EXPECT_EQ(engineSitting, 0);

@@ -14,9 +14,9 @@ protected:
         gameBoard.resetBoard();
         useCrazyhouseRules(gameBoard);
         crazyhouse = 1;
-        analyzeMode = 0;
-        gameInProgress = 1;
-        forceMode = 0;
+        editMode().analyzeMode = 0;
+        editMode().gameInProgress = 1;
+        editMode().forceMode = 0;
         ttAge = 3;
         freezeClock(1000);
     }
@@ -35,7 +35,7 @@ TEST_F(GameTest, PlaysALegalMoveAnnouncesStampsAndAgesTheTable) {
     EXPECT_EQ(gameBoard.pieceAt(sq("e4")), kPawn);
     EXPECT_EQ(gameBoard.clockStamp, 1250.0);
     EXPECT_EQ(ttAge, 4);
-    EXPECT_EQ(gameInProgress, 1);
+    EXPECT_EQ(mode().gameInProgress, 1);
 
     capturedOutput().clear();
     EXPECT_EQ(playText("e7e5", 0), 0);  // not announced
@@ -90,28 +90,28 @@ TEST_F(GameTest, MateEndsTheGameWithTheWinnersResult) {
             capturedOutput().clear();
             ASSERT_EQ(playText(m, 1), 0) << m;
             if (++i < int(c.moves.size())) {
-                EXPECT_EQ(gameInProgress, 1);
+                EXPECT_EQ(mode().gameInProgress, 1);
             }
         }
         char last[kMoveTextSize];
         moveToText(gameBoard.moves[gameBoard.getPly() - 1], last);
         EXPECT_EQ(capturedOutput(), std::string("move ") + last + "\n" + c.result);
-        EXPECT_EQ(gameInProgress, 0);
-        EXPECT_EQ(forceMode, 1);
+        EXPECT_EQ(mode().gameInProgress, 0);
+        EXPECT_EQ(mode().forceMode, 1);
     }
 }
 
 TEST_F(GameTest, NoMateAnnouncedWhileAnalysingOrWhenADropCouldBlock) {
     // Analysis: the mate is played but the game goes on.
-    analyzeMode = 1;
+    editMode().analyzeMode = 1;
     for (const char* m : {"f2f3", "e7e5", "g2g4"}) {
         ASSERT_EQ(playText(m), 0);
     }
     capturedOutput().clear();
     EXPECT_EQ(playText("d8h4"), 0);
     EXPECT_EQ(capturedOutput(), "");
-    EXPECT_EQ(gameInProgress, 1);
-    EXPECT_EQ(forceMode, 0);
+    EXPECT_EQ(mode().gameInProgress, 1);
+    EXPECT_EQ(mode().forceMode, 0);
 
     // Bughouse: a distant check with no legal move is not mate.
     SetUp();
@@ -121,7 +121,7 @@ TEST_F(GameTest, NoMateAnnouncedWhileAnalysingOrWhenADropCouldBlock) {
         ASSERT_EQ(playText(m), 0);
     }
     EXPECT_EQ(capturedOutput(), "");
-    EXPECT_EQ(gameInProgress, 1);
+    EXPECT_EQ(mode().gameInProgress, 1);
     crazyhouse = 1;
 }
 

@@ -19,8 +19,8 @@ Board gameBefore;
 // The settings and counters of a game that a bench must leave as they were.
 std::vector<double> gameSettings() {
     return {double(params().sd),          double(params().capext),       double(params().checkext),   double(params().forceext),
-            double(params().nullreduct),  double(crazyhouse),   double(forceMode),  double(gameInProgress),
-            double(analyzeMode), double(ponderAllowed), double(learning),  double(ratingDiff),
+            double(params().nullreduct),  double(crazyhouse),   double(mode().forceMode),  double(mode().gameInProgress),
+            double(mode().analyzeMode), double(mode().ponderAllowed), double(mode().learning),  double(mode().ratingDiff),
             double(stopSearch),  double(searchAgain),  double(moveNow),    double(pondering),
             double(ctx().counters.searches), double(ctx().counters.quiesces), double(ctx().counters.ttHits),
             ctx().times.allotted,
@@ -118,7 +118,7 @@ TEST_F(BenchCommandTest, ABenchAskedForWhileTheEnginePondersIsRefused) {
     ponder(ctx());  // ends on "force"
     EXPECT_NE(captured.find("Error (not while searching or analysing): bench\n"), std::string::npos) << captured;
     EXPECT_EQ(captured.find("bench:"), std::string::npos) << captured;
-    EXPECT_EQ(forceMode, 1);
+    EXPECT_EQ(mode().forceMode, 1);
     EXPECT_EQ(queuedLineCount(), 0);
     expectGameKept();
 }

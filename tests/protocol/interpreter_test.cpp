@@ -30,65 +30,65 @@ class InterpreterTest : public EngineTest {};
 TEST_F(InterpreterTest, DispatchTable) {
     const std::vector<Case> cases = {
         // Empty and blank lines.
-        {"empty line", {}, "", "", [] { EXPECT_EQ(gameInProgress, 0); }},
-        {"blank line", {}, "  \t \r", "", [] { EXPECT_EQ(gameInProgress, 0); }},
+        {"empty line", {}, "", "", [] { EXPECT_EQ(mode().gameInProgress, 0); }},
+        {"blank line", {}, "  \t \r", "", [] { EXPECT_EQ(mode().gameInProgress, 0); }},
         {"file line with newline only", {}, "\n", "", [] {}},
 
         // Protocol words the engine takes no notice of.
         {"beep", {}, "beep", "", [] {}},
         {"random", {"variant crazyhouse"}, "random", "", [] { EXPECT_EQ(gameBoard.getPly(), 1); }},
         {"bogus", {}, "bogus 1 2", "", [] {}},
-        {"draw", {"variant crazyhouse"}, "draw", "", [] { EXPECT_EQ(gameInProgress, 1); }},
+        {"draw", {"variant crazyhouse"}, "draw", "", [] { EXPECT_EQ(mode().gameInProgress, 1); }},
         {"zchall", {}, "zchall x", "", [] {}},
         {"name", {}, "name Opponent", "", [] {}},
         {"set", {}, "set x y", "", [] {}},
         {"iset", {}, "iset x y", "", [] {}},
         {"post", {}, "post", "", [] {}},
         {"computer", {}, "computer", "", [] {}},
-        {"protover", {}, "protover 2", "", [] { EXPECT_EQ(xboardMode, 0); }},
+        {"protover", {}, "protover 2", "", [] { EXPECT_EQ(mode().xboardMode, 0); }},
         {"keywords are case-sensitive", {}, "Beep", "Illegal move: Beep\n", [] {}},
 
-        {"xboard", {}, "xboard", "", [] { EXPECT_EQ(xboardMode, 1); }},
+        {"xboard", {}, "xboard", "", [] { EXPECT_EQ(mode().xboardMode, 1); }},
         {"analyze", {}, "analyze", "", [] {
-             EXPECT_EQ(forceMode, 0);
-             EXPECT_EQ(analyzeMode, 1);
+             EXPECT_EQ(mode().forceMode, 0);
+             EXPECT_EQ(mode().analyzeMode, 1);
              EXPECT_EQ(gameBoard.getEngineColour(), kBlack);  // does not follow the side to move itself
          }},
-        {"hard", {"easy"}, "hard", "", [] { EXPECT_EQ(ponderAllowed, 1); }},
-        {"easy", {}, "easy", "", [] { EXPECT_EQ(ponderAllowed, 0); }},
+        {"hard", {"easy"}, "hard", "", [] { EXPECT_EQ(mode().ponderAllowed, 1); }},
+        {"easy", {}, "easy", "", [] { EXPECT_EQ(mode().ponderAllowed, 0); }},
 
         // "result" by prefix.
         {"result", {"variant crazyhouse"}, "result 1-0 {White mates}", "", [] {
-             EXPECT_EQ(gameInProgress, 0);
+             EXPECT_EQ(mode().gameInProgress, 0);
              EXPECT_EQ(stopSearch, 1);
              EXPECT_EQ(moveNow, 1);
              EXPECT_EQ(searchAgain, 0);
              EXPECT_EQ(engineSitting, 0);
          }, [] { engineSitting = 1; sittingAnnounced = 1; searchAgain = 1; }},
-        {"results is result", {"variant crazyhouse"}, "results", "", [] { EXPECT_EQ(gameInProgress, 0); }},
+        {"results is result", {"variant crazyhouse"}, "results", "", [] { EXPECT_EQ(mode().gameInProgress, 0); }},
         {"resultant is result", {"variant crazyhouse"}, "resultant 0-1", "", [] {
-             EXPECT_EQ(gameInProgress, 0);
+             EXPECT_EQ(mode().gameInProgress, 0);
          }},
         {"resul is a move", {"variant crazyhouse"}, "resul", "Illegal move: resul\n", [] {
-             EXPECT_EQ(gameInProgress, 1);
+             EXPECT_EQ(mode().gameInProgress, 1);
          }},
         {"result without learning keeps the game", {"variant crazyhouse", "e2e4", "e7e5"}, "result 1-0", "",
          [] { EXPECT_EQ(gameBoard.getPly(), 3); }},
 
-        {"new starts no game", {}, "new", "", [] { EXPECT_EQ(gameInProgress, 0); }},
-        {"accept", {}, "accept", "", [] { EXPECT_EQ(gameInProgress, 0); }},
+        {"new starts no game", {}, "new", "", [] { EXPECT_EQ(mode().gameInProgress, 0); }},
+        {"accept", {}, "accept", "", [] { EXPECT_EQ(mode().gameInProgress, 0); }},
 
         // New games.
         {"variant crazyhouse", {}, "variant crazyhouse", " \n", [] {
-             EXPECT_EQ(gameInProgress, 1);
+             EXPECT_EQ(mode().gameInProgress, 1);
              EXPECT_EQ(crazyhouse, 1);
-             EXPECT_EQ(forceMode, 0);
-             EXPECT_EQ(gameEndSent, 0);
+             EXPECT_EQ(mode().forceMode, 0);
+             EXPECT_EQ(mode().gameEndSent, 0);
              EXPECT_EQ(gameBoard.getEngineColour(), kBlack);
              EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
              EXPECT_EQ(stopSearch, 1);
              EXPECT_EQ(moveNow, 1);
-         }, [] { gameEndSent = 1; }},
+         }, [] { editMode().gameEndSent = 1; }},
         {"variant bughouse", {}, "variant bughouse", " \n", [] {
              EXPECT_EQ(crazyhouse, 0);
              EXPECT_EQ(gameBoard.makeHook, &makeBughouse);
@@ -120,27 +120,27 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"a personality that resets does not recurse", {"personality resetting"}, "reset",
          " \n Personality: resetting \n", [] {
              EXPECT_EQ(commandFilesRun.size(), 1u);
-             EXPECT_EQ(gameInProgress, 1);
+             EXPECT_EQ(mode().gameInProgress, 1);
          }},
 
         // Partner.
         {"partner announced", {}, "partner bob",
          std::string(kIntro) + "tellics set formula f4 && f1 \ntellics unseek\n", [] {
-             EXPECT_STREQ(partnerName, "bob");
-             EXPECT_EQ(hasPartner, 1);
+             EXPECT_STREQ(mode().partnerName, "bob");
+             EXPECT_EQ(mode().hasPartner, 1);
          }},
-        {"same partner twice greets once", {"partner bob"}, "partner bob", "", [] { EXPECT_EQ(hasPartner, 1); }},
+        {"same partner twice greets once", {"partner bob"}, "partner bob", "", [] { EXPECT_EQ(mode().hasPartner, 1); }},
         {"another partner", {"partner bob"}, "partner alice",
          std::string(kIntro) + "tellics set formula f4 && f1 \ntellics unseek\n", [] {
-             EXPECT_STREQ(partnerName, "alice");
+             EXPECT_STREQ(mode().partnerName, "alice");
          }},
         {"partner handle after a bell", {}, "partner \abob",
          std::string(kIntro) + "tellics set formula f4 && f1 \ntellics unseek\n", [] {
-             EXPECT_STREQ(partnerName, "bob");
+             EXPECT_STREQ(mode().partnerName, "bob");
          }},
         {"partner cleared", {"partner bob"}, "partner", "tellics set formula f4 && f2\n", [] {
-             EXPECT_STREQ(partnerName, "");
-             EXPECT_EQ(hasPartner, 0);
+             EXPECT_STREQ(mode().partnerName, "");
+             EXPECT_EQ(mode().hasPartner, 0);
          }},
 
         {"move now", {"variant crazyhouse"}, "?", "", [] {
@@ -151,38 +151,38 @@ TEST_F(InterpreterTest, DispatchTable) {
          }, [] { engineSitting = 1; sittingAnnounced = 1; pondering = 1; stopSearch = 0; moveNow = 0; }},
 
         {"resign as Black", {"variant crazyhouse"}, "resign", "0-1 {White Resigns}\n", [] {
-             EXPECT_EQ(gameInProgress, 0);
+             EXPECT_EQ(mode().gameInProgress, 0);
          }},
         {"resign as White", {"variant crazyhouse", "black"}, "resign", "1-0 {Black Resigns}\n", [] {
-             EXPECT_EQ(gameInProgress, 0);
+             EXPECT_EQ(mode().gameInProgress, 0);
          }},
 
         {"personality", {}, "personality aggressive", "found personality\n", [] {
-             EXPECT_EQ(personalityCount, 1);
-             EXPECT_STREQ(personalityNames[0], "aggressive");
+             EXPECT_EQ(mode().personalityCount, 1);
+             EXPECT_STREQ(mode().personalityNames[0], "aggressive");
          }},
         {"an eleventh personality is not kept",
          {"personality p0", "personality p1", "personality p2", "personality p3", "personality p4",
           "personality p5", "personality p6", "personality p7", "personality p8", "personality p9"},
          "personality p10", "found personality\n", [] {
-             EXPECT_EQ(personalityCount, 10);
-             EXPECT_STREQ(personalityNames[9], "p9");
+             EXPECT_EQ(mode().personalityCount, 10);
+             EXPECT_STREQ(mode().personalityNames[9], "p9");
          }},
 
         {"tellics passes word 2 only", {}, "tellics whisper hello there", "\ntellics whisper\n", [] {}},
         {"tellics alone", {}, "tellics", "\ntellics \n", [] {}},
 
-        {"rating", {}, "rating 2100 1900", "", [] { EXPECT_EQ(ratingDiff, 200); }},
-        {"rating without opponent", {}, "rating 1800", "", [] { EXPECT_EQ(ratingDiff, 1800); }},
+        {"rating", {}, "rating 2100 1900", "", [] { EXPECT_EQ(mode().ratingDiff, 200); }},
+        {"rating without opponent", {}, "rating 1800", "", [] { EXPECT_EQ(mode().ratingDiff, 1800); }},
         // Absurd ratings and tuning values are held at 10000 either way: beyond
         // that the evaluation, the material balance and the depth arithmetic
         // overflow.
-        {"rating does not overflow", {}, "rating 2147483647 -2147483648", "", [] { EXPECT_EQ(ratingDiff, 10000); }},
+        {"rating does not overflow", {}, "rating 2147483647 -2147483648", "", [] { EXPECT_EQ(mode().ratingDiff, 10000); }},
         {"rating does not overflow downwards", {}, "rating -2147483648 2147483647", "", [] {
-             EXPECT_EQ(ratingDiff, -10000);
+             EXPECT_EQ(mode().ratingDiff, -10000);
          }},
-        {"rating difference held at the bound", {}, "rating 9000 -9000", "", [] { EXPECT_EQ(ratingDiff, 10000); }},
-        {"rating difference at the bound", {}, "rating 6000 -4000", "", [] { EXPECT_EQ(ratingDiff, 10000); }},
+        {"rating difference held at the bound", {}, "rating 9000 -9000", "", [] { EXPECT_EQ(mode().ratingDiff, 10000); }},
+        {"rating difference at the bound", {}, "rating 6000 -4000", "", [] { EXPECT_EQ(mode().ratingDiff, 10000); }},
 
         // Numbers: sign, digits to the first non-digit, 0 without digits.
         {"sd", {}, "sd 5", "", [] { EXPECT_EQ(params().sd, 5); }},
@@ -258,14 +258,14 @@ TEST_F(InterpreterTest, DispatchTable) {
 
         // go.
         {"go without a game", {}, "go", "", [] {
-             EXPECT_EQ(forceMode, 1);
-             EXPECT_EQ(analyzeMode, 1);
+             EXPECT_EQ(mode().forceMode, 1);
+             EXPECT_EQ(mode().analyzeMode, 1);
              EXPECT_EQ(searchAgain, 0);
              EXPECT_EQ(gameBoard.getEngineColour(), kBlack);
-         }, [] { forceMode = 1; analyzeMode = 1; }},
+         }, [] { editMode().forceMode = 1; editMode().analyzeMode = 1; }},
         {"go", {"variant crazyhouse", "analyze"}, "go", "", [] {
-             EXPECT_EQ(forceMode, 0);
-             EXPECT_EQ(analyzeMode, 0);
+             EXPECT_EQ(mode().forceMode, 0);
+             EXPECT_EQ(mode().analyzeMode, 0);
              EXPECT_EQ(gameBoard.getEngineColour(), kWhite);
              EXPECT_EQ(stopSearch, 1);
              EXPECT_EQ(searchAgain, 1);
@@ -303,18 +303,18 @@ TEST_F(InterpreterTest, DispatchTable) {
 
         // force.
         {"force in a game", {"variant crazyhouse"}, "force", "", [] {
-             EXPECT_EQ(forceMode, 1);
+             EXPECT_EQ(mode().forceMode, 1);
              EXPECT_EQ(searchAgain, 1);  // restartThinking
              EXPECT_EQ(stopSearch, 1);
          }},
         {"force while analysing", {"variant crazyhouse", "analyze"}, "force", "", [] {
-             EXPECT_EQ(forceMode, 1);
-             EXPECT_EQ(analyzeMode, 0);
+             EXPECT_EQ(mode().forceMode, 1);
+             EXPECT_EQ(mode().analyzeMode, 0);
              EXPECT_EQ(searchAgain, 0);
              EXPECT_EQ(stopSearch, 1);
          }},
         {"force without a game", {}, "force", "", [] {
-             EXPECT_EQ(forceMode, 1);
+             EXPECT_EQ(mode().forceMode, 1);
              EXPECT_EQ(searchAgain, 0);
              EXPECT_EQ(stopSearch, 0);
          }},
@@ -344,8 +344,8 @@ TEST_F(InterpreterTest, DispatchTable) {
          }},
 
         // ptell.
-        {"ptell hi", {}, "ptell hi", "tellics ptell hi!\n", [] { EXPECT_EQ(hasPartner, 1); }},
-        {"ptell OK,", {}, "ptell OK, thanks", "", [] { EXPECT_EQ(hasPartner, 1); }},
+        {"ptell hi", {}, "ptell hi", "tellics ptell hi!\n", [] { EXPECT_EQ(mode().hasPartner, 1); }},
+        {"ptell OK,", {}, "ptell OK, thanks", "", [] { EXPECT_EQ(mode().hasPartner, 1); }},
         {"ptell containing OK,", {}, "ptell fine,OK,fine x", "", [] {}},
         {"ptell Sorry", {}, "ptell Sorry , I didn't understand", "", [] {}},
         {"ptell containing Sorry", {}, "ptell xSorryx y", "", [] {}},
@@ -354,7 +354,7 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"ptell one word not understood", {}, "ptell what", "tellics ptell Sorry , I didn't understand what \n",
          [] {}},
         {"ptell in a crazyhouse game", {"variant crazyhouse"}, "ptell what now", "", [] {
-             EXPECT_EQ(hasPartner, 1);
+             EXPECT_EQ(mode().hasPartner, 1);
          }},
 
         // Moves.
@@ -515,7 +515,7 @@ TEST_F(InterpreterTest, DialogueThroughTheInputQueue) {
     pollInput();
     EXPECT_EQ(captured, std::string(kGreeting) + "Illegal move: e2e5\n");
     EXPECT_EQ(gameBoard.getPly(), 3);
-    EXPECT_EQ(forceMode, 1);
+    EXPECT_EQ(mode().forceMode, 1);
 }
 
 }  // namespace

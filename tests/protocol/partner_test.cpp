@@ -159,7 +159,7 @@ TEST_F(EngineTest, PartnerTellTable) {
 TEST_F(EngineTest, PartnerTellsThroughTheInterpreter) {
     run("variant bughouse");
     EXPECT_EQ(run("ptell sit"), "tellics ptell sitting\n");
-    EXPECT_EQ(hasPartner, 1);
+    EXPECT_EQ(mode().hasPartner, 1);
     EXPECT_EQ(run("ptell e7e5"), "");
     EXPECT_EQ(partnerMove, textToMove(gameBoard, "e7e5"));
     EXPECT_EQ(run("ptell flag"), "tellics flag\n");

@@ -202,7 +202,7 @@ TEST_F(UciTest, GoDepthAnswersOneLegalBestmoveAndNothingOfTheXboardDialect) {
             EXPECT_EQ(l.rfind("bestmove ", 0), 0u) << l;
     }
     EXPECT_EQ(params().sd, 0);  // the depth limit was for this go only
-    EXPECT_EQ(gameInProgress, 0);
+    EXPECT_EQ(mode().gameInProgress, 0);
 }
 
 TEST_F(UciTest, InfoLinesCarryALegalPrincipalVariation) {
@@ -409,7 +409,7 @@ TEST_F(UciTest, UcinewgameAndQuit) {
     line("position startpos moves e2e4");
     line("ucinewgame");
     EXPECT_EQ(gameBoard.getPly(), 1);
-    EXPECT_EQ(gameInProgress, 0);
+    EXPECT_EQ(mode().gameInProgress, 0);
     line("quit");
     EXPECT_EQ(exitStatus, 0);
 }

@@ -26,7 +26,7 @@ TEST_F(BenchTest, RepeatedBenchesCountTheSameWhateverRanBetween) {
     editParams().capext = 3;
     editParams().nullreduct = 1;
     editParams().pieceValue[kQueen] = 500;
-    ratingDiff = 300;
+    editMode().ratingDiff = 300;
     partnerDead = 1;
     partnerForbids[kKnight] = 3;
     int score = 0;
@@ -52,7 +52,7 @@ TEST_F(BenchTest, RepeatedBenchesCountTheSameWhateverRanBetween) {
     EXPECT_EQ(params().capext, 3);
     EXPECT_EQ(params().nullreduct, 1);
     EXPECT_EQ(params().pieceValue[kQueen], 500);
-    EXPECT_EQ(ratingDiff, 300);
+    EXPECT_EQ(mode().ratingDiff, 300);
     EXPECT_EQ(partnerDead, 1);
     EXPECT_EQ(partnerForbids[kKnight], 3);
     EXPECT_EQ(params().sd, 7);
@@ -72,7 +72,7 @@ TEST_F(BenchTest, TheCommandSearchesOnlyAtADepthItAcceptsAndOnlyWhenNothingElseS
         {"not a number", "9x", "Error (bench depth must be 2 to 32): 9x\n", nullptr},
         {"negative", "-4", "Error (bench depth must be 2 to 32): -4\n", nullptr},
         {"while pondering", "2", "Error (not while searching or analysing): bench\n", &pondering},
-        {"in analysis", "2", "Error (not while searching or analysing): bench\n", &analyzeMode},
+        {"in analysis", "2", "Error (not while searching or analysing): bench\n", &editMode().analyzeMode},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,7 +23,7 @@ TEST_F(RootSearch, SingleLegalMoveInCrazyhouseIsPlayedWithoutSearch) {
 TEST_F(RootSearch, SingleLegalMoveIsSearchedInBughouseAndAnalysis) {
     for (int analysis : {0, 1}) {
         setPosition("7k/8/8/8/8/7N/6PP/r6K w - -", "", analysis == 1);
-        analyzeMode = analysis;
+        editMode().analyzeMode = analysis;
         captured.clear();
         int score = 0;
         Move best = searchToDepth(3, score);
@@ -112,7 +112,7 @@ TEST_F(RootSearch, SdStopsAtTheStartOfThatIteration) {
 // while less than 200 ms have passed, and no summary is written.
 TEST_F(RootSearch, AnalysisShowsEachIterationUpToSdWithoutSummary) {
     setPosition(kItalian);
-    analyzeMode = 1;
+    editMode().analyzeMode = 1;
     int score = 0;
     searchToDepth(4, score);
     EXPECT_EQ(captured.find("Found move"), std::string::npos);
@@ -173,7 +173,7 @@ TEST_F(RootSearch, FixedDepthSearchIsDeterministic) {
 
 TEST_F(RootSearch, MateAtTheRootEndsTheSearchWithoutKibitzForAShortMate) {
     setPosition("k7/8/1K6/8/8/8/8/7R w - -");
-    xboardMode = 1;
+    editMode().xboardMode = 1;
     int score = 0;
     Move best = searchToDepth(0, score);
     EXPECT_EQ(best, findLegalMove(gameBoard, "h1h8"));
@@ -214,8 +214,8 @@ TEST_F(RootSearch, ProtocolTwoShowsMatesAsMovesToMate) {
         for (int p2 : {0, 1}) {
             ttClear();
             setPosition(c.fen);
-            analyzeMode = 1;
-            protocol2Output = p2;
+            editMode().analyzeMode = 1;
+            editMode().protocol2Output = p2;
             captured.clear();
             int score = 0;
             searchToDepth(c.sd, score);
@@ -264,7 +264,7 @@ TEST_F(RootSearch, AnalysisIsFinishedOnceItHasSearchedToItsLimit) {
         startNewAnalysis(ctx());
         ttClear();
         setPosition(kItalian);
-        analyzeMode = c.analysis;
+        editMode().analyzeMode = c.analysis;
         static void (*action)() = nullptr;
         action = c.duringSearch;
         setLineHandler([](char*) {
@@ -280,7 +280,7 @@ TEST_F(RootSearch, AnalysisIsFinishedOnceItHasSearchedToItsLimit) {
     EXPECT_FALSE(analysisFinished(ctx()));
     // No move at all: nothing to search until something changes.
     setPosition("7k/6Q1/6K1/8/8/8/8/8 b - -");
-    analyzeMode = 1;
+    editMode().analyzeMode = 1;
     setLineHandler(countLine);
     feedInput(".\n");
     searchToDepth(4, score);
@@ -289,7 +289,7 @@ TEST_F(RootSearch, AnalysisIsFinishedOnceItHasSearchedToItsLimit) {
 
 TEST_F(RootSearch, RootEntryMakesRepetitionsScoreMinusRatingDiff) {
     setPosition(kItalian);
-    ratingDiff = 37;
+    editMode().ratingDiff = 37;
     int score = 0;
     searchToDepth(3, score);
     const TTEntry* e = ttProbe(ctx().board);
@@ -300,7 +300,7 @@ TEST_F(RootSearch, RootEntryMakesRepetitionsScoreMinusRatingDiff) {
 
     ttClear();
     setPosition(kItalian);
-    analyzeMode = 1;
+    editMode().analyzeMode = 1;
     searchToDepth(3, score);
     EXPECT_EQ(ttProbe(ctx().board), nullptr);
 }
@@ -323,7 +323,7 @@ TEST_F(RootSearch, ExactRootEntryStartsDeeperWithoutSearchingItsMoveAgain) {
 // counted, an exact root entry counts as the line that shows it.
 TEST_F(RootSearch, ProgressOfASearchThatIsOver) {
     setPosition(kItalian);
-    analyzeMode = 1;
+    editMode().analyzeMode = 1;
     int score = 0;
     searchToDepth(3, score);
     advanceClock(5000);
@@ -440,7 +440,7 @@ TEST_F(ThinkingOutput, LineFormatsWithPaddingAndTheNinthMoveMark) {
     };
     for (const Case& c : cases) {
         preparePv(c.pv);
-        analyzeMode = c.analysis;
+        editMode().analyzeMode = c.analysis;
         ctx().root.iterationDepth = 7;
         ctx().counters.searches = 4711;
         stopSearch = 0;
@@ -459,10 +459,10 @@ TEST_F(ThinkingOutput, LineFormatsWithPaddingAndTheNinthMoveMark) {
 // get one too, and nothing else in them changes.
 TEST_F(ThinkingOutput, ProtocolTwoEndsEveryAnalysisLineWithANewline) {
     preparePv("e2e4");
-    analyzeMode = 1;
+    editMode().analyzeMode = 1;
     ctx().root.iterationDepth = 7;
     ctx().counters.searches = 4711;
-    protocol2Output = 1;
+    editMode().protocol2Output = 1;
     for (int elapsed : {0, 150, 199, 200}) {
         ctx().times.lastThink = ctx().times.start = nowMs() - elapsed;
         captured.clear();
@@ -478,7 +478,7 @@ TEST_F(ThinkingOutput, ProtocolTwoCountsTheTimeFromTheSearchStart) {
     preparePv("e2e4");
     ctx().root.iterationDepth = 9;
     for (int p2 : {0, 1}) {
-        protocol2Output = p2;
+        editMode().protocol2Output = p2;
         ctx().times.start = nowMs() - 5000;
         ctx().times.lastThink = nowMs() - 1000;
         captured.clear();
@@ -500,7 +500,7 @@ TEST_F(ThinkingOutput, ProtocolTwoConvertsMateScoresOnly) {
     ctx().root.iterationDepth = 5;
     for (const Case& c : cases) {
         for (int p2 : {0, 1}) {
-            protocol2Output = p2;
+            editMode().protocol2Output = p2;
             ctx().times.lastThink = nowMs() - 1000;
             captured.clear();
             thinkingOutput(ctx(), c.score);
@@ -539,7 +539,7 @@ TEST_F(ThinkingOutput, FinalCrazyhouseOutputWhispersAndKibitzes) {
     };
     for (const Case& c : cases) {
         preparePv("e2e4");
-        xboardMode = c.xboard;
+        editMode().xboardMode = c.xboard;
         ctx().root.iterationDepth = 9;
         stopSearch = 1;
         crazyhouse = 1;
@@ -615,7 +615,7 @@ TEST_F(ThinkingOutput, ProtocolTwoStatusLineEndsWithANewline) {
     ctx().stack.moves[0][0] = findLegalMove(ctx().board, "g1f3");
     ctx().root.moveIndex = 0;
     ctx().counters.searches = 321;
-    protocol2Output = 1;
+    editMode().protocol2Output = 1;
     ctx().times.lastStatus = nowMs() - 4001;
     ctx().times.start = ctx().times.lastStatus - 201;
     ctx().times.lastThink = nowMs() - 5000;
@@ -635,8 +635,8 @@ TEST_F(ThinkingOutput, PollsWriteTheStatusLineOnlyWhileASearchRuns) {
         captured.clear();
     };
     setPosition(kItalian);
-    analyzeMode = 1;
-    gameInProgress = 1;
+    editMode().analyzeMode = 1;
+    editMode().gameInProgress = 1;
     int score = 0;
     searchToDepth(2, score);
     quietForFiveSeconds();
@@ -709,8 +709,8 @@ TEST_F(ThinkingOutput, PollPassWritesTheStatusLineOnlyWhileAnalysingAGame) {
     } cases[] = {{0, 0, false, false}, {1, 0, false, false}, {0, 1, false, false}, {1, 1, true, false},
                  {1, 1, false, true}};
     for (const auto& c : cases) {
-        analyzeMode = c.analyze;
-        gameInProgress = c.inGame;
+        editMode().analyzeMode = c.analyze;
+        editMode().gameInProgress = c.inGame;
         ctx().analysis.over = c.over;
         ctx().times.lastStatus = nowMs() - 5000;
         ctx().times.start = ctx().times.lastStatus - 1000;

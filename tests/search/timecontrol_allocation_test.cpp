@@ -70,7 +70,7 @@ TEST_F(TimeControlTest, DepthLimitOrAnalysisMeansNoLimit) {
     } cases[] = {{5, 0, 1}, {1, 0, 0}, {0, 1, 1}, {0, 1, 0}, {3, 1, 1}};
     for (const auto& c : cases) {
         editParams().sd = c.sd;
-        analyzeMode = c.analyze;
+        editMode().analyzeMode = c.analyze;
         crazyhouse = c.crazy;
         ctx().board.setEngineColour(kWhite);
         ctx().board.setClock(kWhite, 500);

@@ -129,7 +129,7 @@ protected:
     // gameBoard under the given rules at a FEN-like position, in a game in
     // which the engine plays the side to move.
     void setPosition(const char* fen, bool crazy) {
-        gameInProgress = 1;
+        editMode().gameInProgress = 1;
         resetPartnerTells();  // a new game: earlier tells do not hold back this one's
         crazyhouse = crazy ? 1 : 0;
         if (crazy)

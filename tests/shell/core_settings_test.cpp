@@ -91,10 +91,10 @@ TEST_F(Settings, TuningByNameIsHeldWithinTheBound) {
 }
 
 TEST_F(Settings, StartValuesOfModes) {
-    EXPECT_EQ(xboardMode, 0);
-    EXPECT_EQ(ponderAllowed, 1);
+    EXPECT_EQ(mode().xboardMode, 0);
+    EXPECT_EQ(mode().ponderAllowed, 1);
     EXPECT_EQ(crazyhouse, 1);
-    EXPECT_EQ(learning, 0);
+    EXPECT_EQ(mode().learning, 0);
     EXPECT_EQ(params().pieceValue[0], 0);
     EXPECT_EQ(params().pieceValue[6], 0);
     EXPECT_EQ(partnerMove, kNoMove);

@@ -170,7 +170,7 @@ TEST_F(LearnFile, LongAndGarbageFilesLoadOnlyTheTable) {
     loadLearnFile();
     EXPECT_TRUE(tablesHold(31));
     // Garbage is only data: probing and learning on it stay within the tables.
-    learning = 1;
+    editMode().learning = 1;
     crazyhouse = 1;
     static Board b;
     for (std::uint64_t i = 0; i < 100000; ++i) {
@@ -236,7 +236,7 @@ TEST_F(LearnFile, WithoutTablesNothingIsReadOrWritten) {
     EXPECT_EQ(saveLearnFile(), -1);
     loadLearnFile();
     EXPECT_FALSE(exists(kLearnFileName));
-    learning = 1;
+    editMode().learning = 1;
     crazyhouse = 1;
     static Board b;
     EXPECT_EQ(learnProbe(b), 0);
@@ -319,7 +319,7 @@ TEST_F(TableTest, ProbeGivesATenthOnlyInCrazyhouseWithLearning) {
         e.value = std::int16_t(c.stored);
         e.keyLow = std::uint32_t(key >> 16);
         e.keyHigh = std::uint16_t(key >> 48);
-        learning = c.learningOn;
+        editMode().learning = c.learningOn;
         crazyhouse = c.crazyhouseOn;
         static Board b;
         b.hashKey = c.sameKey ? key : key ^ (1ull << 50);
