@@ -254,7 +254,7 @@ void flushDeferredPongs() {
 }
 
 bool pongsHoldInput() {
-    return protocolLevel == 2 && owedPongsFull() && engineOnMove() && !engineSitting &&
+    return protocolLevel == 2 && owedPongsFull() && engineOnMove() && !partner().engineSitting &&
            moveDecisionsMade(engineSearch()) == decisionsWhenFull;
 }
 

@@ -380,8 +380,8 @@ void go(const char* args) {
     ponderMoveTime = g.ponder ? g.moveTime : -1;
     if (g.moveTime >= 0 && !g.ponder) moveDeadline = moveTimeDeadline(goStartMs, g.moveTime);
     gameBoard.copyBoard(ctx.board);
-    partnerMove = kNoMove;
-    moveNow = searchAgain = stopSearch = partnerSaidGo = 0;
+    editPartner().move = kNoMove;
+    moveNow = searchAgain = stopSearch = editPartner().saidGo = 0;
 
     Move best = kNoMove;
     int score = 0;

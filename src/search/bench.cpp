@@ -102,10 +102,8 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
     const Restored<int> keptCrazyhouse(crazyhouse), keptAnalyze(editMode().analyzeMode),
         keptLearning(editMode().learning), keptRating(editMode().ratingDiff);
     const Restored<EngineParams> keptParams(editParams());
-    const Restored<int> keptStop(stopSearch), keptAgain(searchAgain), keptMoveNow(moveNow), keptPonder(pondering),
-        keptEngineSitting(engineSitting), keptPartnerSitting(partnerSitting), keptGo(partnerSaidGo),
-        keptDead(partnerDead);
-    const Restored<int[7]> keptForbids(partnerForbids), keptWants(partnerWants);
+    const Restored<int> keptStop(stopSearch), keptAgain(searchAgain), keptMoveNow(moveNow), keptPonder(pondering);
+    const Restored<PartnerState> keptPartner(editPartner());
     const Restored<double> keptAllotted(ctx.times.allotted);
     const Restored<NodeCounters> keptCounters(ctx.counters);
     const Restored<std::uint64_t> keptNewSlots(ttNewSlotCount);
@@ -115,9 +113,10 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
     resetParameters();
     editParams().sd = depth;
     editMode().analyzeMode = editMode().learning = editMode().ratingDiff = pondering = 0;
-    engineSitting = partnerSitting = partnerSaidGo = partnerDead = 0;
-    std::memset(partnerForbids, 0, sizeof partnerForbids);
-    std::memset(partnerWants, 0, sizeof partnerWants);
+    PartnerState& p = editPartner();
+    p.engineSitting = p.sitting = p.saidGo = p.told.dead = 0;
+    std::memset(p.told.forbids, 0, sizeof p.told.forbids);
+    std::memset(p.told.wants, 0, sizeof p.told.wants);
 
     // The table's size is part of the result: the signature is for the default.
     outputf("bench: %d positions, depth %d, %llu MiB table\n", kPositionCount, depth,

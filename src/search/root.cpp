@@ -76,7 +76,7 @@ private:
 // table is used up it stops deepening and only waits for the command that
 // ends the sitting or the search.
 void waitWhileSitting() {
-    while (engineSitting && !stopSearch) {
+    while (partner().engineSitting && !stopSearch) {
         awaitInput(kInputWaitMs);  // blocked on the queue, not spinning
         pollInput();
     }
@@ -287,7 +287,9 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     Move* list = ctx.stack.moves[0];
     const int n = rootMoves(ctx, list, options);
     ctx.root.moveCount = n;
-    const auto sitting = [&options] { return engineSitting && !options.decisionHoldsWaits && !options.standalone; };
+    const auto sitting = [&options] {
+        return partner().engineSitting && !options.decisionHoldsWaits && !options.standalone;
+    };
 
     // The closing report of every way out: the best move and the line.
     const auto result = [&ctx, speaks, &bestMove, &rootScore](bool summary) {

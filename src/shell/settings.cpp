@@ -18,25 +18,13 @@ int moveNow = 0;
 int pondering = 0;
 int learnHorizon = 0;
 
-int partnerSitting = 0;
-int sitRequested = 0;
-int engineSitting = 0;
-int sittingAnnounced = 0;
-int partnerSaidGo = 0;
-int partnerSaidSit = 0;
-Move partnerMove = kNoMove;
-int partnerDead = 0;
-int partnerForbids[7] = {};
-int partnerWants[7] = {};
-int partnerWantsFast = 0;
-int partnerClockMs = -1;
-int partnerOpponentClockMs = -1;
+PartnerState settings_detail::partnerState;
 
 int ttAge = 0;
 
 void interruptSearch() {
     // A sitting engine keeps pondering until its partner sends what it waits for.
-    if (engineSitting && pondering) return;
+    if (partner().engineSitting && pondering) return;
     stopSearch = 1;
 }
 
@@ -46,45 +34,36 @@ void restartThinking() {
 }
 
 void partnerSaysSit() {
-    engineSitting = 1;
-    partnerSaidSit = 1;
+    editPartner().engineSitting = 1;
+    editPartner().saidSit = 1;
     tellPartner("sitting");
 }
 
 void clearSitting() {
-    engineSitting = 0;
-    sittingAnnounced = 0;
-    partnerSaidSit = 0;
+    editPartner().engineSitting = 0;
+    editPartner().sittingAnnounced = 0;
+    editPartner().saidSit = 0;
 }
 
 void takePartnerMove(Move m) {
-    partnerMove = m;
+    editPartner().move = m;
     moveNow = 1;
-    engineSitting = 0;
-    sittingAnnounced = 0;
-    partnerSaidSit = 0;
+    editPartner().engineSitting = 0;
+    editPartner().sittingAnnounced = 0;
+    editPartner().saidSit = 0;
     stopSearch = 1;
 }
 
-void clearPartnerRequests() {
-    partnerDead = 0;
-    std::memset(partnerForbids, 0, sizeof partnerForbids);
-    std::memset(partnerWants, 0, sizeof partnerWants);
-    partnerWantsFast = 0;
-    partnerClockMs = partnerOpponentClockMs = -1;
+void clearPartnerRequests() { editPartner().told = PartnerTold{}; }
+
+void PartnerState::resetForNewGame() {
+    PartnerState fresh;
+    fresh.move = move;
+    fresh.sent = sent;
+    *this = fresh;
 }
 
 namespace {
-
-// The last texts told and when; a ring, the oldest overwritten.
-struct ToldText {
-    std::uint64_t hash = 0;
-    int atMs = 0;
-    bool used = false;
-};
-constexpr int kToldTexts = 8;
-ToldText told[kToldTexts];
-int nextTold = 0;
 
 std::uint64_t textHash(const char* text) {
     std::uint64_t h = 14695981039346656037ull;  // FNV-1a
@@ -97,10 +76,11 @@ std::uint64_t textHash(const char* text) {
 bool tellPartner(const char* text) {
     const std::uint64_t h = textHash(text);
     const int now = nowMs();
-    for (const ToldText& t : told)
+    SentTells& sent = editPartner().sent;
+    for (const SentTells::Text& t : sent.texts)
         if (t.used && t.hash == h && now - t.atMs < kTellRepeatMs) return false;
-    told[nextTold] = {h, now, true};
-    nextTold = (nextTold + 1) % kToldTexts;
+    sent.texts[sent.next] = {h, now, true};
+    sent.next = (sent.next + 1) % SentTells::kTexts;
     outputf("tellics ptell %s\n", text);
     return true;
 }
@@ -114,17 +94,14 @@ bool tellPartnerf(const char* format, ...) {
     return tellPartner(text);
 }
 
-void resetPartnerTells() {
-    for (ToldText& t : told) t = ToldText();
-    nextTold = 0;
-}
+void resetPartnerTells() { editPartner().sent = SentTells{}; }
 
 void requestMoveNow() { moveNow = 1; }
 
 void resetSearchFlags() {
-    engineSitting = 0;
-    sittingAnnounced = 0;
-    partnerSaidSit = 0;
+    editPartner().engineSitting = 0;
+    editPartner().sittingAnnounced = 0;
+    editPartner().saidSit = 0;
     stopSearch = 1;
     moveNow = 1;
     searchAgain = 0;
@@ -169,10 +146,6 @@ void resetAllSettings() {
     editParams() = EngineParams{};
     stopSearch = searchAgain = moveNow = pondering = 0;
     learnHorizon = 0;
-    partnerSitting = sitRequested = engineSitting = sittingAnnounced = partnerSaidGo = 0;
-    partnerSaidSit = partnerDead = 0;
-    partnerMove = kNoMove;
-    clearPartnerRequests();
-    resetPartnerTells();
+    editPartner() = PartnerState{};
     ttAge = 0;
 }

@@ -94,35 +94,74 @@ extern int moveNow;
 extern int pondering;
 extern int learnHorizon;
 
-// Bughouse partner state.
-extern int partnerSitting;
-extern int sitRequested;
-extern int engineSitting;
-extern int sittingAnnounced;
-extern int partnerSaidGo;
-// The partner told the engine to sit ("sit"): its move decisions hold their
-// move until "go", a piece they wait for, or the clock guard. partnerSaysSit
-// sets it; clearSitting, a told move and a new game clear it.
-extern int partnerSaidSit;
-extern Move partnerMove;
-
-// What the partner's tells asked for; a new game clears it all
+// What the partner's tells said; a new game clears it all
 // (clearPartnerRequests), "x" and "cancel" lift the requests.
-// The partner is lost or can pass no more pieces (it says it is dead or
-// mated): nothing will come, so the decision assumes no passed pieces and
-// no wait for a piece begins.
-extern int partnerDead;
-// By piece type: 0, or how strongly (1 "-n" .. 3 "---n", "mates me") the
-// partner asked that the opponent not be given a piece of this type.
-extern int partnerForbids[7];
-// By piece type: 0, or how much (1 "+n" .. 3 "+++n") the partner wants one.
-extern int partnerWants[7];
-// The partner asked for quick moves ("fast", or it is dead).
-extern int partnerWantsFast;
-// The partner's clock and its opponent's as its last "time" and "otim"
-// tells gave them; -1 until one comes.
-extern int partnerClockMs;
-extern int partnerOpponentClockMs;
+struct PartnerTold {
+    // The partner is lost or can pass no more pieces (it says it is dead or
+    // mated): nothing will come, so the decision assumes no passed pieces and
+    // no wait for a piece begins.
+    int dead = 0;
+    // By piece type: 0, or how strongly (1 "-n" .. 3 "---n", "mates me") the
+    // partner asked that the opponent not be given a piece of this type.
+    int forbids[7] = {};
+    // By piece type: 0, or how much (1 "+n" .. 3 "+++n") the partner wants one.
+    int wants[7] = {};
+    // The partner asked for quick moves ("fast", or it is dead).
+    int wantsFast = 0;
+    // The partner's clock and its opponent's as its last "time" and "otim"
+    // tells gave them; -1 until one comes.
+    int clockMs = -1;
+    int opponentClockMs = -1;
+
+    bool operator==(const PartnerTold&) const = default;
+};
+
+// The last texts told to the partner and when (tellPartner); a ring, the
+// oldest overwritten.
+struct SentTells {
+    struct Text {
+        std::uint64_t hash = 0;
+        int atMs = 0;
+        bool used = false;
+
+        bool operator==(const Text&) const = default;
+    };
+    static constexpr int kTexts = 8;
+    Text texts[kTexts];
+    int next = 0;
+
+    bool operator==(const SentTells&) const = default;
+};
+
+// Bughouse partner state: who sits, what the partner said and told, the tells
+// sent. One instance, read through partner() and changed through editPartner()
+// and the setters below.
+struct PartnerState {
+    int sitting = 0;  // the partner sits
+    int sitRequested = 0;
+    int engineSitting = 0;
+    int sittingAnnounced = 0;
+    int saidGo = 0;
+    // The partner told the engine to sit ("sit"): its move decisions hold their
+    // move until "go", a piece they wait for, or the clock guard. partnerSaysSit
+    // sets it; clearSitting, a told move and a new game clear it.
+    int saidSit = 0;
+    Move move = kNoMove;  // a move the partner told the engine to play
+    PartnerTold told;
+    SentTells sent;
+
+    // A new game: all of it but the told move and the tells sent, which
+    // their own resets clear.
+    void resetForNewGame();
+
+    bool operator==(const PartnerState&) const = default;
+};
+
+namespace settings_detail {
+extern PartnerState partnerState;
+}
+inline const PartnerState& partner() { return settings_detail::partnerState; }
+inline PartnerState& editPartner() { return settings_detail::partnerState; }
 
 // Age 0..7 of transposition-table entries. The table owns its meaning; it lives
 // down here because the board's reset and the game-level move advance it.
@@ -141,7 +180,7 @@ void clearPartnerRequests();
 constexpr int kTellRepeatMs = 5000;
 bool tellPartner(const char* text);
 bool tellPartnerf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Forgets the texts told (start-up, tests).
+// Forgets the texts told (a new game, start-up, tests).
 void resetPartnerTells();
 void requestMoveNow();
 void resetSearchFlags();

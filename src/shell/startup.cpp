@@ -123,8 +123,8 @@ void moveOrWait(SearchContext& ctx) {
     if (!crazyhouse) {
         // Bughouse: after 10 s of the opponent's thinking, ask the partner to sit.
         ctx.times.allotted = 10000.0;
-        if (timeIsUp(ctx, gameBoard) && !sitRequested && !partnerSitting) {
-            sitRequested = 1;
+        if (timeIsUp(ctx, gameBoard) && !partner().sitRequested && !partner().sitting) {
+            editPartner().sitRequested = 1;
             tellPartner("sit (my opponent is waiting for something)");
         }
         ctx.times.allotted = kNoTimeLimit;

@@ -268,8 +268,8 @@ TEST_F(Eval, MissingInHandOnlyInBughouseWithoutSitOrGo) {
     for (const Case& c : cases) {
         b.resetBoard();  // clears the partner flags
         crazyhouse = c.crazy;
-        partnerSitting = c.sitting;
-        partnerSaidGo = c.go;
+        editPartner().sitting = c.sitting;
+        editPartner().saidGo = c.go;
         b.setHolding(kWhite, kRook, c.rooks);
         b.setHolding(kWhite, kKnight, c.knights);
         b.setHolding(kWhite, kPawn, c.pawns);
@@ -280,7 +280,7 @@ TEST_F(Eval, MissingInHandOnlyInBughouseWithoutSitOrGo) {
             << c.knights << "N " << c.pawns << "P";
         EXPECT_EQ(missingInHand(b, kBlack), c.crazy || c.sitting || c.go ? 0 : 492);
     }
-    crazyhouse = partnerSitting = partnerSaidGo = 0;
+    crazyhouse = editPartner().sitting = editPartner().saidGo = 0;
     b.setHolding(kWhite, kRook, 0);
     editParams().pieceValue[kRook] = 300;
     EXPECT_EQ(missingInHand(b, kWhite), 300 + 192 + 100);
@@ -291,11 +291,11 @@ TEST_F(Eval, MissingInHandOnlyInBughouseWithoutSitOrGo) {
 TEST_F(Eval, NothingIsMissedInHandOnceThePartnerIsDead) {
     b.resetBoard();
     crazyhouse = 0;
-    partnerDead = 1;
+    editPartner().told.dead = 1;
     EXPECT_EQ(missingInHand(b, kWhite), 0);
     EXPECT_EQ(missingInHand(b, kBlack), 0);
     b.resetBoard();
-    EXPECT_EQ(partnerDead, 0);
+    EXPECT_EQ(partner().told.dead, 0);
     EXPECT_EQ(missingInHand(b, kWhite), 492);
     crazyhouse = 1;
 }
@@ -311,8 +311,8 @@ TEST_F(Eval, MissingPiecesInHandCostTheirValueInBughouse) {
         b.resetBoard();
         if (c.crazy) useCrazyhouseRules(b); else useBughouseRules(b);
         crazyhouse = c.crazy;
-        partnerSitting = c.sitting;
-        partnerSaidGo = c.go;
+        editPartner().sitting = c.sitting;
+        editPartner().saidGo = c.go;
         EXPECT_EQ(eval(b), 0);  // empty hands on both sides cancel
         b.setHolding(kWhite, kKnight, 1);
         EXPECT_EQ(eval(b), c.expected);

@@ -63,8 +63,8 @@ TEST_F(InterpreterTest, DispatchTable) {
              EXPECT_EQ(stopSearch, 1);
              EXPECT_EQ(moveNow, 1);
              EXPECT_EQ(searchAgain, 0);
-             EXPECT_EQ(engineSitting, 0);
-         }, [] { engineSitting = 1; sittingAnnounced = 1; searchAgain = 1; }},
+             EXPECT_EQ(partner().engineSitting, 0);
+         }, [] { editPartner().engineSitting = 1; editPartner().sittingAnnounced = 1; searchAgain = 1; }},
         {"results is result", {"variant crazyhouse"}, "results", "", [] { EXPECT_EQ(mode().gameInProgress, 0); }},
         {"resultant is result", {"variant crazyhouse"}, "resultant 0-1", "", [] {
              EXPECT_EQ(mode().gameInProgress, 0);
@@ -144,11 +144,11 @@ TEST_F(InterpreterTest, DispatchTable) {
          }},
 
         {"move now", {"variant crazyhouse"}, "?", "", [] {
-             EXPECT_EQ(engineSitting, 0);
-             EXPECT_EQ(sittingAnnounced, 0);
+             EXPECT_EQ(partner().engineSitting, 0);
+             EXPECT_EQ(partner().sittingAnnounced, 0);
              EXPECT_EQ(stopSearch, 1);  // sitting cleared first, so even a ponder search stops
              EXPECT_EQ(moveNow, 1);
-         }, [] { engineSitting = 1; sittingAnnounced = 1; pondering = 1; stopSearch = 0; moveNow = 0; }},
+         }, [] { editPartner().engineSitting = 1; editPartner().sittingAnnounced = 1; pondering = 1; stopSearch = 0; moveNow = 0; }},
 
         {"resign as Black", {"variant crazyhouse"}, "resign", "0-1 {White Resigns}\n", [] {
              EXPECT_EQ(mode().gameInProgress, 0);

@@ -27,8 +27,8 @@ TEST_F(BenchTest, RepeatedBenchesCountTheSameWhateverRanBetween) {
     editParams().nullreduct = 1;
     editParams().pieceValue[kQueen] = 500;
     editMode().ratingDiff = 300;
-    partnerDead = 1;
-    partnerForbids[kKnight] = 3;
+    editPartner().told.dead = 1;
+    editPartner().told.forbids[kKnight] = 3;
     int score = 0;
     ASSERT_TRUE(isRealMove(searchToDepth(7, score)));
     const long long gameNodes = ctx().counters.searches + ctx().counters.quiesces;
@@ -53,8 +53,8 @@ TEST_F(BenchTest, RepeatedBenchesCountTheSameWhateverRanBetween) {
     EXPECT_EQ(params().nullreduct, 1);
     EXPECT_EQ(params().pieceValue[kQueen], 500);
     EXPECT_EQ(mode().ratingDiff, 300);
-    EXPECT_EQ(partnerDead, 1);
-    EXPECT_EQ(partnerForbids[kKnight], 3);
+    EXPECT_EQ(partner().told.dead, 1);
+    EXPECT_EQ(partner().told.forbids[kKnight], 3);
     EXPECT_EQ(params().sd, 7);
     EXPECT_EQ(ctx().counters.searches + ctx().counters.quiesces, gameNodes);
 }

@@ -73,14 +73,14 @@ TEST_F(RootSearch, OptionsFilterTheMovesAndLeaveTheWaitsToTheDecision) {
     // A sitting engine's search keeps to "sd" when the decision holds the sit.
     RootOptions decision;
     decision.decisionHoldsWaits = true;
-    engineSitting = 1;
+    editPartner().engineSitting = 1;
     captured.clear();
     resetCounters();
     stopSearch = 0;
     rootSearch(ctx(), 32, best, score, decision);
     EXPECT_TRUE(isLegalMove(gameBoard, best));
     EXPECT_EQ(parseSummary(captured).fply, 2) << captured;
-    engineSitting = 0;
+    editPartner().engineSitting = 0;
 }
 
 TEST_F(RootSearch, SdStopsAtTheStartOfThatIteration) {
@@ -363,8 +363,8 @@ TEST_F(RootSearch, SittingEngineNeverIteratesPastTheDepthTable) {
     setPosition(kItalian, "", false);
     Move stored = findLegalMove(ctx().board, "c4f7");
     ttStore(ctx().board, 40, stored, 25000, -32000, 100);  // stored exact with the mate depth
-    engineSitting = 1;
-    setLineHandler([](char*) { engineSitting = 0; });
+    editPartner().engineSitting = 1;
+    setLineHandler([](char*) { editPartner().engineSitting = 0; });
     feedInput("go\n");
     int score = 0;
     resetCounters();
@@ -373,7 +373,7 @@ TEST_F(RootSearch, SittingEngineNeverIteratesPastTheDepthTable) {
     rootSearch(ctx(), 32, best, score);
     EXPECT_EQ(best, stored);
     EXPECT_EQ(ctx().counters.searches, 0);
-    EXPECT_EQ(engineSitting, 0);
+    EXPECT_EQ(partner().engineSitting, 0);
     Summary s = parseSummary(captured);
     ASSERT_TRUE(s.found) << captured;
     EXPECT_EQ(s.fply, 32);
@@ -677,14 +677,14 @@ TEST_F(RootSearch, PollPassStopsTheSearchWhenTheHostSaysTimeIsUp) {
     } cases[] = {{false, 0, 0, 0}, {true, 0, 0, 1}, {true, 1, 0, 1}, {true, 0, 1, 1}, {true, 1, 1, 0}};
     for (const auto& c : cases) {
         host.up = c.up;
-        engineSitting = c.sitting;
+        editPartner().engineSitting = c.sitting;
         pondering = c.ponder;
         stopSearch = 0;
         searchPollPass(ctx());
         EXPECT_EQ(stopSearch, c.stop) << c.up << c.sitting << c.ponder;
     }
     ctx().host = nullptr;
-    engineSitting = pondering = 0;
+    editPartner().engineSitting = pondering = 0;
     freezeClock(50000);
     gameBoard.stampClock();
     ctx().times.allotted = 300;

@@ -49,7 +49,7 @@ inline void handleLine(char* line) {
         Colour c = gameBoard.getEngineColour();
         gameBoard.setHolding(c, kKnight, gameBoard.getHolding(c, kKnight) + 1);
     } else if (std::strcmp(line, "go") == 0) {
-        partnerSaidGo = 1;
+        editPartner().saidGo = 1;
     } else if (std::strcmp(line, "clear") == 0) {
         clearSitting();
     } else if (std::strcmp(line, "again") == 0) {

@@ -94,8 +94,8 @@ TEST_F(TimeControlTest, NoWaitForAPieceThatCannotCome) {
         out.clear();
         freezeClock(100000);
         gameBoard.stampClock();
-        partnerSitting = dead ? 0 : 1;
-        partnerDead = dead;
+        editPartner().sitting = dead ? 0 : 1;
+        editPartner().told.dead = dead;
         Move m = decide();
         EXPECT_EQ(nowMs(), 100000) << dead;
         EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);

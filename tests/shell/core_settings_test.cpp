@@ -97,7 +97,7 @@ TEST_F(Settings, StartValuesOfModes) {
     EXPECT_EQ(mode().learning, 0);
     EXPECT_EQ(params().pieceValue[0], 0);
     EXPECT_EQ(params().pieceValue[6], 0);
-    EXPECT_EQ(partnerMove, kNoMove);
+    EXPECT_EQ(partner().move, kNoMove);
 }
 
 TEST_F(Settings, InterruptSearchSparesASittingPonderSearch) {
@@ -106,7 +106,7 @@ TEST_F(Settings, InterruptSearchSparesASittingPonderSearch) {
     } cases[] = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 0}};
     for (const auto& c : cases) {
         stopSearch = 0;
-        engineSitting = c.sitting;
+        editPartner().engineSitting = c.sitting;
         pondering = c.ponder;
         interruptSearch();
         EXPECT_EQ(stopSearch, c.stop) << c.sitting << c.ponder;
@@ -121,31 +121,31 @@ TEST_F(Settings, RestartThinkingStopsAndRestarts) {
 
 TEST_F(Settings, PartnerSettersChangeTheirFlagsTogether) {
     partnerSaysSit();
-    EXPECT_EQ(engineSitting, 1);
+    EXPECT_EQ(partner().engineSitting, 1);
     EXPECT_EQ(captured, "tellics ptell sitting\n");
 
-    sittingAnnounced = 1;
+    editPartner().sittingAnnounced = 1;
     clearSitting();
-    EXPECT_EQ(engineSitting, 0);
-    EXPECT_EQ(sittingAnnounced, 0);
+    EXPECT_EQ(partner().engineSitting, 0);
+    EXPECT_EQ(partner().sittingAnnounced, 0);
 
-    engineSitting = sittingAnnounced = 1;
+    editPartner().engineSitting = editPartner().sittingAnnounced = 1;
     takePartnerMove(0x1234);
-    EXPECT_EQ(partnerMove, Move(0x1234));
+    EXPECT_EQ(partner().move, Move(0x1234));
     EXPECT_EQ(moveNow, 1);
-    EXPECT_EQ(engineSitting, 0);
-    EXPECT_EQ(sittingAnnounced, 0);
+    EXPECT_EQ(partner().engineSitting, 0);
+    EXPECT_EQ(partner().sittingAnnounced, 0);
     EXPECT_EQ(stopSearch, 1);
 
     moveNow = 0;
     requestMoveNow();
     EXPECT_EQ(moveNow, 1);
 
-    engineSitting = sittingAnnounced = searchAgain = 1;
+    editPartner().engineSitting = editPartner().sittingAnnounced = searchAgain = 1;
     stopSearch = moveNow = 0;
     resetSearchFlags();
-    EXPECT_EQ(engineSitting, 0);
-    EXPECT_EQ(sittingAnnounced, 0);
+    EXPECT_EQ(partner().engineSitting, 0);
+    EXPECT_EQ(partner().sittingAnnounced, 0);
     EXPECT_EQ(stopSearch, 1);
     EXPECT_EQ(moveNow, 1);
     EXPECT_EQ(searchAgain, 0);
@@ -170,7 +170,7 @@ TEST_F(Settings, PartnerTellsAreNotRepeatedWithinAFewSeconds) {
     partnerSaysSit();
     partnerSaysSit();
     EXPECT_EQ(captured, "tellics ptell sitting\n");
-    EXPECT_EQ(engineSitting, 1);
+    EXPECT_EQ(partner().engineSitting, 1);
 
     resetPartnerTells();
     EXPECT_TRUE(tellPartner("go"));
@@ -178,19 +178,19 @@ TEST_F(Settings, PartnerTellsAreNotRepeatedWithinAFewSeconds) {
 }
 
 TEST_F(Settings, PartnerRequestsClearTogether) {
-    partnerDead = partnerWantsFast = 1;
-    partnerForbids[kKnight] = 3;
-    partnerWants[kQueen] = 2;
-    partnerClockMs = partnerOpponentClockMs = 7;
+    editPartner().told.dead = editPartner().told.wantsFast = 1;
+    editPartner().told.forbids[kKnight] = 3;
+    editPartner().told.wants[kQueen] = 2;
+    editPartner().told.clockMs = editPartner().told.opponentClockMs = 7;
     clearPartnerRequests();
-    EXPECT_EQ(partnerDead, 0);
-    EXPECT_EQ(partnerWantsFast, 0);
+    EXPECT_EQ(partner().told.dead, 0);
+    EXPECT_EQ(partner().told.wantsFast, 0);
     for (PieceType t = kEmpty; t <= kKing; ++t) {
-        EXPECT_EQ(partnerForbids[t], 0);
-        EXPECT_EQ(partnerWants[t], 0);
+        EXPECT_EQ(partner().told.forbids[t], 0);
+        EXPECT_EQ(partner().told.wants[t], 0);
     }
-    EXPECT_EQ(partnerClockMs, -1);
-    EXPECT_EQ(partnerOpponentClockMs, -1);
+    EXPECT_EQ(partner().told.clockMs, -1);
+    EXPECT_EQ(partner().told.opponentClockMs, -1);
 }
 
 // "sit" stands until the partner's "go" (clearSitting), a told move or the
@@ -200,20 +200,20 @@ TEST_F(Settings, TheSitTheEngineWasToldLastsUntilReleased) {
     void (*const releases[])() = {clearSitting, [] { takePartnerMove(0x1234); }, resetSearchFlags};
     for (auto release : releases) {
         partnerSaysSit();
-        EXPECT_EQ(partnerSaidSit, 1);
+        EXPECT_EQ(partner().saidSit, 1);
         requestMoveNow();
         interruptSearch();
         restartThinking();
-        EXPECT_EQ(partnerSaidSit, 1);  // none of these ends a sit
+        EXPECT_EQ(partner().saidSit, 1);  // none of these ends a sit
         release();
-        EXPECT_EQ(partnerSaidSit, 0);
-        EXPECT_EQ(engineSitting, 0);
+        EXPECT_EQ(partner().saidSit, 0);
+        EXPECT_EQ(partner().engineSitting, 0);
     }
     partnerSaysSit();
-    partnerDead = 1;
+    editPartner().told.dead = 1;
     resetAllSettings();
-    EXPECT_EQ(partnerSaidSit, 0);
-    EXPECT_EQ(partnerDead, 0);
+    EXPECT_EQ(partner().saidSit, 0);
+    EXPECT_EQ(partner().told.dead, 0);
 }
 
 }  // namespace

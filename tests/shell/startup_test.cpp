@@ -158,11 +158,11 @@ TEST_F(Shell, BughouseAsksPartnerToSitAfterTenSecondsOnce) {
     mainLoopIteration(ctx());
     mainLoopIteration(ctx());
     EXPECT_EQ(countOf(captured, "tellics ptell sit (my opponent is waiting for something)\n"), 1u);
-    EXPECT_EQ(sitRequested, 1);
+    EXPECT_EQ(partner().sitRequested, 1);
     EXPECT_EQ(ctx().times.allotted, kNoTimeLimit);
     // A sitting partner is not asked again.
-    sitRequested = 0;
-    partnerSitting = 1;
+    editPartner().sitRequested = 0;
+    editPartner().sitting = 1;
     captured.clear();
     mainLoopIteration(ctx());
     EXPECT_EQ(captured, "");
