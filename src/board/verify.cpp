@@ -99,7 +99,7 @@ bool verifyBoard(const Board& b, char* why) {
 
     int psq = pieceSquareFromScratch(b);
     if (b.pieceSquare != psq) return fail(why, "pieceSquare = %d, recomputed %d", b.pieceSquare, psq);
-    if (b.makeHook == makeBughouse) {
+    if (b.rules == Rules::Bughouse) {
         int material = materialFromScratch(b);
         if (b.material != material) return fail(why, "material = %d, recomputed %d", b.material, material);
     }

@@ -60,7 +60,7 @@ int kingDanger(const Board& b, Colour c) {
 
 int missingInHand(const Board& b, Colour c) {
     // Only in bughouse, and only while the partner may still pass pieces.
-    if (crazyhouse || partner().sitting || partner().saidGo || partner().told.dead) return 0;
+    if (b.isCrazyhouse() || partner().sitting || partner().saidGo || partner().told.dead) return 0;
     int sum = 0;
     if (b.holdings[c][kRook] < 1) sum += params().pieceValue[kRook];
     if (b.holdings[c][kKnight] < 1) sum += params().pieceValue[kKnight];

@@ -124,7 +124,7 @@ void doHard(const Command&) { editMode().ponderAllowed = 1; }
 void doEasy(const Command&) { editMode().ponderAllowed = 0; }
 
 void doResult(const Command& cmd) {
-    if (crazyhouse == 1 && mode().learning) {
+    if (gameBoard.isCrazyhouse() && mode().learning) {
         if (mode().ratingDiff > 500) editMode().ratingDiff = 500;
         if (mode().ratingDiff < -500) editMode().ratingDiff = -500;
         const int win = 120 - mode().ratingDiff / 5;
@@ -164,13 +164,7 @@ void doNewGame(const Command& cmd) {
     resetSearchFlags();
     editMode().gameInProgress = 1;
     editMode().gameEndSent = 0;
-    if (std::strcmp(cmd.word[1], "bughouse") == 0) {
-        crazyhouse = 0;
-        useBughouseRules(gameBoard);
-    } else {
-        crazyhouse = 1;
-        useCrazyhouseRules(gameBoard);
-    }
+    useRules(gameBoard, std::strcmp(cmd.word[1], "bughouse") == 0 ? Rules::Bughouse : Rules::Crazyhouse);
     if (mode().analyzeMode) analyseAfresh();
 }
 
@@ -318,7 +312,7 @@ void doForce(const Command&) {
 }
 
 void doHolding(const Command& cmd) {
-    if (crazyhouse == 1) return;  // crazyhouse hands follow from the captures
+    if (gameBoard.isCrazyhouse()) return;  // crazyhouse hands follow from the captures
     char text[2 * kWordSize];
     std::strcpy(text, cmd.word[1]);
     std::strcat(text, cmd.word[2]);

@@ -516,7 +516,7 @@ int handlePartnerTell(const char* text) {
         return kAnswered;
     }
     // In crazyhouse there is no team: tells during a game are ignored.
-    if (crazyhouse == 1 && mode().gameInProgress) return kAnswered;
+    if (gameBoard.isCrazyhouse() && mode().gameInProgress) return kAnswered;
     if (pieceRequests(t)) return kActed;
 
     int head = 0;

@@ -137,7 +137,7 @@ void identify() {
     send("option name Clear Hash type button\n");
     send("option name Ponder type check default %s\n", ponderOption ? "true" : "false");
     send("option name UCI_Variant type combo default %s var crazyhouse var bughouse\n",
-         crazyhouse ? "crazyhouse" : "bughouse");
+         gameBoard.isCrazyhouse() ? "crazyhouse" : "bughouse");
     for (const SpinOption& o : kSpins)
         send("option name %s type spin default %d min %d max %d\n", o.name, *editParams().tuned(o.name), o.min,
              o.max);
@@ -146,10 +146,8 @@ void identify() {
 
 void setVariant(const char* name) {
     if (equalNoCase(name, "bughouse")) {
-        crazyhouse = 0;
         useBughouseRules(gameBoard);
     } else if (equalNoCase(name, "crazyhouse")) {
-        crazyhouse = 1;
         useCrazyhouseRules(gameBoard);
     } else {
         send("info string unsupported variant %s\n", name);

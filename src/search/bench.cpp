@@ -66,11 +66,7 @@ Move searchPosition(SearchContext& ctx, const BenchPosition& p, long long& nodes
     // Nothing of an earlier search or game is left in the Board (the search
     // reads per-ply records such as bestCaptureGain of the root ply).
     std::memset(static_cast<void*>(&ctx.board), 0, sizeof ctx.board);
-    crazyhouse = p.crazyhouse ? 1 : 0;
-    if (p.crazyhouse)
-        useCrazyhouseRules(ctx.board);
-    else
-        useBughouseRules(ctx.board);
+    useRules(ctx.board, p.crazyhouse ? Rules::Crazyhouse : Rules::Bughouse);
     const FenResult r = readFen(ctx.board, p.fen);
     if (r != FenResult::Ok) {
         outputf("bench: position refused (%s): %s\n", fenResultText(r), p.fen);
@@ -99,7 +95,7 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
     // What a game or a command may have set and the bench changes, put back
     // on the way out. The history tables belong to the game too: its next
     // search goes on from them.
-    const Restored<int> keptCrazyhouse(crazyhouse), keptAnalyze(editMode().analyzeMode),
+    const Restored<int> keptAnalyze(editMode().analyzeMode),
         keptLearning(editMode().learning), keptRating(editMode().ratingDiff);
     const Restored<EngineParams> keptParams(editParams());
     const Restored<int> keptStop(stopSearch), keptAgain(searchAgain), keptMoveNow(moveNow), keptPonder(pondering);

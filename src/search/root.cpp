@@ -173,7 +173,7 @@ void thinkingOutput(SearchContext& ctx, int score) {
     info.pvCount = made;
     info.analysing = mode().analyzeMode != 0;
     char breakdown[kEvalBreakdownSize] = "";
-    if (crazyhouse && stopSearch) {
+    if (ctx.board.isCrazyhouse() && stopSearch) {
         info.kind = ReportKind::Whisper;
         if (score <= kMateScoreBound) {
             info.mood = moodOf(score);
@@ -296,7 +296,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         if (speaks) reportResult(ctx, bestMove, rootScore, summary);
     };
 
-    if (n == 1 && crazyhouse && !mode().analyzeMode) {
+    if (n == 1 && ctx.board.isCrazyhouse() && !mode().analyzeMode) {
         bestMove = list[0];
         result(false);
         return;
@@ -385,7 +385,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
             break;
         }
         ctx.root.moveIndex = 0;
-        if (crazyhouse && rootScore <= -10000 && ctx.root.iterationDepth > 5) ctx.times.allotted *= 2;
+        if (ctx.board.isCrazyhouse() && rootScore <= -10000 && ctx.root.iterationDepth > 5) ctx.times.allotted *= 2;
         const bool timeUp = !options.standalone && timeIsUp(ctx, gameBoard) && ctx.root.iterationDepth >= 2;
         if ((timeUp || (params().sd != 0 && ctx.root.iterationDepth >= params().sd)) && !sitting()) {
             stopSearch = 1;
@@ -413,7 +413,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         setRootLine(ctx.stack, list[0]);
         think(rootScore);
 
-        if (crazyhouse && s + 80 < ctx.root.scores[1] && ctx.root.iterationDepth > 3 &&
+        if (ctx.board.isCrazyhouse() && s + 80 < ctx.root.scores[1] && ctx.root.iterationDepth > 3 &&
             gameBoard.getClock(gameBoard.getSideToMove()) > 4 * ctx.times.allotted)
             ctx.times.allotted *= 2;
 

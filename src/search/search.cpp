@@ -206,7 +206,7 @@ int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly,
 
     // End of the node.
     if (best == kNoScore) {
-        if (crazyhouse == 1 || isUnblockableCheck(ctx.board)) {
+        if (ctx.board.isCrazyhouse() || isUnblockableCheck(ctx.board)) {
             best = missingInHand(ctx.board, ctx.board.getOtherSide()) + kMatedScore;
         } else {
             best = kBughouseStuck;

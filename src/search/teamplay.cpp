@@ -59,7 +59,7 @@ bool moveHandsOver(Board& b, Move m, unsigned types) {
 }
 
 int partnerRequestBias(Board& b, Move m) {
-    if (crazyhouse || !anyRequest()) return 0;
+    if (b.isCrazyhouse() || !anyRequest()) return 0;
     int bias = 0;
     if (!isDrop(m)) {
         // An en passant capture takes a pawn from an empty square.
@@ -99,7 +99,7 @@ PieceType onlyMissingDrop(const Holdings& hand, Colour side, Colour mover, const
 }
 
 void tellPartnerNeeds(SearchContext& ctx, Move best, int score) {
-    if (crazyhouse || (score < kDecisiveScore && score > -kDecisiveScore)) return;
+    if (ctx.board.isCrazyhouse() || (score < kDecisiveScore && score > -kDecisiveScore)) return;
     const SearchStack& stack = ctx.stack;
     if (stack.pvLength[0] <= 0 || stack.pv[0][0] != best) return;
     const Colour me = gameBoard.getSideToMove();

@@ -340,7 +340,7 @@ void allocateTime(SearchContext& ctx) {
         ctx.times.allotted = moveTimeBudget(params().st);
         return;
     }
-    if (!crazyhouse) {
+    if (!gameBoard.isCrazyhouse()) {
         // Bughouse moves come quickly; a little noise keeps the engine from
         // moving in a rhythm the opponents can read.
         int r = drawRandom();
@@ -372,15 +372,15 @@ void chooseMove(SearchContext& ctx, Move& out) {
     ttNewSlotCount = 0;
 
     takeStartingClock(ctx, gameBoard.getClock(kBlack));
-    if (!crazyhouse) followTurn(ctx);
+    if (!gameBoard.isCrazyhouse()) followTurn(ctx);
 
     Decision d;
     RootOptions options;
-    options.decisionHoldsWaits = !crazyhouse;
+    options.decisionHoldsWaits = !gameBoard.isCrazyhouse();
     for (;;) {
         // A legal move the partner told, before this decision or during it, is
         // played without a search.
-        if (!crazyhouse && isRealMove(partner().move) && isLegalMove(gameBoard, partner().move)) {
+        if (!gameBoard.isCrazyhouse() && isRealMove(partner().move) && isLegalMove(gameBoard, partner().move)) {
             out = partner().move;
             break;
         }
@@ -389,9 +389,9 @@ void chooseMove(SearchContext& ctx, Move& out) {
         // "go" before or during the decision: it plays a move.
         if (partner().saidGo) d.mustMove = true;
         editPartner().saidGo = 0;
-        const bool stuck = !crazyhouse && !hasLegalMove(gameBoard);
+        const bool stuck = !gameBoard.isCrazyhouse() && !hasLegalMove(gameBoard);
         // With no legal move the assumed pieces show what the engine needs.
-        if (!crazyhouse && (stuck || (!d.mustMove && !partner().sitting && !partner().told.dead)))
+        if (!gameBoard.isCrazyhouse() && (stuck || (!d.mustMove && !partner().sitting && !partner().told.dead)))
             assumePassedPieces(ctx.board);
         moveNow = 0;
         searchAgain = 0;
@@ -400,7 +400,7 @@ void chooseMove(SearchContext& ctx, Move& out) {
         int score = 0;
         rootSearch(ctx, 32, out, score, options);
 
-        if (crazyhouse) {
+        if (gameBoard.isCrazyhouse()) {
             if (!searchAgain || isLegalMove(gameBoard, partner().move) || moveNow) break;
             continue;
         }
@@ -408,7 +408,7 @@ void chooseMove(SearchContext& ctx, Move& out) {
     }
 
     editPartner().move = kNoMove;  // a told move counts for one decision
-    if (!crazyhouse) {
+    if (!gameBoard.isCrazyhouse()) {
         if (partner().sitting && !partner().sitRequested && !partner().told.dead) {
             // The partner sits on its own: remind it now and then that our
             // clock runs while it waits. A dead partner would move into its

@@ -8,7 +8,6 @@
 #include "shell/console.h"
 
 GameMode settings_detail::gameMode;
-int crazyhouse = 1;
 
 EngineParams settings_detail::engineParams;
 
@@ -142,7 +141,6 @@ void resetParameters() {
 
 void resetAllSettings() {
     editMode() = GameMode{};
-    crazyhouse = 1;
     editParams() = EngineParams{};
     stopSearch = searchAgain = moveNow = pondering = 0;
     learnHorizon = 0;

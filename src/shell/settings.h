@@ -46,8 +46,6 @@ extern GameMode gameMode;
 inline const GameMode& mode() { return settings_detail::gameMode; }
 inline GameMode& editMode() { return settings_detail::gameMode; }
 
-extern int crazyhouse;       // rules in force: 1 crazyhouse, 0 bughouse
-
 // Engine parameters, named by the commands that set them. One instance, read
 // through params() (a reference to it, as cheap as a plain global on the hot
 // paths) and changed through editParams() by the commands, the bench and

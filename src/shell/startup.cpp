@@ -68,7 +68,6 @@ void setStartUpGameState() {
     editMode().ponderAllowed = 1;
     resetGameBoard();
     useCrazyhouseRules(gameBoard);
-    crazyhouse = 1;
 }
 
 void initialiseEngine(SearchContext& ctx) {
@@ -120,7 +119,7 @@ void moveOrWait(SearchContext& ctx) {
         if (isRealMove(m) && mode().gameInProgress && !mode().forceMode && !mode().analyzeMode) playMove(m, 1);
         return;
     }
-    if (!crazyhouse) {
+    if (!gameBoard.isCrazyhouse()) {
         // Bughouse: after 10 s of the opponent's thinking, ask the partner to sit.
         ctx.times.allotted = 10000.0;
         if (timeIsUp(ctx, gameBoard) && !partner().sitRequested && !partner().sitting) {

@@ -123,7 +123,7 @@ int writeTemporaryFile() {
 }  // namespace
 
 int learnProbe(const Board& board) {
-    if (!mode().learning || !crazyhouse || !learnTables[0]) return 0;
+    if (!mode().learning || !board.isCrazyhouse() || !learnTables[0]) return 0;
     const LearnEntry& e = slotOf(board);
     return holds(e, board.hashKey) ? e.value / 10 : 0;
 }

@@ -267,7 +267,7 @@ TEST_F(Eval, MissingInHandOnlyInBughouseWithoutSitOrGo) {
     };
     for (const Case& c : cases) {
         b.resetBoard();  // clears the partner flags
-        crazyhouse = c.crazy;
+        useRules(b, c.crazy ? Rules::Crazyhouse : Rules::Bughouse);
         editPartner().sitting = c.sitting;
         editPartner().saidGo = c.go;
         b.setHolding(kWhite, kRook, c.rooks);
@@ -280,7 +280,8 @@ TEST_F(Eval, MissingInHandOnlyInBughouseWithoutSitOrGo) {
             << c.knights << "N " << c.pawns << "P";
         EXPECT_EQ(missingInHand(b, kBlack), c.crazy || c.sitting || c.go ? 0 : 492);
     }
-    crazyhouse = editPartner().sitting = editPartner().saidGo = 0;
+    useBughouseRules(b);
+    editPartner().sitting = editPartner().saidGo = 0;
     b.setHolding(kWhite, kRook, 0);
     editParams().pieceValue[kRook] = 300;
     EXPECT_EQ(missingInHand(b, kWhite), 300 + 192 + 100);
@@ -290,14 +291,13 @@ TEST_F(Eval, MissingInHandOnlyInBughouseWithoutSitOrGo) {
 // forgets it.
 TEST_F(Eval, NothingIsMissedInHandOnceThePartnerIsDead) {
     b.resetBoard();
-    crazyhouse = 0;
+    useBughouseRules(b);
     editPartner().told.dead = 1;
     EXPECT_EQ(missingInHand(b, kWhite), 0);
     EXPECT_EQ(missingInHand(b, kBlack), 0);
     b.resetBoard();
     EXPECT_EQ(partner().told.dead, 0);
     EXPECT_EQ(missingInHand(b, kWhite), 492);
-    crazyhouse = 1;
 }
 
 TEST_F(Eval, MissingPiecesInHandCostTheirValueInBughouse) {
@@ -309,8 +309,7 @@ TEST_F(Eval, MissingPiecesInHandCostTheirValueInBughouse) {
     const Case cases[] = {{0, 0, 0, 384}, {1, 0, 0, 192}, {0, 1, 0, 192}, {0, 0, 1, 192}};
     for (const Case& c : cases) {
         b.resetBoard();
-        if (c.crazy) useCrazyhouseRules(b); else useBughouseRules(b);
-        crazyhouse = c.crazy;
+        useRules(b, c.crazy ? Rules::Crazyhouse : Rules::Bughouse);
         editPartner().sitting = c.sitting;
         editPartner().saidGo = c.go;
         EXPECT_EQ(eval(b), 0);  // empty hands on both sides cancel
@@ -351,7 +350,6 @@ TEST_F(Eval, BreakdownIsFromTheEnginesPointOfView) {
 
 TEST_F(Eval, BreakdownLeavesOutMissingPieces) {
     useBughouseRules(b);
-    crazyhouse = 0;
     b.setHolding(kWhite, kKnight, 1);
     ASSERT_EQ(eval(b), 384);
     EXPECT_EQ(breakdown(b), "(M: -192 D: +0 C: +0 KW: +0 KB: +0 )");
@@ -374,7 +372,6 @@ TEST_F(Eval, BreakdownOfAMatedSideIsAHash) {
 
 TEST_F(Eval, BreakdownInBughouseWhereABlockableCheckIsNoMate) {
     useBughouseRules(b);
-    crazyhouse = 0;
     ASSERT_TRUE(play(b, "f2f3 e7e5 g2g4 d8h4"));
     const std::string text = breakdown(b);
     EXPECT_NE(text, "#");

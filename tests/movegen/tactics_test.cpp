@@ -207,7 +207,6 @@ TEST_F(Tactics, EvasionsMatchLegalMovesInCheck) {
         if (game % 2) {
             bughouse();
         } else {
-            crazyhouse = 1;
             useCrazyhouseRules(board);
         }
         placeInitialPosition(board);

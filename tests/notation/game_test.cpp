@@ -13,7 +13,6 @@ protected:
         NotationTest::SetUp();
         gameBoard.resetBoard();
         useCrazyhouseRules(gameBoard);
-        crazyhouse = 1;
         editMode().analyzeMode = 0;
         editMode().gameInProgress = 1;
         editMode().forceMode = 0;
@@ -116,13 +115,12 @@ TEST_F(GameTest, NoMateAnnouncedWhileAnalysingOrWhenADropCouldBlock) {
     // Bughouse: a distant check with no legal move is not mate.
     SetUp();
     useBughouseRules(gameBoard);
-    crazyhouse = 0;
     for (const char* m : {"f2f3", "e7e5", "g2g4", "d8h4"}) {
         ASSERT_EQ(playText(m), 0);
     }
     EXPECT_EQ(capturedOutput(), "");
     EXPECT_EQ(mode().gameInProgress, 1);
-    crazyhouse = 1;
+    useCrazyhouseRules(gameBoard);
 }
 
 TEST_F(GameTest, TakeBackUndoesTheLastMoveOnly) {

@@ -19,7 +19,7 @@ Board gameBefore;
 // The settings and counters of a game that a bench must leave as they were.
 std::vector<double> gameSettings() {
     return {double(params().sd),          double(params().capext),       double(params().checkext),   double(params().forceext),
-            double(params().nullreduct),  double(crazyhouse),   double(mode().forceMode),  double(mode().gameInProgress),
+            double(params().nullreduct),  double(gameBoard.isCrazyhouse()),   double(mode().forceMode),  double(mode().gameInProgress),
             double(mode().analyzeMode), double(mode().ponderAllowed), double(mode().learning),  double(mode().ratingDiff),
             double(stopSearch),  double(searchAgain),  double(moveNow),    double(pondering),
             double(ctx().counters.searches), double(ctx().counters.quiesces), double(ctx().counters.ttHits),

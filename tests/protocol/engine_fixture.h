@@ -79,7 +79,6 @@ protected:
         editMode().ponderAllowed = 1;
         resetGameBoard();
         useCrazyhouseRules(gameBoard);
-        crazyhouse = 1;
         commandFileRunner = runTestCommandFile;
         commandFilesRun.clear();
         exitStatus = -1;

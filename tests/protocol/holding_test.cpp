@@ -33,7 +33,6 @@ TEST_F(EngineTest, ParseHoldingTable) {
         SCOPED_TRACE(c.text);
         resetEngine();
         useBughouseRules(gameBoard);
-        crazyhouse = 0;
         gameBoard.setHolding(kWhite, kRook, 1);
         gameBoard.setHolding(kBlack, kBishop, 1);
         parseHolding(c.text);

@@ -81,7 +81,7 @@ TEST_F(InterpreterTest, DispatchTable) {
         // New games.
         {"variant crazyhouse", {}, "variant crazyhouse", " \n", [] {
              EXPECT_EQ(mode().gameInProgress, 1);
-             EXPECT_EQ(crazyhouse, 1);
+             EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse);
              EXPECT_EQ(mode().forceMode, 0);
              EXPECT_EQ(mode().gameEndSent, 0);
              EXPECT_EQ(gameBoard.getEngineColour(), kBlack);
@@ -90,20 +90,20 @@ TEST_F(InterpreterTest, DispatchTable) {
              EXPECT_EQ(moveNow, 1);
          }, [] { editMode().gameEndSent = 1; }},
         {"variant bughouse", {}, "variant bughouse", " \n", [] {
-             EXPECT_EQ(crazyhouse, 0);
+             EXPECT_EQ(gameBoard.rules, Rules::Bughouse);
              EXPECT_EQ(gameBoard.makeHook, &makeBughouse);
              EXPECT_EQ(gameBoard.unmakeHook, &unmakeBughouse);
          }},
         {"bughouse is compared exactly", {}, "variant Bughouse", " \n", [] {
-             EXPECT_EQ(crazyhouse, 1);
+             EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse);
              EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
          }},
         {"reset after bughouse", {"variant bughouse", "e2e4"}, "reset", " \n", [] {
-             EXPECT_EQ(crazyhouse, 1);
+             EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse);
              EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
              EXPECT_EQ(gameBoard.getPly(), 1);
          }},
-        {"variant of another name", {}, "variant suicide", " \n", [] { EXPECT_EQ(crazyhouse, 1); }},
+        {"variant of another name", {}, "variant suicide", " \n", [] { EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse); }},
         {"greeting in xboard mode", {"xboard"}, "variant crazyhouse", kGreeting, [] {}},
         {"no greeting while analysing", {"xboard", "analyze"}, "variant crazyhouse", " \n", [] {
              EXPECT_EQ(gameBoard.getEngineColour(), kWhite);  // follows the side to move

@@ -394,14 +394,14 @@ TEST_F(UciTest, OptionsReachTheEngine) {
     line("setoption name NullReduct value 1");
     EXPECT_EQ(params().nullreduct, 1);
     line("setoption name UCI_Variant value bughouse");
-    EXPECT_EQ(crazyhouse, 0);
+    EXPECT_EQ(gameBoard.rules, Rules::Bughouse);
     EXPECT_TRUE(gameBoard.makeHook == makeBughouse);
     line("setoption name UCI_Variant value crazyhouse");
-    EXPECT_EQ(crazyhouse, 1);
+    EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse);
     EXPECT_TRUE(gameBoard.makeHook == makeCrazyhouse);
     EXPECT_EQ(line("setoption name NoSuchThing value 3").rfind("info string unknown option", 0), 0u);
     EXPECT_EQ(line("setoption name UCI_Variant value atomic").rfind("info string unsupported variant", 0), 0u);
-    EXPECT_EQ(crazyhouse, 1);
+    EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse);
 }
 
 TEST_F(UciTest, UcinewgameAndQuit) {

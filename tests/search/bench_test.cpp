@@ -48,7 +48,7 @@ TEST_F(BenchTest, RepeatedBenchesCountTheSameWhateverRanBetween) {
     EXPECT_EQ(queuedLineCount(), 1);
 
     // What the game had set is in force again.
-    EXPECT_EQ(crazyhouse, 0);
+    EXPECT_EQ(gameBoard.rules, Rules::Bughouse);
     EXPECT_EQ(params().capext, 3);
     EXPECT_EQ(params().nullreduct, 1);
     EXPECT_EQ(params().pieceValue[kQueen], 500);

@@ -542,7 +542,7 @@ TEST_F(ThinkingOutput, FinalCrazyhouseOutputWhispersAndKibitzes) {
         editMode().xboardMode = c.xboard;
         ctx().root.iterationDepth = 9;
         stopSearch = 1;
-        crazyhouse = 1;
+        useCrazyhouseRules(ctx().board);
         ctx().times.lastThink = nowMs() - 1000;
         captured.clear();
         thinkingOutput(ctx(), c.score);

@@ -73,7 +73,6 @@ protected:
     // Sets gameBoard (crazyhouse or bughouse rules) to the position and plays
     // the moves, then copies it into ctx().board.
     void setPosition(const char* fen, const char* moves = "", bool crazy = true) {
-        crazyhouse = crazy ? 1 : 0;
         if (crazy)
             useCrazyhouseRules(gameBoard);
         else

@@ -180,7 +180,7 @@ TEST_F(TeamPlayTest, RequestBiasByStrength) {
     EXPECT_EQ(partnerRequestBias(ctx().board, trade), kWantedPieceBonus[2]);
     editPartner().told.forbids[kKnight] = 3;
     EXPECT_EQ(partnerRequestBias(ctx().board, trade), kWantedPieceBonus[2] - kForbiddenPiecePenalty[3]);
-    crazyhouse = 1;  // no partner
+    useCrazyhouseRules(ctx().board);  // no partner
     EXPECT_EQ(partnerRequestBias(ctx().board, trade), 0);
 }
 

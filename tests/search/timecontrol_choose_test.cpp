@@ -27,7 +27,7 @@ bool engineWaitsAgain() { return stopSearch != 0 && handled.size() == 1; }
 bool engineSits() { return partner().engineSitting != 0; }
 
 TEST_F(TimeControlTest, DecisionAddsTheLastCountsToTheTotalsAndResetsThem) {
-    crazyhouse = 1;
+    useCrazyhouseRules(gameBoard);
     gameBoard.setEngineColour(kWhite);
     ctx().counters.searches = 1000;
     ctx().counters.quiesces = 2000;
@@ -56,7 +56,7 @@ TEST_F(TimeControlTest, DecisionAddsTheLastCountsToTheTotalsAndResetsThem) {
 TEST_F(TimeControlTest, TimeSpentSinceTheLastGameMoveCountsAgainstTheSearch) {
     // The opponent moved 5 s ago and the engine only starts thinking now:
     // its 1500 ms are already gone, so it stops after the first iteration.
-    crazyhouse = 1;
+    useCrazyhouseRules(gameBoard);
     gameBoard.setEngineColour(kWhite);
     freezeClock(100000);
     gameBoard.clockStamp = 95000;
@@ -120,7 +120,7 @@ TEST_F(TimeControlTest, AnOpeningSentInForceModeIsTimedAsAGameFromMoveOne) {
                  {60000, true, "Time Alloc: 1500 "},  {60000, false, "Time Alloc: 1500 "},
                  {30000, true, "Time Alloc: 750 "}};
     ctx().timeControl.startingClock = 0;  // as at start-up
-    crazyhouse = 1;
+    useCrazyhouseRules(gameBoard);
     freezeClock(1000000);
     for (const auto& g : games) {
         qmtest::newGame();
@@ -142,7 +142,7 @@ TEST_F(TimeControlTest, AnOpeningSentInForceModeIsTimedAsAGameFromMoveOne) {
 }
 
 TEST_F(TimeControlTest, SearchRunsOnAFreshCopyOfTheGameBoard) {
-    crazyhouse = 1;
+    useCrazyhouseRules(gameBoard);
     gameBoard.setEngineColour(kWhite);
     useCrazyhouseRules(ctx().board);
     ASSERT_TRUE(setupPosition(ctx().board, "4k3/8/8/8/8/8/8/4K3[Q] w - -"));

@@ -131,7 +131,6 @@ protected:
     void setPosition(const char* fen, bool crazy) {
         editMode().gameInProgress = 1;
         resetPartnerTells();  // a new game: earlier tells do not hold back this one's
-        crazyhouse = crazy ? 1 : 0;
         if (crazy)
             useCrazyhouseRules(gameBoard);
         else

@@ -32,7 +32,6 @@ TEST_F(TimeControlTest, SitReserveFollowsBothClocks) {
 // The engine's clock runs from the start of its turn; a "time" during the
 // turn gives the clock from then on; the next turn starts from its own stamp.
 TEST_F(TimeControlTest, OwnClockRunsFromTheStartOfTheTurn) {
-    crazyhouse = 0;
     useBughouseRules(gameBoard);
     gameBoard.setEngineColour(kWhite);
     gameBoard.setClock(kWhite, 30000);
@@ -107,7 +106,6 @@ TEST_F(TimeControlTest, NoWaitForAPieceThatCannotCome) {
 
 // The allotment of a bughouse search keeps to a tenth of the time left.
 TEST_F(TimeControlTest, BughouseSearchFitsTheTimeLeft) {
-    crazyhouse = 0;
     useBughouseRules(gameBoard);
     gameBoard.ply = 40;
     gameBoard.setEngineColour(kWhite);

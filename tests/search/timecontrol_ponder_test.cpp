@@ -14,7 +14,7 @@ protected:
     // The engine plays White and has just played 1.e4: Black is to move.
     void SetUp() override {
         TimeControlTest::SetUp();
-        crazyhouse = 1;
+        useCrazyhouseRules(gameBoard);
         gameBoard.setEngineColour(kWhite);
         ASSERT_EQ(playMove(textToMove(gameBoard, "e2e4"), 0), 0);
         out.clear();

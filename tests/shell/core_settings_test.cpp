@@ -93,7 +93,6 @@ TEST_F(Settings, TuningByNameIsHeldWithinTheBound) {
 TEST_F(Settings, StartValuesOfModes) {
     EXPECT_EQ(mode().xboardMode, 0);
     EXPECT_EQ(mode().ponderAllowed, 1);
-    EXPECT_EQ(crazyhouse, 1);
     EXPECT_EQ(mode().learning, 0);
     EXPECT_EQ(params().pieceValue[0], 0);
     EXPECT_EQ(params().pieceValue[6], 0);

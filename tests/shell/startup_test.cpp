@@ -79,7 +79,7 @@ TEST_F(Shell, StartUpLeavesTheDocumentedState) {
     EXPECT_EQ(mode().forceMode, 0);  // set before the board reset, which clears it
     EXPECT_EQ(mode().hasPartner, 0);
     EXPECT_EQ(mode().ponderAllowed, 1);
-    EXPECT_EQ(crazyhouse, 1);
+    EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse);
     EXPECT_EQ(gameBoard.getPly(), 1);
     EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
     EXPECT_NE(ttTables[0], nullptr);
@@ -146,7 +146,7 @@ TEST_F(Shell, BughouseAsksPartnerToSitAfterTenSecondsOnce) {
     resetGameBoard();
     editMode().gameInProgress = 1;
     editMode().forceMode = 0;
-    crazyhouse = 0;
+    useBughouseRules(gameBoard);
     gameBoard.setEngineColour(1 - gameBoard.getSideToMove());
     freezeClock(50000);
     gameBoard.stampClock();
@@ -168,7 +168,7 @@ TEST_F(Shell, BughouseAsksPartnerToSitAfterTenSecondsOnce) {
     EXPECT_EQ(captured, "");
     resetGameBoard();
     editMode().gameInProgress = 0;
-    crazyhouse = 1;
+    useCrazyhouseRules(gameBoard);
 }
 
 TEST_F(Shell, MainLoopIdlesInForceModeAndInterpretsInput) {

@@ -171,8 +171,8 @@ TEST_F(LearnFile, LongAndGarbageFilesLoadOnlyTheTable) {
     EXPECT_TRUE(tablesHold(31));
     // Garbage is only data: probing and learning on it stay within the tables.
     editMode().learning = 1;
-    crazyhouse = 1;
     static Board b;
+    useCrazyhouseRules(b);
     for (std::uint64_t i = 0; i < 100000; ++i) {
         const std::uint64_t key = i * 0x9E3779B97F4A7C15ull;
         b.hashKey = key;
@@ -237,8 +237,8 @@ TEST_F(LearnFile, WithoutTablesNothingIsReadOrWritten) {
     loadLearnFile();
     EXPECT_FALSE(exists(kLearnFileName));
     editMode().learning = 1;
-    crazyhouse = 1;
     static Board b;
+    useCrazyhouseRules(b);
     EXPECT_EQ(learnProbe(b), 0);
 }
 
@@ -320,8 +320,8 @@ TEST_F(TableTest, ProbeGivesATenthOnlyInCrazyhouseWithLearning) {
         e.keyLow = std::uint32_t(key >> 16);
         e.keyHigh = std::uint16_t(key >> 48);
         editMode().learning = c.learningOn;
-        crazyhouse = c.crazyhouseOn;
         static Board b;
+        useRules(b, c.crazyhouseOn ? Rules::Crazyhouse : Rules::Bughouse);
         b.hashKey = c.sameKey ? key : key ^ (1ull << 50);
         b.sideToMove = c.side;
         EXPECT_EQ(learnProbe(b), c.expected);

@@ -43,7 +43,6 @@ TEST(BgpnSamplesTest, BoardAGamesReplayLegally) {
         setOutputSink(captureSample);
         gameBoard.resetBoard();
         useCrazyhouseRules(gameBoard);
-        crazyhouse = 1;
         editMode().gameInProgress = 1;
 
         char text[kBgpnTokenSize];

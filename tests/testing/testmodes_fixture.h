@@ -64,7 +64,6 @@ protected:
         // As after start-up: initial position, crazyhouse rules.
         resetGameBoard();
         useCrazyhouseRules(gameBoard);
-        crazyhouse = 1;
         // Short searches: iterations 1 and 2.
         editParams().sd = 3;
     }
