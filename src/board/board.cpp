@@ -73,7 +73,6 @@ void Board::resetBoard() {
     editMode().forceMode = 0;
     editPartner().resetForNewGame();
     learnHorizon = 0;
-    ttAge = (ttAge + 1) & 7;
     placeInitialPosition(*this);
 }
 

@@ -16,7 +16,6 @@ int playMove(Move m, int announce) {
         editMode().gameInProgress = 0;
     }
     gameBoard.stampClock();
-    ttAge = (ttAge + 1) & 7;
     return 0;
 }
 
@@ -24,7 +23,6 @@ int takeBack() {
     if (gameBoard.ply <= 1) return -1;
     gameBoard.unmakeMove();
     gameBoard.stampClock();
-    ttAge = (ttAge + 7) & 7;
     return 0;
 }
 

@@ -284,7 +284,7 @@ void doQuit(const Command&) {
 }
 
 void doUndo(const Command&) {
-    if (takeBack() != 0) output("Cannot undo move\n");
+    if (takeBackGameMove() != 0) output("Cannot undo move\n");
     interruptSearch();
     if (mode().analyzeMode) analyseAfresh();
 }
@@ -294,8 +294,8 @@ void doRemove(const Command&) {
         output("Cannot remove last move\n");
         return;
     }
-    takeBack();
-    takeBack();
+    takeBackGameMove();
+    takeBackGameMove();
     interruptSearch();
     if (mode().analyzeMode) startNewAnalysis(engineSearch());  // the same side to move, a new position
 }
@@ -355,7 +355,7 @@ void doMove(const Command& cmd) {
     // Protocol 1 leaves the line open, as it always has; protocol 2 ends every line.
     if (gameBoard.getSideToMove() == gameBoard.getEngineColour() && !mode().forceMode && !mode().analyzeMode)
         output(mode().protocol2Output ? "It is not your move\n" : "It is not your move");
-    playMove(m, 0);  // legal, and the game has room: it is played
+    playGameMove(m, 0);  // legal, and the game has room: it is played
     interruptSearch();
     if (mode().analyzeMode) analyseAfresh();
 }
@@ -426,8 +426,21 @@ void attachSearch(SearchContext& ctx) { attached = &ctx; }
 
 SearchContext& engineSearch() { return *attached; }
 
+int playGameMove(Move m, int announce) {
+    const int r = playMove(m, announce);
+    if (r == 0) ttAgeBy(1);
+    return r;
+}
+
+int takeBackGameMove() {
+    const int r = takeBack();
+    if (r == 0) ttAgeBy(-1);
+    return r;
+}
+
 void resetGameBoard() {
     gameBoard.resetBoard();
+    ttAgeBy(1);
     resetForNewGame(engineSearch());
 }
 

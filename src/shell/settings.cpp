@@ -19,8 +19,6 @@ int learnHorizon = 0;
 
 PartnerState settings_detail::partnerState;
 
-int ttAge = 0;
-
 void interruptSearch() {
     // A sitting engine keeps pondering until its partner sends what it waits for.
     if (partner().engineSitting && pondering) return;
@@ -145,5 +143,4 @@ void resetAllSettings() {
     stopSearch = searchAgain = moveNow = pondering = 0;
     learnHorizon = 0;
     editPartner() = PartnerState{};
-    ttAge = 0;
 }

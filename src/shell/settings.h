@@ -161,10 +161,6 @@ extern PartnerState partnerState;
 inline const PartnerState& partner() { return settings_detail::partnerState; }
 inline PartnerState& editPartner() { return settings_detail::partnerState; }
 
-// Age 0..7 of transposition-table entries. The table owns its meaning; it lives
-// down here because the board's reset and the game-level move advance it.
-extern int ttAge;
-
 // Setters.
 void interruptSearch();
 void restartThinking();

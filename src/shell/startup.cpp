@@ -116,7 +116,7 @@ void moveOrWait(SearchContext& ctx) {
         if (mode().analyzeMode && analysisFinished(ctx)) return;
         Move m = kNoMove;
         chooseMove(ctx, m);
-        if (isRealMove(m) && mode().gameInProgress && !mode().forceMode && !mode().analyzeMode) playMove(m, 1);
+        if (isRealMove(m) && mode().gameInProgress && !mode().forceMode && !mode().analyzeMode) playGameMove(m, 1);
         return;
     }
     if (!gameBoard.isCrazyhouse()) {

@@ -13,6 +13,7 @@
 #include "notation/game.h"
 #include "shell/console.h"
 #include "shell/settings.h"
+#include "tables/tt.h"
 
 void (*learnSaveMidpointHook)() = nullptr;
 
@@ -143,6 +144,7 @@ void learnFromResult(int a) {
     // takeBack refuses at the game's first position, which ends the walk
     // whichever side moved first.
     while (takeBack() == 0) {
+        ttAgeBy(-1);
         if (gameBoard.ply > g || gameBoard.sideToMove == gameBoard.engineColour) continue;
         if (learnTables[0]) {
             LearnEntry& e = slotOf(gameBoard);

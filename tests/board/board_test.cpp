@@ -84,7 +84,7 @@ TEST_F(ResetTest, InitialAttackCounts) {
     EXPECT_EQ(b.attackCount[kWhite][0], 0);   // a1
 }
 
-TEST_F(ResetTest, ClearsPerGameFlagsAndAdvancesTableAge) {
+TEST_F(ResetTest, ClearsPerGameFlags) {
     Board& b = board();
     editMode().forceMode = 1;
     PartnerState& p = editPartner();
@@ -95,11 +95,7 @@ TEST_F(ResetTest, ClearsPerGameFlagsAndAdvancesTableAge) {
     tellPartner("hello");
     const PartnerState before = partner();
     learnHorizon = -7;
-    for (int start = 0; start < 8; ++start) {
-        ttAge = start;
-        b.resetBoard();
-        EXPECT_EQ(ttAge, (start + 1) % 8);
-    }
+    b.resetBoard();
     EXPECT_EQ(mode().forceMode, 0);
     EXPECT_EQ(partner().sitting, 0);
     EXPECT_EQ(partner().sitRequested, 0);

@@ -518,5 +518,37 @@ TEST_F(InterpreterTest, DialogueThroughTheInputQueue) {
     EXPECT_EQ(mode().forceMode, 1);
 }
 
+// The table's age follows the game: a step on for a new game and for every
+// move played, a step back for every move taken back, nothing for what is
+// refused, modulo 8 both ways.
+TEST_F(InterpreterTest, TheTableAgeFollowsTheGame) {
+    run("variant crazyhouse");
+    run("force");
+    const struct {
+        const char* line;
+        int startAge, age;
+    } cases[] = {
+        {"e2e4", 3, 4},     {"e2e4", 7, 0},           {"e2e5", 3, 3},  // refused
+        {"undo", 3, 2},     {"undo", 0, 7},           {"remove", 5, 3},
+        {"reset", 7, 0},    {"variant bughouse", 2, 3}, {"variant crazyhouse", 7, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        run("variant crazyhouse");
+        runAll({"force", "g1f3", "g8f6"});
+        ttAge = c.startAge;
+        run(c.line);
+        EXPECT_EQ(ttAge, c.age);
+    }
+    run("variant crazyhouse");
+    ttAge = 4;
+    EXPECT_EQ(run("undo"), "Cannot undo move\n");
+    EXPECT_EQ(run("remove"), "Cannot remove last move\n");
+    EXPECT_EQ(ttAge, 4);
+    ttAge = 6;
+    resetGameBoard();
+    EXPECT_EQ(ttAge, 7);
+}
+
 }  // namespace
 }  // namespace qmtest
