@@ -7,17 +7,18 @@
 #include "shell/clock.h"
 #include "shell/console.h"
 
-GameMode settings_detail::gameMode;
-
-EngineParams settings_detail::engineParams;
+// The one instance of each struct; params(), mode() and partner() read them.
+namespace settings_detail {
+GameMode gameMode;
+EngineParams engineParams;
+PartnerState partnerState;
+}  // namespace settings_detail
 
 int stopSearch = 0;
 int searchAgain = 0;
 int moveNow = 0;
 int pondering = 0;
 int learnHorizon = 0;
-
-PartnerState settings_detail::partnerState;
 
 void interruptSearch() {
     // A sitting engine keeps pondering until its partner sends what it waits for.
