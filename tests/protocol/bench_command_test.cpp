@@ -18,9 +18,11 @@ Board gameBefore;
 
 // The settings and counters of a game that a bench must leave as they were.
 std::vector<double> gameSettings() {
-    return {double(params().sd),          double(params().capext),       double(params().checkext),   double(params().forceext),
-            double(params().nullreduct),  double(gameBoard.isCrazyhouse()),   double(mode().forceMode),  double(mode().gameInProgress),
-            double(mode().analyzeMode), double(mode().ponderAllowed), double(mode().learning),  double(mode().ratingDiff),
+    const EngineParams& p = params();
+    const GameMode& m = mode();
+    return {double(p.sd),           double(p.capext),           double(p.checkext),  double(p.forceext),
+            double(p.nullreduct),   double(gameBoard.isCrazyhouse()), double(m.forceMode), double(m.gameInProgress),
+            double(m.analyzeMode),  double(m.ponderAllowed),    double(m.learning),  double(m.ratingDiff),
             double(stopSearch),  double(searchAgain),  double(moveNow),    double(pondering),
             double(ctx().counters.searches), double(ctx().counters.quiesces), double(ctx().counters.ttHits),
             ctx().times.allotted,

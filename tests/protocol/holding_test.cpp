@@ -51,7 +51,8 @@ TEST_F(EngineTest, ParseHoldingKeepsMaterialAndKeyInStep) {
     useBughouseRules(gameBoard);
     const std::uint64_t key = gameBoard.hashKey;
     parseHolding("[PPN][q]");
-    EXPECT_EQ(gameBoard.material, 2 * params().pieceValue[kPawn] + params().pieceValue[kKnight] - params().pieceValue[kQueen]);
+    const int* value = params().pieceValue;
+    EXPECT_EQ(gameBoard.material, 2 * value[kPawn] + value[kKnight] - value[kQueen]);
     EXPECT_NE(gameBoard.hashKey, key);
     parseHolding("[][]");
     EXPECT_EQ(gameBoard.material, 0);

@@ -103,7 +103,8 @@ TEST_F(InterpreterTest, DispatchTable) {
              EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
              EXPECT_EQ(gameBoard.getPly(), 1);
          }},
-        {"variant of another name", {}, "variant suicide", " \n", [] { EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse); }},
+        {"variant of another name", {}, "variant suicide", " \n",
+         [] { EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse); }},
         {"greeting in xboard mode", {"xboard"}, "variant crazyhouse", kGreeting, [] {}},
         {"no greeting while analysing", {"xboard", "analyze"}, "variant crazyhouse", " \n", [] {
              EXPECT_EQ(gameBoard.getEngineColour(), kWhite);  // follows the side to move
@@ -148,7 +149,11 @@ TEST_F(InterpreterTest, DispatchTable) {
              EXPECT_EQ(partner().sittingAnnounced, 0);
              EXPECT_EQ(stopSearch, 1);  // sitting cleared first, so even a ponder search stops
              EXPECT_EQ(moveNow, 1);
-         }, [] { editPartner().engineSitting = 1; editPartner().sittingAnnounced = 1; pondering = 1; stopSearch = 0; moveNow = 0; }},
+         }, [] {
+             editPartner().engineSitting = editPartner().sittingAnnounced = 1;
+             pondering = 1;
+             stopSearch = moveNow = 0;
+         }},
 
         {"resign as Black", {"variant crazyhouse"}, "resign", "0-1 {White Resigns}\n", [] {
              EXPECT_EQ(mode().gameInProgress, 0);
@@ -177,11 +182,13 @@ TEST_F(InterpreterTest, DispatchTable) {
         // Absurd ratings and tuning values are held at 10000 either way: beyond
         // that the evaluation, the material balance and the depth arithmetic
         // overflow.
-        {"rating does not overflow", {}, "rating 2147483647 -2147483648", "", [] { EXPECT_EQ(mode().ratingDiff, 10000); }},
+        {"rating does not overflow", {}, "rating 2147483647 -2147483648", "",
+         [] { EXPECT_EQ(mode().ratingDiff, 10000); }},
         {"rating does not overflow downwards", {}, "rating -2147483648 2147483647", "", [] {
              EXPECT_EQ(mode().ratingDiff, -10000);
          }},
-        {"rating difference held at the bound", {}, "rating 9000 -9000", "", [] { EXPECT_EQ(mode().ratingDiff, 10000); }},
+        {"rating difference held at the bound", {}, "rating 9000 -9000", "",
+         [] { EXPECT_EQ(mode().ratingDiff, 10000); }},
         {"rating difference at the bound", {}, "rating 6000 -4000", "", [] { EXPECT_EQ(mode().ratingDiff, 10000); }},
 
         // Numbers: sign, digits to the first non-digit, 0 without digits.
@@ -193,7 +200,8 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"sd plus", {}, "sd +4", "", [] { EXPECT_EQ(params().sd, 4); }},
         {"sd trailing CR", {}, "sd 6\r", "", [] { EXPECT_EQ(params().sd, 6); }},
         {"sd huge saturates", {}, "sd 99999999999999999999", "", [] { EXPECT_EQ(params().sd, 2147483647); }},
-        {"sd huge negative saturates", {}, "sd -99999999999999999999999", "", [] { EXPECT_EQ(params().sd, -2147483647 - 1); }},
+        {"sd huge negative saturates", {}, "sd -99999999999999999999999", "",
+         [] { EXPECT_EQ(params().sd, -2147483647 - 1); }},
         {"sd just above the range", {}, "sd 2147483648", "", [] { EXPECT_EQ(params().sd, 2147483647); }},
 
         {"nullreduct", {}, "nullreduct 0", "", [] { EXPECT_EQ(params().nullreduct, 0); }},

@@ -89,7 +89,8 @@ TEST_F(EngineTest, PartnerTellTable) {
              EXPECT_EQ(moveNow, 1);  // as the new game left it; nothing taken
          }, [] { moveNow = 1; }},
         {"hi in a crazyhouse game", {"variant crazyhouse"}, "hi", "", 1, "", [] {}},
-        {"sit outside a game", {}, "sit", "", 0, "tellics ptell sitting\n", [] { EXPECT_EQ(partner().engineSitting, 1); }},
+        {"sit outside a game", {}, "sit", "", 0, "tellics ptell sitting\n",
+         [] { EXPECT_EQ(partner().engineSitting, 1); }},
 
         // A told move, legal or not, is taken and ends the search.
         {"move told", bughouse, "e2e4", "", 0, "", [] {
