@@ -70,16 +70,9 @@ void placeInitialPosition(Board& b) {
 }
 
 void Board::resetBoard() {
-    forceMode = 0;
-    partnerSitting = 0;
-    sitRequested = 0;
-    engineSitting = 0;
-    sittingAnnounced = 0;
-    partnerSaidGo = 0;
-    clearPartnerRequests();
-    partnerSaidSit = 0;
+    editMode().forceMode = 0;
+    editPartner().resetForNewGame();
     learnHorizon = 0;
-    ttAge = (ttAge + 1) & 7;
     placeInitialPosition(*this);
 }
 

@@ -23,6 +23,10 @@ struct HistoryEntry {
 // copies both back from the history entry.
 enum class KeyAndAttacks : bool { kSkip = false, kUpdate = true };
 
+// The rules a Board is played by. Crazyhouse is 0, so a zeroed Board reads as
+// crazyhouse, the engine's default.
+enum class Rules : std::uint8_t { Crazyhouse = 0, Bughouse = 1 };
+
 struct Board;
 using MakeHook = int (*)(Board&, Move);
 using UnmakeHook = void (*)(Board&);
@@ -51,6 +55,9 @@ struct Board {
     int bestCaptureGain[kMaxPly];
     int ply;
     std::uint64_t hashKey;
+    // The rules and their make/unmake pair: set together by useRules only,
+    // so they cannot disagree; a copy of the Board carries all three.
+    Rules rules;
     MakeHook makeHook;
     UnmakeHook unmakeHook;
     int material;
@@ -67,6 +74,7 @@ struct Board {
     void unmakeMove() { unmakeHook(*this); }
 
     // Accessors.
+    bool isCrazyhouse() const { return rules == Rules::Crazyhouse; }
     int getPly() const { return ply; }
     Colour getSideToMove() const { return sideToMove; }
     Colour getOtherSide() const { return 1 - sideToMove; }
@@ -112,7 +120,7 @@ struct Board {
 // The hand steps are inline: making and unmaking a drop run them.
 inline void Board::returnToHand(Colour c, PieceType p) {
     ++holdings[c][p];
-    material += c == kWhite ? pieceValue[p] : -pieceValue[p];
+    material += c == kWhite ? params().pieceValue[p] : -params().pieceValue[p];
 }
 
 inline void Board::addToHand(Colour c, PieceType p) {
@@ -122,7 +130,7 @@ inline void Board::addToHand(Colour c, PieceType p) {
 
 inline void Board::removeFromHand(Colour c, PieceType p) {
     --holdings[c][p];
-    material -= c == kWhite ? pieceValue[p] : -pieceValue[p];
+    material -= c == kWhite ? params().pieceValue[p] : -params().pieceValue[p];
     toggleHoldingKeyDown(c, p);
 }
 
@@ -134,5 +142,7 @@ int makeCrazyhouse(Board& b, Move m);
 void unmakeCrazyhouse(Board& b);
 int makeBughouse(Board& b, Move m);
 void unmakeBughouse(Board& b);
-void useCrazyhouseRules(Board& b);
-void useBughouseRules(Board& b);
+// Installs the rules and their make/unmake pair.
+void useRules(Board& b, Rules rules);
+inline void useCrazyhouseRules(Board& b) { useRules(b, Rules::Crazyhouse); }
+inline void useBughouseRules(Board& b) { useRules(b, Rules::Bughouse); }

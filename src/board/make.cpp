@@ -205,12 +205,9 @@ void unmakeCrazyhouse(Board& b) { unmakeVariant<true>(b); }
 int makeBughouse(Board& b, Move m) { return makeVariant<false>(b, m); }
 void unmakeBughouse(Board& b) { unmakeVariant<false>(b); }
 
-void useCrazyhouseRules(Board& b) {
-    b.makeHook = makeCrazyhouse;
-    b.unmakeHook = unmakeCrazyhouse;
-}
-
-void useBughouseRules(Board& b) {
-    b.makeHook = makeBughouse;
-    b.unmakeHook = unmakeBughouse;
+void useRules(Board& b, Rules rules) {
+    b.rules = rules;
+    const bool crazyhouse = rules == Rules::Crazyhouse;
+    b.makeHook = crazyhouse ? makeCrazyhouse : makeBughouse;
+    b.unmakeHook = crazyhouse ? unmakeCrazyhouse : unmakeBughouse;
 }

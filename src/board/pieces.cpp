@@ -25,20 +25,20 @@ inline void countDown(std::int16_t* counts, Bitboard set) {
 // for Black.
 inline void balanceArrive(Board& b, Colour c, PieceType t, Square s) {
     if (c == kWhite) {
-        b.material += pieceValue[t];
+        b.material += params().pieceValue[t];
         b.pieceSquare += pieceSquareTable[kWhite][t][s];
     } else {
-        b.material -= pieceValue[t];
+        b.material -= params().pieceValue[t];
         b.pieceSquare -= pieceSquareTable[kBlack][t][s];
     }
 }
 
 inline void balanceLeave(Board& b, Colour c, PieceType t, Square s) {
     if (c == kWhite) {
-        b.material -= pieceValue[t];
+        b.material -= params().pieceValue[t];
         b.pieceSquare -= pieceSquareTable[kWhite][t][s];
     } else {
-        b.material += pieceValue[t];
+        b.material += params().pieceValue[t];
         b.pieceSquare += pieceSquareTable[kBlack][t][s];
     }
 }
@@ -137,6 +137,6 @@ void Board::setHolding(Colour c, PieceType p, int count) {
     int old = holdings[c][p];
     for (int n = 1; n <= old; ++n) hashKey ^= holdingKeyEntry(c, p, n);
     for (int n = 1; n <= count; ++n) hashKey ^= holdingKeyEntry(c, p, n);
-    material += (c == kWhite ? 1 : -1) * (count - old) * pieceValue[p];
+    material += (c == kWhite ? 1 : -1) * (count - old) * params().pieceValue[p];
     holdings[c][p] = count;
 }

@@ -34,10 +34,10 @@ int materialFromScratch(const Board& b) {
     int sum = 0;
     for (Square s = 0; s < 64; ++s) {
         PieceType t = b.squares[s];
-        if (t) sum += (b.byColour[kWhite] & bitOf[s]) ? pieceValue[t] : -pieceValue[t];
+        if (t) sum += (b.byColour[kWhite] & bitOf[s]) ? params().pieceValue[t] : -params().pieceValue[t];
     }
     for (PieceType t = kPawn; t <= kQueen; ++t)
-        sum += (b.holdings[kWhite][t] - b.holdings[kBlack][t]) * pieceValue[t];
+        sum += (b.holdings[kWhite][t] - b.holdings[kBlack][t]) * params().pieceValue[t];
     return sum;
 }
 
@@ -99,7 +99,7 @@ bool verifyBoard(const Board& b, char* why) {
 
     int psq = pieceSquareFromScratch(b);
     if (b.pieceSquare != psq) return fail(why, "pieceSquare = %d, recomputed %d", b.pieceSquare, psq);
-    if (b.makeHook == makeBughouse) {
+    if (b.rules == Rules::Bughouse) {
         int material = materialFromScratch(b);
         if (b.material != material) return fail(why, "material = %d, recomputed %d", b.material, material);
     }

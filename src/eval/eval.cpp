@@ -20,13 +20,14 @@ constexpr Square kControlLast = 55;
 int boardControl(const Board& b) {
     int sum = 0;
     for (Square s = kControlFirst; s <= kControlLast; ++s) sum += b.attackCount[kWhite][s] - b.attackCount[kBlack][s];
-    return bcfactor * sum;
+    return params().bcfactor * sum;
 }
 
 int handFactor(const Board& b, Colour c) {
-    const int v = b.holdings[c][kPawn] * pieceValue[kPawn] + b.holdings[c][kRook] * pieceValue[kRook] +
-                  b.holdings[c][kKnight] * pieceValue[kKnight] + b.holdings[c][kBishop] * pieceValue[kBishop] +
-                  b.holdings[c][kQueen] * pieceValue[kQueen];
+    const int v =
+        b.holdings[c][kPawn] * params().pieceValue[kPawn] + b.holdings[c][kRook] * params().pieceValue[kRook] +
+        b.holdings[c][kKnight] * params().pieceValue[kKnight] + b.holdings[c][kBishop] * params().pieceValue[kBishop] +
+        b.holdings[c][kQueen] * params().pieceValue[kQueen];
     const int f = 2 + v / 80;
     return f > 12 ? 12 : f;
 }
@@ -54,16 +55,16 @@ int kingDanger(const Board& b, Colour c) {
         }
         if (theirs[s] == 0 && mine[s] > 1 && empty) relief += mine[s];
     }
-    return total > relief ? (total - relief) * nkfactor : 0;
+    return total > relief ? (total - relief) * params().nkfactor : 0;
 }
 
 int missingInHand(const Board& b, Colour c) {
     // Only in bughouse, and only while the partner may still pass pieces.
-    if (crazyhouse || partnerSitting || partnerSaidGo || partnerDead) return 0;
+    if (b.isCrazyhouse() || partner().sitting || partner().saidGo || partner().told.dead) return 0;
     int sum = 0;
-    if (b.holdings[c][kRook] < 1) sum += pieceValue[kRook];
-    if (b.holdings[c][kKnight] < 1) sum += pieceValue[kKnight];
-    if (b.holdings[c][kPawn] < 1) sum += pieceValue[kPawn];
+    if (b.holdings[c][kRook] < 1) sum += params().pieceValue[kRook];
+    if (b.holdings[c][kKnight] < 1) sum += params().pieceValue[kKnight];
+    if (b.holdings[c][kPawn] < 1) sum += params().pieceValue[kPawn];
     return sum;
 }
 

@@ -23,7 +23,7 @@ bool standPatAllowed(const Board& b) {
     if (moveTo(b.moves[p - 1]) != moveTo(b.moves[p - 2])) return true;
     // An exchange on one square: the side to move may not stand pat right
     // after losing there a piece worth 50 or more above what it had taken.
-    return pieceValue[b.history[p - 2].captured] > pieceValue[b.history[p - 1].captured] - 50;
+    return params().pieceValue[b.history[p - 2].captured] > params().pieceValue[b.history[p - 1].captured] - 50;
 }
 
 bool moveThreatens(const Board& b, Square t) {
@@ -35,10 +35,10 @@ bool moveThreatens(const Board& b, Square t) {
     const PieceType moved = b.squares[t];
     if (moved == kQueen && b.attackCount[x][t] != 0) return false;
     const int g = b.bestCaptureGain[p - 1];
-    const int v = pieceValue[moved];
+    const int v = params().pieceValue[moved];
     for (Bitboard targets = b.byColour[x] & b.newAttacks[p]; targets;) {
         const Square s = popLowest(targets);
-        const int value = pieceValue[b.squares[s]];
+        const int value = params().pieceValue[b.squares[s]];
         // An undefended piece hit once, or a piece worth more than the mover
         // risks, beyond what the opponent could already have won.
         if (b.attackCount[x][s] == 0 && b.attackCount[m][s] == 1 && value > g + 20) return true;
@@ -58,10 +58,10 @@ bool moveAnswersThreat(const Board& b, Square f, Square t) {
         return true;
     const Bitboard defended = threatened & b.newAttacks[p] & b.byColour[m];
     if (defended == 0 || b.attackCount[x][t] != 0) return false;
-    const int movedValue = pieceValue[movePieceType(b.moves[p - 1])];
+    const int movedValue = params().pieceValue[movePieceType(b.moves[p - 1])];
     for (Bitboard s_set = defended; s_set;) {
         const Square s = popLowest(s_set);
-        if (b.attackCount[m][s] == 1 && b.attackCount[x][s] == 1 && pieceValue[b.squares[s]] + 20 < movedValue)
+        if (b.attackCount[m][s] == 1 && b.attackCount[x][s] == 1 && params().pieceValue[b.squares[s]] + 20 < movedValue)
             return true;
     }
     return false;

@@ -56,7 +56,7 @@ int baseValue(PieceType t, int row, int file) {
 
 void buildPieceSquareTables() {
     // Read once: a later "defactor" command only changes the setting.
-    const int factor = defactor;
+    const int factor = params().defactor;
     for (PieceType t = kEmpty; t <= kKing; ++t) {
         for (Square s = 0; s < 64; ++s) {
             const int file = fileOf(s);

@@ -48,5 +48,5 @@ bool isMate(Board& b) {
     if (isUnblockableCheck(b)) return true;
     // A blockable check with nothing to block it: in bughouse the partner may
     // still pass a piece to drop in between.
-    return crazyhouse == 1;
+    return b.isCrazyhouse();
 }

@@ -21,8 +21,8 @@ int exchangeScore(const Board& b, Colour side, Move m) {
     const Square to = moveTo(m);
     // One entry per capture: the first and at most one per other occupied square.
     int gain[66];
-    gain[0] = pieceValue[b.squares[to]];
-    int standing = b.squares[from] == kKing ? 0 : pieceValue[b.squares[from]];
+    gain[0] = params().pieceValue[b.squares[to]];
+    int standing = b.squares[from] == kKing ? 0 : params().pieceValue[b.squares[from]];
 
     Bitboard attackers = (attackersOf(b, to) & ~bitOf[from]) | xrayBehind(b, from, to);
     int sign = -1;
@@ -43,7 +43,7 @@ int exchangeScore(const Board& b, Colour side, Move m) {
         gain[n] = gain[n - 1] + sign * standing;
         ++n;
         sign = -sign;
-        standing = pieceValue[b.squares[next]];
+        standing = params().pieceValue[b.squares[next]];
         attackers &= ~bitOf[next];
         attackers |= xrayBehind(b, next, to);
     }
@@ -63,7 +63,7 @@ Move* orderCaptures(Board& b, MoveList list) {
     int count = 0;
     for (Move* m = list; isRealMove(*m); ++m, ++count) {
         const Square to = moveTo(*m);
-        scores[count] = b.squares[to] != kEmpty ? exchangeScore(b, b.sideToMove, *m) : pieceValue[kKnight];
+        scores[count] = b.squares[to] != kEmpty ? exchangeScore(b, b.sideToMove, *m) : params().pieceValue[kKnight];
     }
     sortMovesByScore(list, scores, count);
     const int best = count ? scores[0] : 0;

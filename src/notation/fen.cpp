@@ -275,7 +275,7 @@ FenResult readFen(Board& b, const char* text) {
     Parsed in;
     FenResult r = parse(text, in);
     if (r != FenResult::Ok) return r;
-    r = check(in, b.makeHook == makeBughouse);
+    r = check(in, b.rules == Rules::Bughouse);
     if (r != FenResult::Ok) return r;
 
     char normal[160];
@@ -289,8 +289,7 @@ FenResult readFen(Board& b, const char* text) {
     scratch.clockMs[kBlack] = b.clockMs[kBlack];
     scratch.clockStamp = b.clockStamp;
     scratch.engineColour = b.engineColour;
-    scratch.makeHook = b.makeHook;
-    scratch.unmakeHook = b.unmakeHook;
+    useRules(scratch, b.rules);
     scratch.copyBoard(b);
     return FenResult::Ok;
 }

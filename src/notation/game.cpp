@@ -9,14 +9,13 @@ int playMove(Move m, int announce) {
     if (!gameHasRoom() || !isLegalMove(gameBoard, m)) return -1;
     gameBoard.makeMove(m);
     if (announce == 1) giveMove(m);
-    if (isMate(gameBoard) && !analyzeMode) {
-        forceMode = 1;
+    if (isMate(gameBoard) && !mode().analyzeMode) {
+        editMode().forceMode = 1;
         // The side to move is the mated one.
         announceResult(gameBoard.sideToMove == kWhite ? 1 : 0);
-        gameInProgress = 0;
+        editMode().gameInProgress = 0;
     }
     gameBoard.stampClock();
-    ttAge = (ttAge + 1) & 7;
     return 0;
 }
 
@@ -24,7 +23,6 @@ int takeBack() {
     if (gameBoard.ply <= 1) return -1;
     gameBoard.unmakeMove();
     gameBoard.stampClock();
-    ttAge = (ttAge + 7) & 7;
     return 0;
 }
 
@@ -32,6 +30,6 @@ bool gameHasRoom() { return gameBoard.ply <= kLastGamePly; }
 
 void claimDrawAtCapacity() {
     output("1/2-1/2 {game too long}\n");
-    forceMode = 1;
-    gameInProgress = 0;
+    editMode().forceMode = 1;
+    editMode().gameInProgress = 0;
 }

@@ -57,15 +57,9 @@ void splitWords(const char* line, Command& cmd) {
 // up to the first non-digit, saturating instead of overflowing.
 int readNumber(const char* w) { return readTimeMs(w, 1); }
 
-// Tuning values (piece values, search extensions and reductions, evaluation
-// factors) and ratings enter sums and products in the evaluation, the board's
-// material balance and the search depth arithmetic. Far beyond any sensible
-// setting those overflow an int, so such a value is held at this bound.
-constexpr int kTuningLimit = 10000;
-
-int boundTuningValue(int v) { return v > kTuningLimit ? kTuningLimit : v < -kTuningLimit ? -kTuningLimit : v; }
-
-int readTuningValue(const char* w) { return boundTuningValue(readNumber(w)); }
+// Ratings enter the search as its draw score: each and their difference are
+// held within the tuning bound, clear of the mate scores.
+int readRating(const char* w) { return EngineParams::bounded(readNumber(w)); }
 
 // The line as the messages quote it: without the newline (and carriage
 // return) that ends lines read from files or sent by some GUIs, so that each
@@ -112,29 +106,29 @@ bool inPersonality = false;
 
 void doNothing(const Command&) {}
 
-void doXboard(const Command&) { xboardMode = 1; }
+void doXboard(const Command&) { editMode().xboardMode = 1; }
 
 void doLearn(const Command&) {
-    learning = 1;
+    editMode().learning = 1;
     loadLearnFile();
     output("Learning is on.\n");
 }
 
 void doAnalyze(const Command&) {
-    if (!analyzeMode) startNewAnalysis(engineSearch());
-    forceMode = 0;
-    analyzeMode = 1;
+    if (!mode().analyzeMode) startNewAnalysis(engineSearch());
+    editMode().forceMode = 0;
+    editMode().analyzeMode = 1;
 }
 
-void doHard(const Command&) { ponderAllowed = 1; }
-void doEasy(const Command&) { ponderAllowed = 0; }
+void doHard(const Command&) { editMode().ponderAllowed = 1; }
+void doEasy(const Command&) { editMode().ponderAllowed = 0; }
 
 void doResult(const Command& cmd) {
-    if (crazyhouse == 1 && learning) {
-        if (ratingDiff > 500) ratingDiff = 500;
-        if (ratingDiff < -500) ratingDiff = -500;
-        const int win = 120 - ratingDiff / 5;
-        const int loss = -120 - ratingDiff / 5;
+    if (gameBoard.isCrazyhouse() && mode().learning) {
+        if (mode().ratingDiff > 500) editMode().ratingDiff = 500;
+        if (mode().ratingDiff < -500) editMode().ratingDiff = -500;
+        const int win = 120 - mode().ratingDiff / 5;
+        const int loss = -120 - mode().ratingDiff / 5;
         const int engine = gameBoard.getEngineColour();
         if (std::strcmp(cmd.word[1], "1-0") == 0)
             learnFromResult(engine == kWhite ? win : loss);
@@ -142,18 +136,18 @@ void doResult(const Command& cmd) {
             learnFromResult(engine == kBlack ? win : loss);
     }
     resetSearchFlags();
-    gameInProgress = 0;
+    editMode().gameInProgress = 0;
 }
 
 void doNewGame(const Command& cmd) {
-    if (xboardMode && !analyzeMode) {
+    if (mode().xboardMode && !mode().analyzeMode) {
         outputf("tellics kibitz Hello from %s", kEngineName);
     }
-    if (personalityCount > 0 && !inPersonality) {
+    if (mode().personalityCount > 0 && !inPersonality) {
         seedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
         const int r = drawRandom();
         resetParameters();
-        const char* name = personalityNames[r % personalityCount];
+        const char* name = mode().personalityNames[r % mode().personalityCount];
         if (commandFileRunner) {
             inPersonality = true;
             commandFileRunner(name);
@@ -168,30 +162,24 @@ void doNewGame(const Command& cmd) {
     resetPartnerTalkForGame();
     ttClear();
     resetSearchFlags();
-    gameInProgress = 1;
-    gameEndSent = 0;
-    if (std::strcmp(cmd.word[1], "bughouse") == 0) {
-        crazyhouse = 0;
-        useBughouseRules(gameBoard);
-    } else {
-        crazyhouse = 1;
-        useCrazyhouseRules(gameBoard);
-    }
-    if (analyzeMode) analyseAfresh();
+    editMode().gameInProgress = 1;
+    editMode().gameEndSent = 0;
+    useRules(gameBoard, std::strcmp(cmd.word[1], "bughouse") == 0 ? Rules::Bughouse : Rules::Crazyhouse);
+    if (mode().analyzeMode) analyseAfresh();
 }
 
 void doPartner(const Command& cmd) {
     const char* handle = cmd.word[1];
     if (handle[0] == '\0') {
-        partnerName[0] = '\0';
-        hasPartner = 0;
+        editMode().partnerName[0] = '\0';
+        editMode().hasPartner = 0;
         output("tellics set formula f4 && f2\n");
         return;
     }
-    if (std::strcmp(handle, partnerName) == 0) return;
+    if (std::strcmp(handle, mode().partnerName) == 0) return;
     if (handle[0] == '\a') ++handle;  // the server may ring a bell before the handle
-    copyName(partnerName, handle);
-    hasPartner = 1;
+    copyName(editMode().partnerName, handle);
+    editMode().hasPartner = 1;
     resetPartnerTalk();
     partnerHelp("intro");
     output("tellics set formula f4 && f1 \n");
@@ -209,15 +197,15 @@ void doResign(const Command&) {
         output("1-0 {Black Resigns}\n");
     else
         output("0-1 {White Resigns}\n");
-    gameInProgress = 0;
+    editMode().gameInProgress = 0;
 }
 
 void doPersonality(const Command& cmd) {
     output("found personality\n");
     // The list has room for kMaxPersonalities names; later ones are not kept.
-    if (personalityCount >= kMaxPersonalities) return;
-    copyName(personalityNames[personalityCount], cmd.word[1]);
-    ++personalityCount;
+    if (mode().personalityCount >= kMaxPersonalities) return;
+    copyName(editMode().personalityNames[editMode().personalityCount], cmd.word[1]);
+    ++editMode().personalityCount;
 }
 
 void doHash(const Command& cmd) {
@@ -235,37 +223,14 @@ void doTellics(const Command& cmd) {
 void doRating(const Command& cmd) {
     // The difference also becomes the search's draw score: it stays within the
     // same bound, clear of the mate scores.
-    ratingDiff = boundTuningValue(readTuningValue(cmd.word[1]) - readTuningValue(cmd.word[2]));
+    editMode().ratingDiff = EngineParams::bounded(readRating(cmd.word[1]) - readRating(cmd.word[2]));
 }
 
-void doSd(const Command& cmd) { sd = readNumber(cmd.word[1]); }
+void doSd(const Command& cmd) { editParams().sd = readNumber(cmd.word[1]); }
 
-void doSearchParameter(const Command& cmd) {
-    const int v = readTuningValue(cmd.word[1]);
-    const char* w = cmd.word[0];
-    if (std::strcmp(w, "nullreduct") == 0) nullreduct = v;
-    else if (std::strcmp(w, "capext") == 0) capext = v;
-    else if (std::strcmp(w, "checkext") == 0) checkext = v;
-    else if (std::strcmp(w, "forceext") == 0) forceext = v;
-}
-
-void doPieceValue(const Command& cmd) {
-    const int v = readTuningValue(cmd.word[1]);
-    switch (cmd.word[0][0]) {
-        case 'q': pieceValue[kQueen] = v; break;
-        case 'r': pieceValue[kRook] = v; break;
-        case 'b': pieceValue[kBishop] = v; break;
-        case 'n': pieceValue[kKnight] = v; break;
-    }
-}
-
-void doEvalFactor(const Command& cmd) {
-    const int v = readTuningValue(cmd.word[1]);
-    const char* w = cmd.word[0];
-    if (std::strcmp(w, "bcfactor") == 0) bcfactor = v;
-    else if (std::strcmp(w, "nkfactor") == 0) nkfactor = v;
-    else if (std::strcmp(w, "defactor") == 0) defactor = v;
-}
+// "nullreduct", "capext", "checkext", "forceext", the piece values ("qvalue",
+// ...) and the evaluation factors ("bcfactor", ...): named by the parameter.
+void doTuning(const Command& cmd) { editParams().tune(cmd.word[0], readNumber(cmd.word[1])); }
 
 // "time" and "otim": the first Black clock of a game is its starting time.
 void setClockFromCommand(Colour c, const char* centiseconds) {
@@ -284,13 +249,13 @@ void doLevel(const Command& cmd) {
     const char* base = cmd.word[2];
     const char* colon = std::strchr(base, ':');
     setStartingClock(engineSearch(), addTimeMs(readTimeMs(base, 60000), colon ? readTimeMs(colon + 1, 1000) : 0));
-    st = 0;
+    editParams().st = 0;
 }
 
 // "st SECONDS": a fixed time for every move, instead of the clocks.
 void doSt(const Command& cmd) {
     const int ms = readTimeMs(cmd.word[1], 1000);
-    st = ms > 0 ? ms : 0;
+    editParams().st = ms > 0 ? ms : 0;
 }
 
 void doWhite(const Command&) {
@@ -304,24 +269,24 @@ void doBlack(const Command&) {
 }
 
 void doGo(const Command&) {
-    if (!gameInProgress) return;
-    forceMode = 0;
-    analyzeMode = 0;
+    if (!mode().gameInProgress) return;
+    editMode().forceMode = 0;
+    editMode().analyzeMode = 0;
     followSideToMove();
     gameBoard.stampClock();
     restartAndAge();
 }
 
 void doQuit(const Command&) {
-    if (learning) saveLearnFile();
+    if (mode().learning) saveLearnFile();
     stopReader();
     endProcess(0);
 }
 
 void doUndo(const Command&) {
-    if (takeBack() != 0) output("Cannot undo move\n");
+    if (takeBackGameMove() != 0) output("Cannot undo move\n");
     interruptSearch();
-    if (analyzeMode) analyseAfresh();
+    if (mode().analyzeMode) analyseAfresh();
 }
 
 void doRemove(const Command&) {
@@ -329,25 +294,25 @@ void doRemove(const Command&) {
         output("Cannot remove last move\n");
         return;
     }
-    takeBack();
-    takeBack();
+    takeBackGameMove();
+    takeBackGameMove();
     interruptSearch();
-    if (analyzeMode) startNewAnalysis(engineSearch());  // the same side to move, a new position
+    if (mode().analyzeMode) startNewAnalysis(engineSearch());  // the same side to move, a new position
 }
 
 void doForce(const Command&) {
-    forceMode = 1;
-    if (gameInProgress) {
-        if (analyzeMode)
+    editMode().forceMode = 1;
+    if (mode().gameInProgress) {
+        if (mode().analyzeMode)
             interruptSearch();
         else
             restartAndAge();
     }
-    analyzeMode = 0;
+    editMode().analyzeMode = 0;
 }
 
 void doHolding(const Command& cmd) {
-    if (crazyhouse == 1) return;  // crazyhouse hands follow from the captures
+    if (gameBoard.isCrazyhouse()) return;  // crazyhouse hands follow from the captures
     char text[2 * kWordSize];
     std::strcpy(text, cmd.word[1]);
     std::strcat(text, cmd.word[2]);
@@ -364,7 +329,7 @@ const char* tellText(const char* line) {
 }
 
 void doPartnerTell(const Command& cmd) {
-    hasPartner = 1;
+    editMode().hasPartner = 1;
     const char* text = tellText(cmd.line);
     if (handlePartnerTell(text) == -1) answerNotUnderstood(text);
 }
@@ -374,7 +339,7 @@ void doDivide(const Command& cmd) { perftCommand(readNumber(cmd.word[1]), true);
 void doBench(const Command& cmd) { benchCommand(engineSearch(), cmd.word[1]); }
 
 void doMove(const Command& cmd) {
-    if (!gameInProgress) {
+    if (!mode().gameInProgress) {
         writeQuoted("Illegal move: %s\n", cmd.line);
         return;
     }
@@ -388,11 +353,11 @@ void doMove(const Command& cmd) {
         return;
     }
     // Protocol 1 leaves the line open, as it always has; protocol 2 ends every line.
-    if (gameBoard.getSideToMove() == gameBoard.getEngineColour() && !forceMode && !analyzeMode)
-        output(protocol2Output ? "It is not your move\n" : "It is not your move");
-    playMove(m, 0);  // legal, and the game has room: it is played
+    if (gameBoard.getSideToMove() == gameBoard.getEngineColour() && !mode().forceMode && !mode().analyzeMode)
+        output(mode().protocol2Output ? "It is not your move\n" : "It is not your move");
+    playGameMove(m, 0);  // legal, and the game has room: it is played
     interruptSearch();
-    if (analyzeMode) analyseAfresh();
+    if (mode().analyzeMode) analyseAfresh();
 }
 
 // The dispatch table, tried in order; the first row whose keyword equals word
@@ -426,9 +391,9 @@ const Row kRows[] = {
     {{"tellics"}, false, doTellics},
     {{"rating"}, false, doRating},
     {{"sd"}, false, doSd},
-    {{"nullreduct", "capext", "checkext", "forceext"}, false, doSearchParameter},
-    {{"qvalue", "rvalue", "bvalue", "nvalue"}, false, doPieceValue},
-    {{"bcfactor", "nkfactor", "defactor"}, false, doEvalFactor},
+    {{"nullreduct", "capext", "checkext", "forceext"}, false, doTuning},
+    {{"qvalue", "rvalue", "bvalue", "nvalue"}, false, doTuning},
+    {{"bcfactor", "nkfactor", "defactor"}, false, doTuning},
     {{"level"}, false, doLevel},
     {{"st"}, false, doSt},
     {{"time"}, false, doTime},
@@ -461,8 +426,21 @@ void attachSearch(SearchContext& ctx) { attached = &ctx; }
 
 SearchContext& engineSearch() { return *attached; }
 
+int playGameMove(Move m, int announce) {
+    const int r = playMove(m, announce);
+    if (r == 0) ttAgeBy(1);
+    return r;
+}
+
+int takeBackGameMove() {
+    const int r = takeBack();
+    if (r == 0) ttAgeBy(-1);
+    return r;
+}
+
 void resetGameBoard() {
     gameBoard.resetBoard();
+    ttAgeBy(1);
     resetForNewGame(engineSearch());
 }
 

@@ -3,6 +3,8 @@
 // is no known command is taken as the opponent's move.
 #pragma once
 
+#include "board/types.h"
+
 struct SearchContext;
 
 // The search the commands steer: start-up attaches the engine's one context
@@ -11,9 +13,15 @@ struct SearchContext;
 void attachSearch(SearchContext& ctx);
 SearchContext& engineSearch();
 
-// A new game on gameBoard: the board reset and the search's per-game reset
-// (resetForNewGame), which the board, below the search, cannot ask for.
+// A new game on gameBoard: the board reset, the table's age a step on and the
+// search's per-game reset (resetForNewGame), which the board, below the
+// tables and the search, cannot ask for.
 void resetGameBoard();
+// The game-level move (playMove) and take-back (takeBack), each with the
+// table's age a step on or back when it is done: the game's own code moves
+// the game through these (UCI's position sets the age for itself).
+int playGameMove(Move m, int announce);
+int takeBackGameMove();
 
 // Carries out one line (at most 511 characters, NUL-terminated; a trailing
 // newline or carriage return is white space). Installed as the console's line

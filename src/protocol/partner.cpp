@@ -115,28 +115,28 @@ bool namesTrades(const char* w) { return oneOf(w, {"trade", "trades", "trading",
 
 void forbid(unsigned pieces, int strength) {
     for (PieceType t = kPawn; t <= kQueen; ++t)
-        if ((pieces & bit(t)) && partnerForbids[t] < strength) partnerForbids[t] = strength;
+        if ((pieces & bit(t)) && partner().told.forbids[t] < strength) editPartner().told.forbids[t] = strength;
 }
 
 void want(unsigned pieces, int strength) {
     for (PieceType t = kPawn; t <= kQueen; ++t)
-        if ((pieces & bit(t)) && partnerWants[t] < strength) partnerWants[t] = strength;
+        if ((pieces & bit(t)) && partner().told.wants[t] < strength) editPartner().told.wants[t] = strength;
 }
 
 // "trade", "You can trade freely": the opponent may take anything again.
 void allowTrades() {
-    for (int& f : partnerForbids) f = 0;
+    for (int& f : editPartner().told.forbids) f = 0;
 }
 
 void go() {
-    partnerSaidGo = 1;
+    editPartner().saidGo = 1;
     clearSitting();
     interruptSearch();  // no longer sitting, so this stops a ponder search too
 }
 
 // The partner sits or is frozen: no pieces will come to either board.
 void partnerSits() {
-    partnerSitting = 1;
+    editPartner().sitting = 1;
     clearSitting();
 }
 
@@ -146,32 +146,32 @@ void partnerSits() {
 // engine's sitting stays announced: Sjeng answers every sitting tell so, and
 // announcing the same sit again made the two trade some 900 tells a game.
 void partnerSitsForUs() {
-    partnerSitting = 1;
-    sitRequested = 1;
+    editPartner().sitting = 1;
+    editPartner().sitRequested = 1;
 }
 
 // "Ok, I'm moving": the partner plays on, so pieces may come again.
 void partnerMovesAgain() {
-    if (!partnerDead) partnerSitting = 0;
+    if (!partner().told.dead) editPartner().sitting = 0;
 }
 
 void partnerIsDead() {
-    partnerDead = 1;
-    partnerWantsFast = 1;  // its clock runs while it waits
+    editPartner().told.dead = 1;
+    editPartner().told.wantsFast = 1;  // its clock runs while it waits
     partnerSits();
 }
 
 void partnerIsAlive() {
-    if (partnerDead) partnerSitting = 0;
-    partnerDead = 0;
-    partnerWantsFast = 0;
+    if (partner().told.dead) editPartner().sitting = 0;
+    editPartner().told.dead = 0;
+    editPartner().told.wantsFast = 0;
 }
 
 // "x": back to normal, every request lifted.
 void clearRequests() {
     partnerIsAlive();
     allowTrades();
-    for (int& w : partnerWants) w = 0;
+    for (int& w : editPartner().told.wants) w = 0;
 }
 
 // --- Rule by rule --------------------------------------------------------------
@@ -339,13 +339,13 @@ int greet() {
 
 void goFast() {
     go();
-    partnerWantsFast = 1;
+    editPartner().told.wantsFast = 1;
 }
 
-void normalSpeed() { partnerWantsFast = 0; }
+void normalSpeed() { editPartner().told.wantsFast = 0; }
 
 void cancelAll() {
-    partnerSitting = 0;
+    editPartner().sitting = 0;
     clearSitting();
     clearRequests();
 }
@@ -396,15 +396,15 @@ int goTell(const Tell& t, int i) {
         return kActed;
     }
     go();
-    if (t.is(i + 1, "fast")) partnerWantsFast = 1;
-    if (t.is(i + 1, "slow")) partnerWantsFast = 0;
+    if (t.is(i + 1, "fast")) editPartner().told.wantsFast = 1;
+    if (t.is(i + 1, "slow")) editPartner().told.wantsFast = 0;
     if (t.has("ok")) partnerIsAlive();
     return kActed;
 }
 
 int clockTell(const Tell& t, int i) {
     if (!std::isdigit(static_cast<unsigned char>(t.at(i + 1)[0]))) return kUnknown;
-    (t.is(i, "time") ? partnerClockMs : partnerOpponentClockMs) = readTimeMs(t.at(i + 1), 10);
+    (t.is(i, "time") ? editPartner().told.clockMs : editPartner().told.opponentClockMs) = readTimeMs(t.at(i + 1), 10);
     return kActed;
 }
 
@@ -516,7 +516,7 @@ int handlePartnerTell(const char* text) {
         return kAnswered;
     }
     // In crazyhouse there is no team: tells during a game are ignored.
-    if (crazyhouse == 1 && gameInProgress) return kAnswered;
+    if (gameBoard.isCrazyhouse() && mode().gameInProgress) return kAnswered;
     if (pieceRequests(t)) return kActed;
 
     int head = 0;

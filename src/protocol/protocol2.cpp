@@ -95,7 +95,7 @@ bool looksLikeMove(const char* w) {
 
 // The engine owes a move: the pong must follow it.
 bool engineOnMove() {
-    return gameInProgress && !forceMode && !analyzeMode && !pondering &&
+    return mode().gameInProgress && !mode().forceMode && !mode().analyzeMode && !pondering &&
            gameBoard.getSideToMove() == gameBoard.getEngineColour();
 }
 
@@ -119,7 +119,7 @@ void answerPing(const char* argument) {
 // (level 1 analyses the engine's colour); a search still running, of the
 // engine's own move or pondering, gives way to it.
 void enterAnalysis() {
-    const bool entering = !analyzeMode;
+    const bool entering = !mode().analyzeMode;
     char command[] = "analyze";
     interpretCommand(command);
     gameBoard.setEngineColour(gameBoard.getSideToMove());
@@ -127,16 +127,16 @@ void enterAnalysis() {
 }
 
 void leaveAnalysis() {
-    if (!analyzeMode) return;
-    analyzeMode = 0;
-    forceMode = 1;
+    if (!mode().analyzeMode) return;
+    editMode().analyzeMode = 0;
+    editMode().forceMode = 1;
     interruptSearch();
 }
 
 // "." in analysis: the protocol's status line (elapsed centiseconds, nodes,
 // depth, moves left, moves in all, the move being searched).
 void analysisStatus() {
-    if (!analyzeMode || !gameInProgress) return;
+    if (!mode().analyzeMode || !mode().gameInProgress) return;
     const SearchProgress p = searchProgress(engineSearch());
     char text[kMoveTextSize] = "";
     if (isRealMove(p.move)) moveToText(p.move, text);
@@ -145,7 +145,7 @@ void analysisStatus() {
 
 void useLevel(int level) {
     protocolLevel = level;
-    protocol2Output = level == 2 ? 1 : 0;
+    editMode().protocol2Output = level == 2 ? 1 : 0;
 }
 
 long long readNumber(const char* text) {
@@ -182,21 +182,21 @@ bool setBoardFromFen(const char* fen) {
     interruptSearch();
     // A new game from this position: the search's history and per-game
     // records start again; force mode is the GUI's and survives it.
-    const int force = forceMode;
+    const int force = mode().forceMode;
     const int clocks[2] = {gameBoard.clockMs[kWhite], gameBoard.clockMs[kBlack]};
     resetGameBoard();
-    forceMode = force;
+    editMode().forceMode = force;
     candidate.clockMs[kWhite] = clocks[kWhite];
     candidate.clockMs[kBlack] = clocks[kBlack];
     candidate.copyBoard(gameBoard);
     gameBoard.stampClock();
     resetSearchFlags();
-    gameInProgress = 1;
-    gameEndSent = 0;
+    editMode().gameInProgress = 1;
+    editMode().gameEndSent = 0;
     // Nobody is asked to move by the position alone: the engine plays the
     // side not to move until "go" (or follows the side to move in analysis).
-    gameBoard.setEngineColour(analyzeMode ? gameBoard.getSideToMove() : opposite(gameBoard.getSideToMove()));
-    if (analyzeMode) startNewAnalysis(engineSearch());
+    gameBoard.setEngineColour(mode().analyzeMode ? gameBoard.getSideToMove() : opposite(gameBoard.getSideToMove()));
+    if (mode().analyzeMode) startNewAnalysis(engineSearch());
     return true;
 }
 
@@ -254,7 +254,7 @@ void flushDeferredPongs() {
 }
 
 bool pongsHoldInput() {
-    return protocolLevel == 2 && owedPongsFull() && engineOnMove() && !engineSitting &&
+    return protocolLevel == 2 && owedPongsFull() && engineOnMove() && !partner().engineSitting &&
            moveDecisionsMade(engineSearch()) == decisionsWhenFull;
 }
 

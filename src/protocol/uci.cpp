@@ -119,18 +119,14 @@ bool equalNoCase(const char* a, const char* b) {
 // --- identification and options ------------------------------------------------
 
 struct SpinOption {
-    const char* name;  // the engine command that sets it
-    int* value;
+    const char* name;  // the engine command that sets it, the parameter's name
     int min, max;
 };
 
 const SpinOption kSpins[] = {
-    {"capext", &capext, 0, 16},        {"checkext", &checkext, 0, 16},
-    {"forceext", &forceext, 0, 16},    {"nullreduct", &nullreduct, 0, 16},
-    {"qvalue", &pieceValue[kQueen], 0, 5000}, {"rvalue", &pieceValue[kRook], 0, 5000},
-    {"bvalue", &pieceValue[kBishop], 0, 5000}, {"nvalue", &pieceValue[kKnight], 0, 5000},
-    {"bcfactor", &bcfactor, 0, 100},   {"nkfactor", &nkfactor, 0, 100},
-    {"defactor", &defactor, 0, 100},
+    {"capext", 0, 16},    {"checkext", 0, 16},  {"forceext", 0, 16},  {"nullreduct", 0, 16},
+    {"qvalue", 0, 5000},  {"rvalue", 0, 5000},  {"bvalue", 0, 5000},  {"nvalue", 0, 5000},
+    {"bcfactor", 0, 100}, {"nkfactor", 0, 100}, {"defactor", 0, 100},
 };
 
 void identify() {
@@ -141,18 +137,17 @@ void identify() {
     send("option name Clear Hash type button\n");
     send("option name Ponder type check default %s\n", ponderOption ? "true" : "false");
     send("option name UCI_Variant type combo default %s var crazyhouse var bughouse\n",
-         crazyhouse ? "crazyhouse" : "bughouse");
+         gameBoard.isCrazyhouse() ? "crazyhouse" : "bughouse");
     for (const SpinOption& o : kSpins)
-        send("option name %s type spin default %d min %d max %d\n", o.name, *o.value, o.min, o.max);
+        send("option name %s type spin default %d min %d max %d\n", o.name, *editParams().tuned(o.name), o.min,
+             o.max);
     send("uciok\n");
 }
 
 void setVariant(const char* name) {
     if (equalNoCase(name, "bughouse")) {
-        crazyhouse = 0;
         useBughouseRules(gameBoard);
     } else if (equalNoCase(name, "crazyhouse")) {
-        crazyhouse = 1;
         useCrazyhouseRules(gameBoard);
     } else {
         send("info string unsupported variant %s\n", name);
@@ -342,10 +337,10 @@ void go(const char* args) {
     const Colour us = gameBoard.getSideToMove();
     gameBoard.setEngineColour(us);
     // The main loop stays idle: no game in the xboard sense is in progress.
-    xboardMode = 0;
-    gameInProgress = 0;
-    forceMode = 0;
-    analyzeMode = 0;
+    editMode().xboardMode = 0;
+    editMode().gameInProgress = 0;
+    editMode().forceMode = 0;
+    editMode().analyzeMode = 0;
 
     // The UCI clock becomes the game's clock; a side without a time given
     // keeps what it had.
@@ -359,9 +354,9 @@ void go(const char* args) {
     else
         takeStartingClock(ctx, realClock[kBlack]);
 
-    const int savedSd = sd;
-    sd = 0;
-    if (g.depth > 0) sd = g.depth >= kLastIteration ? kLastIteration + 1 : g.depth + 1;
+    const int savedSd = params().sd;
+    editParams().sd = 0;
+    if (g.depth > 0) editParams().sd = g.depth >= kLastIteration ? kLastIteration + 1 : g.depth + 1;
     ponderActive = g.ponder;
     infiniteGo = g.infinite;
     const bool timed = g.clock[us] >= 0 && !g.infinite && g.moveTime < 0;
@@ -383,8 +378,8 @@ void go(const char* args) {
     ponderMoveTime = g.ponder ? g.moveTime : -1;
     if (g.moveTime >= 0 && !g.ponder) moveDeadline = moveTimeDeadline(goStartMs, g.moveTime);
     gameBoard.copyBoard(ctx.board);
-    partnerMove = kNoMove;
-    moveNow = searchAgain = stopSearch = partnerSaidGo = 0;
+    editPartner().move = kNoMove;
+    moveNow = searchAgain = stopSearch = editPartner().saidGo = 0;
 
     Move best = kNoMove;
     int score = 0;
@@ -396,7 +391,7 @@ void go(const char* args) {
     while (!stopRequested && (infiniteGo || ponderActive)) waitForInput();
     searching = false;
     historyAge(ctx.history);
-    sd = savedSd;
+    editParams().sd = savedSd;
     setClocks(gameBoard, realClock);
     moveDeadline = 0;
     noTimeLimit = false;
@@ -456,10 +451,10 @@ void enterUci(OutputSink sink) {
     for (std::string& p : pending) p.reserve(kPendingRoom);
     downstream = sink;
     setOutputSink(uciSink);
-    xboardMode = 0;
-    gameInProgress = 0;
-    forceMode = 1;
-    analyzeMode = 0;
+    editMode().xboardMode = 0;
+    editMode().gameInProgress = 0;
+    editMode().forceMode = 1;
+    editMode().analyzeMode = 0;
     identify();
 }
 
@@ -505,7 +500,7 @@ void uciCommand(const char* line) {
         go(rest);
     } else if (std::strcmp(word, "ucinewgame") == 0) {
         resetGameBoard();
-        forceMode = 1;
+        editMode().forceMode = 1;
         positionUsable = true;
         ttClear();
     } else {
@@ -564,7 +559,7 @@ void uciReport(const SearchInfo& info) {
             result.moves[1] = info.pvCount > 1 ? info.pv[1] : kNoMove;
         }
     }
-    writeXboardReport(info, XboardDialect{protocol2Output != 0, xboardMode != 0}, output);
+    writeXboardReport(info, XboardDialect{mode().protocol2Output != 0, mode().xboardMode != 0}, output);
 }
 
 void leaveUciForTests() {

@@ -66,11 +66,7 @@ Move searchPosition(SearchContext& ctx, const BenchPosition& p, long long& nodes
     // Nothing of an earlier search or game is left in the Board (the search
     // reads per-ply records such as bestCaptureGain of the root ply).
     std::memset(static_cast<void*>(&ctx.board), 0, sizeof ctx.board);
-    crazyhouse = p.crazyhouse ? 1 : 0;
-    if (p.crazyhouse)
-        useCrazyhouseRules(ctx.board);
-    else
-        useBughouseRules(ctx.board);
+    useRules(ctx.board, p.crazyhouse ? Rules::Crazyhouse : Rules::Bughouse);
     const FenResult r = readFen(ctx.board, p.fen);
     if (r != FenResult::Ok) {
         outputf("bench: position refused (%s): %s\n", fenResultText(r), p.fen);
@@ -99,15 +95,11 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
     // What a game or a command may have set and the bench changes, put back
     // on the way out. The history tables belong to the game too: its next
     // search goes on from them.
-    const Restored<int> keptCrazyhouse(crazyhouse), keptAnalyze(analyzeMode), keptLearning(learning),
-        keptRating(ratingDiff), keptSd(sd), keptCapext(capext), keptCheckext(checkext), keptForceext(forceext),
-        keptNullreduct(nullreduct), keptSelective(selectiveDepth), keptBc(bcfactor), keptNk(nkfactor),
-        keptDe(defactor);
-    const Restored<int[7]> keptValues(pieceValue);
-    const Restored<int> keptStop(stopSearch), keptAgain(searchAgain), keptMoveNow(moveNow), keptPonder(pondering),
-        keptEngineSitting(engineSitting), keptPartnerSitting(partnerSitting), keptGo(partnerSaidGo),
-        keptDead(partnerDead);
-    const Restored<int[7]> keptForbids(partnerForbids), keptWants(partnerWants);
+    const Restored<int> keptAnalyze(editMode().analyzeMode),
+        keptLearning(editMode().learning), keptRating(editMode().ratingDiff);
+    const Restored<EngineParams> keptParams(editParams());
+    const Restored<int> keptStop(stopSearch), keptAgain(searchAgain), keptMoveNow(moveNow), keptPonder(pondering);
+    const Restored<PartnerState> keptPartner(editPartner());
     const Restored<double> keptAllotted(ctx.times.allotted);
     const Restored<NodeCounters> keptCounters(ctx.counters);
     const Restored<std::uint64_t> keptNewSlots(ttNewSlotCount);
@@ -115,11 +107,12 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
 
     // The default parameters, none of the game's modes, no partner.
     resetParameters();
-    sd = depth;
-    analyzeMode = learning = ratingDiff = pondering = 0;
-    engineSitting = partnerSitting = partnerSaidGo = partnerDead = 0;
-    std::memset(partnerForbids, 0, sizeof partnerForbids);
-    std::memset(partnerWants, 0, sizeof partnerWants);
+    editParams().sd = depth;
+    editMode().analyzeMode = editMode().learning = editMode().ratingDiff = pondering = 0;
+    PartnerState& p = editPartner();
+    p.engineSitting = p.sitting = p.saidGo = p.told.dead = 0;
+    std::memset(p.told.forbids, 0, sizeof p.told.forbids);
+    std::memset(p.told.wants, 0, sizeof p.told.wants);
 
     // The table's size is part of the result: the signature is for the default.
     outputf("bench: %d positions, depth %d, %llu MiB table\n", kPositionCount, depth,
@@ -143,7 +136,7 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
 }
 
 void benchCommand(SearchContext& ctx, const char* depthWord) {
-    if (searchRunning(ctx) || analyzeMode) {
+    if (searchRunning(ctx) || mode().analyzeMode) {
         output("Error (not while searching or analysing): bench\n");
         return;
     }

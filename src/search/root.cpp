@@ -66,7 +66,7 @@ private:
 // table is used up it stops deepening and only waits for the command that
 // ends the sitting or the search.
 void waitWhileSitting() {
-    while (engineSitting && !stopSearch) {
+    while (partner().engineSitting && !stopSearch) {
         awaitInput(kInputWaitMs);  // blocked on the queue, not spinning
         pollInput();
     }
@@ -101,7 +101,7 @@ void searchPollPass(SearchContext& ctx) {
     if (timeUp) interruptSearch();
     // No status line while nothing is searched (an analysis that is finished
     // or waits for its side to be on move).
-    if (analyzeMode && gameInProgress && !ctx.analysis.over) statusLine(ctx);
+    if (mode().analyzeMode && mode().gameInProgress && !ctx.analysis.over) statusLine(ctx);
 }
 
 int searchFirstRootMove(SearchContext& ctx, Move m, int depth, int p) {
@@ -142,7 +142,7 @@ int searchRootMove(SearchContext& ctx, Move m, int depth, int p) {
 void thinkingOutput(SearchContext& ctx, int score) {
     const int now = nowMs();
     const int elapsed = now - ctx.times.lastThink;
-    if (elapsed / 10 < 2 && !analyzeMode) return;
+    if (elapsed / 10 < 2 && !mode().analyzeMode) return;
 
     // The variation is played out on the Board, so that a line too long for
     // the Board's room is cut where the room ends and the breakdown can be
@@ -161,9 +161,9 @@ void thinkingOutput(SearchContext& ctx, int score) {
     info.nodes = ctx.counters.searches;
     info.pv = ctx.stack.pv[0];
     info.pvCount = made;
-    info.analysing = analyzeMode != 0;
+    info.analysing = mode().analyzeMode != 0;
     char breakdown[kEvalBreakdownSize] = "";
-    if (crazyhouse && stopSearch) {
+    if (ctx.board.isCrazyhouse() && stopSearch) {
         info.kind = ReportKind::Whisper;
         if (score <= kMateScoreBound) {
             info.mood = moodOf(score);
@@ -188,7 +188,7 @@ void statusLine(SearchContext& ctx) {
         info.nodes = ctx.counters.searches;
         info.move = m;
         info.ttFullPercent = ttFillPercent();
-        info.analysing = analyzeMode != 0;
+        info.analysing = mode().analyzeMode != 0;
         report(ctx, info);
     }
     ctx.times.lastStatus = now;
@@ -208,7 +208,7 @@ void reportResult(SearchContext& ctx, Move best, int score, bool summary) {
     info.elapsedMs = (summary ? ctx.times.end : nowMs()) - ctx.times.start;
     info.pv = ctx.stack.pv[0];
     info.pvCount = ctx.stack.pvLength[0];
-    info.analysing = analyzeMode != 0;
+    info.analysing = mode().analyzeMode != 0;
     info.summary = summary;
     report(ctx, info);
 }
@@ -217,7 +217,7 @@ void report(SearchContext& ctx, const SearchInfo& info) {
     if (ctx.host)
         ctx.host->report(info);
     else
-        writeXboardReport(info, XboardDialect{protocol2Output != 0, xboardMode != 0}, output);
+        writeXboardReport(info, XboardDialect{mode().protocol2Output != 0, mode().xboardMode != 0}, output);
 }
 
 SearchProgress searchProgress(const SearchContext& ctx) {
@@ -264,7 +264,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     };
     // An analysis from its start: a search of the engine's own move that
     // analysis took over has a game's limits, not the analysis's.
-    const bool analysing = analyzeMode;
+    const bool analysing = mode().analyzeMode;
     bool limitReached = false;
     rootScore = kNoScore;
     int bestEver = kNoScore;
@@ -277,14 +277,16 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     Move* list = ctx.stack.moves[0];
     const int n = rootMoves(ctx, list, options);
     ctx.root.moveCount = n;
-    const auto sitting = [&options] { return engineSitting && !options.decisionHoldsWaits && !options.standalone; };
+    const auto sitting = [&options] {
+        return partner().engineSitting && !options.decisionHoldsWaits && !options.standalone;
+    };
 
     // The closing report of every way out: the best move and the line.
     const auto result = [&ctx, speaks, &bestMove, &rootScore](bool summary) {
         if (speaks) reportResult(ctx, bestMove, rootScore, summary);
     };
 
-    if (n == 1 && crazyhouse && !analyzeMode) {
+    if (n == 1 && ctx.board.isCrazyhouse() && !mode().analyzeMode) {
         bestMove = list[0];
         result(false);
         return;
@@ -355,7 +357,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
 
     // Every return to the root position inside the search scores as a draw
     // weighted by the rating difference.
-    if (!analyzeMode) ttStore(ctx.board, 32, kNoMove, -ratingDiff, kNoScore, -kNoScore);
+    if (!mode().analyzeMode) ttStore(ctx.board, 32, kNoMove, -mode().ratingDiff, kNoScore, -kNoScore);
 
     if (options.standalone)
         ctx.times.allotted = kNoTimeLimit;
@@ -373,9 +375,9 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
             break;
         }
         ctx.root.moveIndex = 0;
-        if (crazyhouse && rootScore <= -10000 && ctx.root.iterationDepth > 5) ctx.times.allotted *= 2;
+        if (ctx.board.isCrazyhouse() && rootScore <= -10000 && ctx.root.iterationDepth > 5) ctx.times.allotted *= 2;
         const bool timeUp = !options.standalone && timeIsUp(ctx, gameBoard) && ctx.root.iterationDepth >= 2;
-        if ((timeUp || (sd != 0 && ctx.root.iterationDepth >= sd)) && !sitting()) {
+        if ((timeUp || (params().sd != 0 && ctx.root.iterationDepth >= params().sd)) && !sitting()) {
             stopSearch = 1;
             limitReached = true;
             break;
@@ -401,7 +403,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         ctx.stack.adoptLine(0, list[0]);
         think(rootScore);
 
-        if (crazyhouse && s + 80 < ctx.root.scores[1] && ctx.root.iterationDepth > 3 &&
+        if (ctx.board.isCrazyhouse() && s + 80 < ctx.root.scores[1] && ctx.root.iterationDepth > 3 &&
             gameBoard.getClock(gameBoard.getSideToMove()) > 4 * ctx.times.allotted)
             ctx.times.allotted *= 2;
 
@@ -421,7 +423,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         sortMovesByScore(list, ctx.root.scores, n);
         if (!stopSearch) ctx.analysis.depthSearched = ctx.root.iterationDepth;
 
-        if (!analyzeMode && (!sitting() || pondering)) {
+        if (!mode().analyzeMode && (!sitting() || pondering)) {
             if (rootScore > kMateScoreBound || rootScore < -kMateScoreBound || ctx.root.scores[1] < -mateScore(3))
                 stopSearch = 1;
         }
@@ -429,11 +431,11 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     }
 
     // When everything looks lost, play the move that once had the best score.
-    if (rootScore <= -10000 && isRealMove(bestMoveEver) && !analyzeMode) bestMove = bestMoveEver;
+    if (rootScore <= -10000 && isRealMove(bestMoveEver) && !mode().analyzeMode) bestMove = bestMoveEver;
     if (!analysing && speaks) tellPartnerNeeds(ctx, bestMove, rootScore);
 
     // A game's move search closes with its last line and the summary.
-    const bool summary = speaks && !searchAgain && !analyzeMode && !forceMode;
+    const bool summary = speaks && !searchAgain && !mode().analyzeMode && !mode().forceMode;
     if (summary) {
         thinkingOutput(ctx, rootScore);
         ctx.times.end = nowMs();
@@ -443,6 +445,6 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
 
     // The analysis waits for the command that asks for a new one (the main
     // loop starts no search meanwhile), unless one came while it ran.
-    if (analysing && analyzeMode && ctx.analysis.current && limitReached) ctx.analysis.done = true;
-    if (forceMode && ctx.root.iterationDepth >= 32 && !options.standalone) waitForInput();
+    if (analysing && mode().analyzeMode && ctx.analysis.current && limitReached) ctx.analysis.done = true;
+    if (mode().forceMode && ctx.root.iterationDepth >= 32 && !options.standalone) waitForInput();
 }

@@ -103,14 +103,14 @@ int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly,
     const bool realHash = isRealMove(hashMove);
 
     int step = -4;
-    if (nullChild == 0 && recaptureExtends(ctx.board)) step = capext - 4;
+    if (nullChild == 0 && recaptureExtends(ctx.board)) step = params().capext - 4;
 
     if (sideInCheck(ctx.board)) {
         ctx.board.setInCheck(1);
         // The last per-ply list, or a Board with no slot left, ends a chain of
         // checks as a leaf.
         if (searchPly >= kSearchPlies - 1 || !boardHasRoom(ctx.board)) return quiesce(ctx, alpha, beta, searchPly);
-        if (searchPly < 2 * ctx.root.iterationDepth) step += checkext;
+        if (searchPly < 2 * ctx.root.iterationDepth) step += params().checkext;
         int newDepth = depth + step;
 
         Move* list = ctx.stack.moves[searchPly];
@@ -118,7 +118,7 @@ int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly,
         if (realHash) list[n++] = hashMove;
         n += generateEvasionCaptures(ctx.board, list + n);
         n += generateEvasionNonCaptures(ctx.board, list + n);
-        if (n == 1 || (n == 2 && realHash)) newDepth += forceext;
+        if (n == 1 || (n == 2 && realHash)) newDepth += params().forceext;
 
         for (int i = 0; i < n; ++i) {
             Move m = list[i];
@@ -133,11 +133,11 @@ int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly,
             ttStore(ctx.board, 3, kNoMove, v, alpha0, beta0);
             return v;
         }
-        if (depth > 4 * selectiveDepth) {
+        if (depth > 4 * params().selectiveDepth) {
             // Full-width node.
-            if (nullChild == 0 && nullreduct != 0) {
+            if (nullChild == 0 && params().nullreduct != 0) {
                 ctx.board.makeNullMove();
-                int v = -alphaBeta(ctx, -beta, 1 - beta, depth - 4 * nullreduct - 4, searchPly + 1, 1);
+                int v = -alphaBeta(ctx, -beta, 1 - beta, depth - 4 * params().nullreduct - 4, searchPly + 1, 1);
                 ctx.board.unmakeNullMove();
                 if (v >= beta) {
                     ttStore(ctx.board, depth, kNoMove, v, alpha0, beta0);
@@ -193,7 +193,7 @@ int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly,
 
     // End of the node.
     if (best == kNoScore) {
-        if (crazyhouse == 1 || isUnblockableCheck(ctx.board)) {
+        if (ctx.board.isCrazyhouse() || isUnblockableCheck(ctx.board)) {
             best = missingInHand(ctx.board, ctx.board.getOtherSide()) + kMatedScore;
         } else {
             best = kBughouseStuck;

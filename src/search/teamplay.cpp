@@ -10,7 +10,7 @@ constexpr unsigned bit(PieceType t) { return 1u << t; }
 
 bool anyRequest() {
     for (PieceType t = kPawn; t <= kQueen; ++t)
-        if (partnerForbids[t] || partnerWants[t]) return true;
+        if (partner().told.forbids[t] || partner().told.wants[t]) return true;
     return false;
 }
 
@@ -59,23 +59,23 @@ bool moveHandsOver(Board& b, Move m, unsigned types) {
 }
 
 int partnerRequestBias(Board& b, Move m) {
-    if (crazyhouse || !anyRequest()) return 0;
+    if (b.isCrazyhouse() || !anyRequest()) return 0;
     int bias = 0;
     if (!isDrop(m)) {
         // An en passant capture takes a pawn from an empty square.
         const PieceType taken = b.pieceAt(moveTo(m)) != kEmpty ? b.pieceAt(moveTo(m))
                                 : movePieceType(m) == kPawn && fileOf(moveFrom(m)) != fileOf(moveTo(m)) ? kPawn
                                                                                                      : kEmpty;
-        if (taken != kEmpty && taken != kKing) bias += kWantedPieceBonus[partnerWants[taken]];
+        if (taken != kEmpty && taken != kKing) bias += kWantedPieceBonus[partner().told.wants[taken]];
     }
     b.makeMove(m);
     const PieceType left = pieceLeftEnPrise(b, m);
     b.unmakeMove();
-    if (left != kEmpty && left != kKing) bias -= kForbiddenPiecePenalty[partnerForbids[left]];
+    if (left != kEmpty && left != kKing) bias -= kForbiddenPiecePenalty[partner().told.forbids[left]];
     return bias;
 }
 
-double partnerPaceShare() { return partnerWantsFast ? kFastMoveShare : 1.0; }
+double partnerPaceShare() { return partner().told.wantsFast ? kFastMoveShare : 1.0; }
 
 PieceType onlyMissingDrop(const Holdings& hand, Colour side, Colour mover, const Move* line, int length) {
     int held[7];
@@ -99,7 +99,7 @@ PieceType onlyMissingDrop(const Holdings& hand, Colour side, Colour mover, const
 }
 
 void tellPartnerNeeds(SearchContext& ctx, Move best, int score) {
-    if (crazyhouse || (score < kDecisiveScore && score > -kDecisiveScore)) return;
+    if (ctx.board.isCrazyhouse() || (score < kDecisiveScore && score > -kDecisiveScore)) return;
     const SearchStack& stack = ctx.stack;
     if (stack.pvLength[0] <= 0 || stack.pv[0][0] != best) return;
     const Colour me = gameBoard.getSideToMove();

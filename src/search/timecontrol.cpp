@@ -88,10 +88,11 @@ struct Decision {
 };
 
 bool engineOnMove() {
-    return gameInProgress && !forceMode && !analyzeMode && gameBoard.getSideToMove() == gameBoard.getEngineColour();
+    return mode().gameInProgress && !mode().forceMode && !mode().analyzeMode &&
+           gameBoard.getSideToMove() == gameBoard.getEngineColour();
 }
 
-bool noPiecesComing() { return partnerDead || partnerSitting; }
+bool noPiecesComing() { return partner().told.dead || partner().sitting; }
 
 bool sameHands(const Holdings& a, const Holdings& b) {
     for (Colour c = kWhite; c <= kBlack; ++c)
@@ -117,12 +118,12 @@ bool canMove(WaitKind kind) { return kind != WaitKind::Stuck; }
 // The command that released the wait, if any: the partner's "go", "?",
 // "cancel" or anything else that ended the sitting the wait stands for.
 bool released(WaitKind kind) {
-    if (partnerSaidGo || moveNow) return true;
-    if (kind == WaitKind::Mated) return !engineSitting;
+    if (partner().saidGo || moveNow) return true;
+    if (kind == WaitKind::Mated) return !partner().engineSitting;
     if (kind != WaitKind::Sit) return false;
     // A "cancel" clears only engineSitting: the sit is over for later moves too.
-    if (!engineSitting) partnerSaidSit = 0;
-    return !partnerSaidSit;
+    if (!partner().engineSitting) editPartner().saidSit = 0;
+    return !partner().saidSit;
 }
 
 // The guard's part of a wait: true (after one tell) when the engine's clock
@@ -150,8 +151,8 @@ Next waitFor(SearchContext& ctx, WaitKind kind, Move& out, Decision& d) {
             out = kNoMove;  // nothing to play for this decision any more
             return Next::Play;
         }
-        if (isRealMove(partnerMove) && isLegalMove(gameBoard, partnerMove)) {
-            out = partnerMove;
+        if (isRealMove(partner().move) && isLegalMove(gameBoard, partner().move)) {
+            out = partner().move;
             return Next::Play;
         }
         if (!sameHands(hands, gameBoard.holdings) || searchAgain || gameBoard.getPly() != ply) {
@@ -165,7 +166,7 @@ Next waitFor(SearchContext& ctx, WaitKind kind, Move& out, Decision& d) {
             }
             // Nothing will come for a wait that counts on pieces.
             if (kind != WaitKind::Sit && kind != WaitKind::Mated && noPiecesComing()) break;
-            if (kind == WaitKind::Mated && partnerDead) {
+            if (kind == WaitKind::Mated && partner().told.dead) {
                 d.mustMove = true;
                 break;
             }
@@ -183,7 +184,7 @@ void announceSitting(Move move, int score) {
     // would run into the next line the engine writes.
     tellPartnerf("sitting (%s). Tell me \"sitting\" if no stuff comes for me or \"go\" to make one move .%s",
                  text, score > kMateScoreBound ? " with mate" : "");
-    sittingAnnounced = 1;
+    editPartner().sittingAnnounced = 1;
 }
 
 // A capture the opponent can answer on the same square: in bughouse the
@@ -218,12 +219,12 @@ void avoidTrade(SearchContext& ctx, Move& out, int score, const RootOptions& opt
 // found `out` with `score` on a board with (assumed) or without the passed
 // pieces.
 Next bughouseDecision(SearchContext& ctx, Move& out, int score, bool stuck, const RootOptions& options, Decision& d) {
-    if (isRealMove(partnerMove) && isLegalMove(gameBoard, partnerMove)) {
-        out = partnerMove;  // the partner's move is played
+    if (isRealMove(partner().move) && isLegalMove(gameBoard, partner().move)) {
+        out = partner().move;  // the partner's move is played
         return Next::Play;
     }
     if (searchAgain) return Next::SearchAgain;  // the thinking was restarted
-    if (partnerSaidGo || moveNow) d.mustMove = true;
+    if (partner().saidGo || moveNow) d.mustMove = true;
     // Only a game that waits for the engine's move is worth waiting in (not
     // analysis, not force mode).
     const bool canWait = engineOnMove();
@@ -231,13 +232,13 @@ Next bughouseDecision(SearchContext& ctx, Move& out, int score, bool stuck, cons
     if (stuck && canWait) {
         // Nothing can be played: say at once what would help, then wait for
         // it (the guard cannot move for the engine).
-        if (!sittingAnnounced) {
+        if (!partner().sittingAnnounced) {
             if (isRealMove(out)) {
                 announceSitting(out, score);
             } else {
                 tellPartner("sitting (I am mated)");
                 tellPartner("go");
-                sittingAnnounced = 1;
+                editPartner().sittingAnnounced = 1;
             }
         }
         return waitFor(ctx, WaitKind::Stuck, out, d);
@@ -256,37 +257,37 @@ Next bughouseDecision(SearchContext& ctx, Move& out, int score, bool stuck, cons
         d.mustMove = true;
         return Next::SearchAgain;  // without the assumed pieces
     }
-    if (waits && !sittingAnnounced) announceSitting(out, score);
-    if (score > -kMateScoreBound && sitRequested) {
+    if (waits && !partner().sittingAnnounced) announceSitting(out, score);
+    if (score > -kMateScoreBound && partner().sitRequested) {
         tellPartner("go (I am ok)");
-        sitRequested = 0;
+        editPartner().sitRequested = 0;
     }
     if (waits) return waitFor(ctx, needsPiece ? WaitKind::Piece : WaitKind::LongMate, out, d);
 
     if (score <= kDeadlyThreshold) {
-        if (!engineSitting && !d.mustMove) {
+        if (!partner().engineSitting && !d.mustMove) {
             tellPartner("sitting (I am mated)");
             tellPartner("go");
-            engineSitting = 1;
+            editPartner().engineSitting = 1;
         }
-        if (canWait && !d.mustMove && !partnerDead) return waitFor(ctx, WaitKind::Mated, out, d);
-    } else if (score <= -kMateScoreBound && !partnerSitting) {
+        if (canWait && !d.mustMove && !partner().told.dead) return waitFor(ctx, WaitKind::Mated, out, d);
+    } else if (score <= -kMateScoreBound && !partner().sitting) {
         // In trouble: ask the partner to hold on to its pieces, and search
         // again without the pieces it would have passed.
         searchAgain = 1;
         gameBoard.stampClock();
         tellPartner("sit (I am in trouble)");
-        partnerSitting = 1;
-        sitRequested = 1;
+        editPartner().sitting = 1;
+        editPartner().sitRequested = 1;
         return Next::SearchAgain;
     }
 
-    if (partnerSaidSit && canWait) {
+    if (partner().saidSit && canWait) {
         // Told to sit: hold the move until the sit ends, unless the piece the
         // engine waited for has come; a move the guard forces trades nothing
         // it can keep.
         if (!d.mustMove && !d.pieceCame) {
-            engineSitting = 1;  // a "cancel" clears it and ends the hold
+            editPartner().engineSitting = 1;  // a "cancel" clears it and ends the hold
             return waitFor(ctx, WaitKind::Sit, out, d);
         }
         if (d.mustMove) avoidTrade(ctx, out, score, options);
@@ -331,15 +332,15 @@ bool timeIsUp(const SearchContext& ctx, const Board& b) { return double(nowMs())
 int moveTimeBudget(int ms) { return ms > 60 ? ms - 30 : ms / 2 + 1; }
 
 void allocateTime(SearchContext& ctx) {
-    if (sd != 0 || analyzeMode) {
+    if (params().sd != 0 || mode().analyzeMode) {
         ctx.times.allotted = kNoTimeLimit;
         return;
     }
-    if (st > 0) {
-        ctx.times.allotted = moveTimeBudget(st);
+    if (params().st > 0) {
+        ctx.times.allotted = moveTimeBudget(params().st);
         return;
     }
-    if (!crazyhouse) {
+    if (!gameBoard.isCrazyhouse()) {
         // Bughouse moves come quickly; a little noise keeps the engine from
         // moving in a rhythm the opponents can read.
         int r = drawRandom();
@@ -371,26 +372,26 @@ void chooseMove(SearchContext& ctx, Move& out) {
     ttNewSlotCount = 0;
 
     takeStartingClock(ctx, gameBoard.getClock(kBlack));
-    if (!crazyhouse) followTurn(ctx);
+    if (!gameBoard.isCrazyhouse()) followTurn(ctx);
 
     Decision d;
     RootOptions options;
-    options.decisionHoldsWaits = !crazyhouse;
+    options.decisionHoldsWaits = !gameBoard.isCrazyhouse();
     for (;;) {
         // A legal move the partner told, before this decision or during it, is
         // played without a search.
-        if (!crazyhouse && isRealMove(partnerMove) && isLegalMove(gameBoard, partnerMove)) {
-            out = partnerMove;
+        if (!gameBoard.isCrazyhouse() && isRealMove(partner().move) && isLegalMove(gameBoard, partner().move)) {
+            out = partner().move;
             break;
         }
         gameBoard.copyBoard(ctx.board);
         std::memcpy(d.handsSearched, gameBoard.holdings, sizeof d.handsSearched);
         // "go" before or during the decision: it plays a move.
-        if (partnerSaidGo) d.mustMove = true;
-        partnerSaidGo = 0;
-        const bool stuck = !crazyhouse && !hasLegalMove(gameBoard);
+        if (partner().saidGo) d.mustMove = true;
+        editPartner().saidGo = 0;
+        const bool stuck = !gameBoard.isCrazyhouse() && !hasLegalMove(gameBoard);
         // With no legal move the assumed pieces show what the engine needs.
-        if (!crazyhouse && (stuck || (!d.mustMove && !partnerSitting && !partnerDead)))
+        if (!gameBoard.isCrazyhouse() && (stuck || (!d.mustMove && !partner().sitting && !partner().told.dead)))
             assumePassedPieces(ctx.board);
         moveNow = 0;
         searchAgain = 0;
@@ -399,16 +400,16 @@ void chooseMove(SearchContext& ctx, Move& out) {
         int score = 0;
         rootSearch(ctx, 32, out, score, options);
 
-        if (crazyhouse) {
-            if (!searchAgain || isLegalMove(gameBoard, partnerMove) || moveNow) break;
+        if (gameBoard.isCrazyhouse()) {
+            if (!searchAgain || isLegalMove(gameBoard, partner().move) || moveNow) break;
             continue;
         }
         if (bughouseDecision(ctx, out, score, stuck, options, d) == Next::Play) break;
     }
 
-    partnerMove = kNoMove;  // a told move counts for one decision
-    if (!crazyhouse) {
-        if (partnerSitting && !sitRequested && !partnerDead) {
+    editPartner().move = kNoMove;  // a told move counts for one decision
+    if (!gameBoard.isCrazyhouse()) {
+        if (partner().sitting && !partner().sitRequested && !partner().told.dead) {
             // The partner sits on its own: remind it now and then that our
             // clock runs while it waits. A dead partner would move into its
             // mate.
@@ -419,11 +420,11 @@ void chooseMove(SearchContext& ctx, Move& out) {
         } else {
             ctx.timeControl.game.watchTimeCount = 0;
         }
-        if (sittingAnnounced) {
-            engineSitting = 0;
-            sittingAnnounced = 0;
+        if (partner().sittingAnnounced) {
+            editPartner().engineSitting = 0;
+            editPartner().sittingAnnounced = 0;
         }
-        if (sitRequested) partnerSitting = 0;
+        if (partner().sitRequested) editPartner().sitting = 0;
     }
 
     pollInput();

@@ -7,32 +7,12 @@
 #include "shell/clock.h"
 #include "shell/console.h"
 
-int xboardMode = 0;
-int gameInProgress = 0;
-int forceMode = 0;
-int analyzeMode = 0;
-int ponderAllowed = 1;
-int crazyhouse = 1;
-int gameEndSent = 0;
-int learning = 0;
-int ratingDiff = 0;
-int hasPartner = 0;
-char partnerName[kNameSize] = "";
-char personalityNames[kMaxPersonalities][kNameSize] = {};
-int personalityCount = 0;
-int protocol2Output = 0;
-
-int sd = 0;
-int st = 0;
-int capext = 2;
-int checkext = 3;
-int forceext = 2;
-int nullreduct = 2;
-int selectiveDepth = 3;
-int bcfactor = 5;
-int nkfactor = 5;
-int defactor = 3;
-int pieceValue[7] = {0, 100, 200, 192, 195, 390, 0};
+// The one instance of each struct; params(), mode() and partner() read them.
+namespace settings_detail {
+GameMode gameMode;
+EngineParams engineParams;
+PartnerState partnerState;
+}  // namespace settings_detail
 
 int stopSearch = 0;
 int searchAgain = 0;
@@ -40,25 +20,9 @@ int moveNow = 0;
 int pondering = 0;
 int learnHorizon = 0;
 
-int partnerSitting = 0;
-int sitRequested = 0;
-int engineSitting = 0;
-int sittingAnnounced = 0;
-int partnerSaidGo = 0;
-int partnerSaidSit = 0;
-Move partnerMove = kNoMove;
-int partnerDead = 0;
-int partnerForbids[7] = {};
-int partnerWants[7] = {};
-int partnerWantsFast = 0;
-int partnerClockMs = -1;
-int partnerOpponentClockMs = -1;
-
-int ttAge = 0;
-
 void interruptSearch() {
     // A sitting engine keeps pondering until its partner sends what it waits for.
-    if (engineSitting && pondering) return;
+    if (partner().engineSitting && pondering) return;
     stopSearch = 1;
 }
 
@@ -68,45 +32,36 @@ void restartThinking() {
 }
 
 void partnerSaysSit() {
-    engineSitting = 1;
-    partnerSaidSit = 1;
+    editPartner().engineSitting = 1;
+    editPartner().saidSit = 1;
     tellPartner("sitting");
 }
 
 void clearSitting() {
-    engineSitting = 0;
-    sittingAnnounced = 0;
-    partnerSaidSit = 0;
+    editPartner().engineSitting = 0;
+    editPartner().sittingAnnounced = 0;
+    editPartner().saidSit = 0;
 }
 
 void takePartnerMove(Move m) {
-    partnerMove = m;
+    editPartner().move = m;
     moveNow = 1;
-    engineSitting = 0;
-    sittingAnnounced = 0;
-    partnerSaidSit = 0;
+    editPartner().engineSitting = 0;
+    editPartner().sittingAnnounced = 0;
+    editPartner().saidSit = 0;
     stopSearch = 1;
 }
 
-void clearPartnerRequests() {
-    partnerDead = 0;
-    std::memset(partnerForbids, 0, sizeof partnerForbids);
-    std::memset(partnerWants, 0, sizeof partnerWants);
-    partnerWantsFast = 0;
-    partnerClockMs = partnerOpponentClockMs = -1;
+void clearPartnerRequests() { editPartner().told = PartnerTold{}; }
+
+void PartnerState::resetForNewGame() {
+    PartnerState fresh;
+    fresh.move = move;
+    fresh.sent = sent;
+    *this = fresh;
 }
 
 namespace {
-
-// The last texts told and when; a ring, the oldest overwritten.
-struct ToldText {
-    std::uint64_t hash = 0;
-    int atMs = 0;
-    bool used = false;
-};
-constexpr int kToldTexts = 8;
-ToldText told[kToldTexts];
-int nextTold = 0;
 
 std::uint64_t textHash(const char* text) {
     std::uint64_t h = 14695981039346656037ull;  // FNV-1a
@@ -119,10 +74,11 @@ std::uint64_t textHash(const char* text) {
 bool tellPartner(const char* text) {
     const std::uint64_t h = textHash(text);
     const int now = nowMs();
-    for (const ToldText& t : told)
+    SentTells& sent = editPartner().sent;
+    for (const SentTells::Text& t : sent.texts)
         if (t.used && t.hash == h && now - t.atMs < kTellRepeatMs) return false;
-    told[nextTold] = {h, now, true};
-    nextTold = (nextTold + 1) % kToldTexts;
+    sent.texts[sent.next] = {h, now, true};
+    sent.next = (sent.next + 1) % SentTells::kTexts;
     outputf("tellics ptell %s\n", text);
     return true;
 }
@@ -136,65 +92,56 @@ bool tellPartnerf(const char* format, ...) {
     return tellPartner(text);
 }
 
-void resetPartnerTells() {
-    for (ToldText& t : told) t = ToldText();
-    nextTold = 0;
-}
+void resetPartnerTells() { editPartner().sent = SentTells{}; }
 
 void requestMoveNow() { moveNow = 1; }
 
 void resetSearchFlags() {
-    engineSitting = 0;
-    sittingAnnounced = 0;
-    partnerSaidSit = 0;
+    editPartner().engineSitting = 0;
+    editPartner().sittingAnnounced = 0;
+    editPartner().saidSit = 0;
     stopSearch = 1;
     moveNow = 1;
     searchAgain = 0;
 }
 
+int* EngineParams::tuned(const char* name) {
+    struct Row {
+        const char* name;
+        int EngineParams::*field;
+        int piece;  // for the piece values, with field null
+    };
+    static constexpr Row kRows[] = {
+        {"nullreduct", &EngineParams::nullreduct, 0}, {"capext", &EngineParams::capext, 0},
+        {"checkext", &EngineParams::checkext, 0},     {"forceext", &EngineParams::forceext, 0},
+        {"bcfactor", &EngineParams::bcfactor, 0},     {"nkfactor", &EngineParams::nkfactor, 0},
+        {"defactor", &EngineParams::defactor, 0},     {"qvalue", nullptr, kQueen},
+        {"rvalue", nullptr, kRook},                   {"bvalue", nullptr, kBishop},
+        {"nvalue", nullptr, kKnight},
+    };
+    for (const Row& r : kRows)
+        if (std::strcmp(r.name, name) == 0) return r.field ? &(this->*r.field) : &pieceValue[r.piece];
+    return nullptr;
+}
+
+bool EngineParams::tune(const char* name, int v) {
+    int* value = tuned(name);
+    if (value == nullptr) return false;
+    *value = bounded(v);
+    return true;
+}
+
 void resetParameters() {
-    capext = 2;
-    forceext = 2;
-    nullreduct = 2;
-    selectiveDepth = 3;
-    sd = 0;
-    checkext = 3;
-    nkfactor = 5;
-    bcfactor = 5;
-    defactor = 3;
-    pieceValue[kPawn] = 100;
-    pieceValue[kRook] = 200;
-    pieceValue[kKnight] = 192;
-    pieceValue[kBishop] = 195;
-    pieceValue[kQueen] = 390;
+    EngineParams& p = editParams();
+    const int keptSt = p.st;
+    p = EngineParams{};
+    p.st = keptSt;
 }
 
 void resetAllSettings() {
-    xboardMode = 0;
-    gameInProgress = 0;
-    forceMode = 0;
-    analyzeMode = 0;
-    ponderAllowed = 1;
-    crazyhouse = 1;
-    gameEndSent = 0;
-    learning = 0;
-    ratingDiff = 0;
-    hasPartner = 0;
-    partnerName[0] = '\0';
-    std::memset(personalityNames, 0, sizeof personalityNames);
-    personalityCount = 0;
-    protocol2Output = 0;
-    resetParameters();
-    st = 0;
-    // No command sets these two, so resetParameters leaves them alone.
-    pieceValue[kEmpty] = 0;
-    pieceValue[kKing] = 0;
+    editMode() = GameMode{};
+    editParams() = EngineParams{};
     stopSearch = searchAgain = moveNow = pondering = 0;
     learnHorizon = 0;
-    partnerSitting = sitRequested = engineSitting = sittingAnnounced = partnerSaidGo = 0;
-    partnerSaidSit = partnerDead = 0;
-    partnerMove = kNoMove;
-    clearPartnerRequests();
-    resetPartnerTells();
-    ttAge = 0;
+    editPartner() = PartnerState{};
 }

@@ -8,40 +8,82 @@
 
 #include "board/types.h"
 
-// Modes and game state.
-extern int xboardMode;
-extern int gameInProgress;
-extern int forceMode;
-extern int analyzeMode;
-extern int ponderAllowed;
-extern int crazyhouse;       // rules in force: 1 crazyhouse, 0 bughouse
-extern int gameEndSent;
-extern int learning;
-extern int ratingDiff;
-extern int hasPartner;
+// The game's modes as the front ends set them: xboard or not, a game in
+// progress, force, analysis, pondering allowed, the partner, the personality
+// files, protocol 2's dialect, learning and the rating difference. The
+// protocol layer owns them; the layers below read them through mode(), and
+// only the protocol layer, start-up and the two game-level writers below it
+// (the board reset leaves force mode, the game-level move ends a game that
+// is over) change them through editMode().
 constexpr int kNameSize = 512;
-extern char partnerName[kNameSize];
 constexpr int kMaxPersonalities = 10;
-extern char personalityNames[kMaxPersonalities][kNameSize];
-extern int personalityCount;
-// On while xboard protocol 2 is spoken. The protocol layer sets it with the
-// level (the layers below cannot see the level): protocol-2 GUIs read a line
-// only up to its "\n" and a mate as 100000 + N, so the search ends every line
-// with "\n" and writes mate scores that way while it is on.
-extern int protocol2Output;
+struct GameMode {
+    int xboardMode = 0;
+    int gameInProgress = 0;
+    int forceMode = 0;
+    int analyzeMode = 0;
+    int ponderAllowed = 1;
+    int gameEndSent = 0;
+    // "learn" switched the learn table on; and the rating difference ("rating"),
+    // the search's draw score and the learn table's weight. Neither is a tuned
+    // parameter: a new game's personality reset leaves them alone.
+    int learning = 0;
+    int ratingDiff = 0;
+    int hasPartner = 0;
+    char partnerName[kNameSize] = "";
+    char personalityNames[kMaxPersonalities][kNameSize] = {};
+    int personalityCount = 0;
+    // On while xboard protocol 2 is spoken. The protocol layer sets it with the
+    // level (the layers below cannot see the level): protocol-2 GUIs read a line
+    // only up to its "\n" and a mate as 100000 + N, so the search ends every line
+    // with "\n" and writes mate scores that way while it is on.
+    int protocol2Output = 0;
+};
 
-// Engine parameters, named by the commands that set them.
-extern int sd;
-extern int st;  // milliseconds each move may take; 0: the clocks decide
-extern int capext;
-extern int checkext;
-extern int forceext;
-extern int nullreduct;
-extern int selectiveDepth;
-extern int bcfactor;
-extern int nkfactor;
-extern int defactor;
-extern int pieceValue[7];
+namespace settings_detail {
+extern GameMode gameMode;
+}
+inline const GameMode& mode() { return settings_detail::gameMode; }
+inline GameMode& editMode() { return settings_detail::gameMode; }
+
+// Engine parameters, named by the commands that set them. One instance, read
+// through params() (a reference to it, as cheap as a plain global on the hot
+// paths) and changed through editParams() by the commands, the bench and
+// tests; the defaults are written here once.
+struct EngineParams {
+    // The bound of every value a command tunes: a value read from a line
+    // is held within it, clear of the mate scores.
+    static constexpr int kTuningLimit = 10000;
+    static constexpr int bounded(int v) {
+        return v > kTuningLimit ? kTuningLimit : v < -kTuningLimit ? -kTuningLimit : v;
+    }
+
+    int sd = 0;
+    int st = 0;  // milliseconds each move may take; 0: the clocks decide
+    int capext = 2;
+    int checkext = 3;
+    int forceext = 2;
+    int nullreduct = 2;
+    int selectiveDepth = 3;
+    int bcfactor = 5;
+    int nkfactor = 5;
+    int defactor = 3;
+    int pieceValue[7] = {0, 100, 200, 192, 195, 390, 0};
+
+    // The value tuned by the command NAME ("capext", "qvalue", "bcfactor", ...),
+    // or nullptr for a name that tunes nothing.
+    int* tuned(const char* name);
+    // Sets the value tuned by NAME to V held within the bound; false: no such name.
+    bool tune(const char* name, int v);
+
+    bool operator==(const EngineParams&) const = default;
+};
+
+namespace settings_detail {
+extern EngineParams engineParams;
+}
+inline const EngineParams& params() { return settings_detail::engineParams; }
+inline EngineParams& editParams() { return settings_detail::engineParams; }
 
 // Search control.
 extern int stopSearch;
@@ -50,39 +92,74 @@ extern int moveNow;
 extern int pondering;
 extern int learnHorizon;
 
-// Bughouse partner state.
-extern int partnerSitting;
-extern int sitRequested;
-extern int engineSitting;
-extern int sittingAnnounced;
-extern int partnerSaidGo;
-// The partner told the engine to sit ("sit"): its move decisions hold their
-// move until "go", a piece they wait for, or the clock guard. partnerSaysSit
-// sets it; clearSitting, a told move and a new game clear it.
-extern int partnerSaidSit;
-extern Move partnerMove;
-
-// What the partner's tells asked for; a new game clears it all
+// What the partner's tells said; a new game clears it all
 // (clearPartnerRequests), "x" and "cancel" lift the requests.
-// The partner is lost or can pass no more pieces (it says it is dead or
-// mated): nothing will come, so the decision assumes no passed pieces and
-// no wait for a piece begins.
-extern int partnerDead;
-// By piece type: 0, or how strongly (1 "-n" .. 3 "---n", "mates me") the
-// partner asked that the opponent not be given a piece of this type.
-extern int partnerForbids[7];
-// By piece type: 0, or how much (1 "+n" .. 3 "+++n") the partner wants one.
-extern int partnerWants[7];
-// The partner asked for quick moves ("fast", or it is dead).
-extern int partnerWantsFast;
-// The partner's clock and its opponent's as its last "time" and "otim"
-// tells gave them; -1 until one comes.
-extern int partnerClockMs;
-extern int partnerOpponentClockMs;
+struct PartnerTold {
+    // The partner is lost or can pass no more pieces (it says it is dead or
+    // mated): nothing will come, so the decision assumes no passed pieces and
+    // no wait for a piece begins.
+    int dead = 0;
+    // By piece type: 0, or how strongly (1 "-n" .. 3 "---n", "mates me") the
+    // partner asked that the opponent not be given a piece of this type.
+    int forbids[7] = {};
+    // By piece type: 0, or how much (1 "+n" .. 3 "+++n") the partner wants one.
+    int wants[7] = {};
+    // The partner asked for quick moves ("fast", or it is dead).
+    int wantsFast = 0;
+    // The partner's clock and its opponent's as its last "time" and "otim"
+    // tells gave them; -1 until one comes.
+    int clockMs = -1;
+    int opponentClockMs = -1;
 
-// Age 0..7 of transposition-table entries. The table owns its meaning; it lives
-// down here because the board's reset and the game-level move advance it.
-extern int ttAge;
+    bool operator==(const PartnerTold&) const = default;
+};
+
+// The last texts told to the partner and when (tellPartner); a ring, the
+// oldest overwritten.
+struct SentTells {
+    struct Text {
+        std::uint64_t hash = 0;
+        int atMs = 0;
+        bool used = false;
+
+        bool operator==(const Text&) const = default;
+    };
+    static constexpr int kTexts = 8;
+    Text texts[kTexts];
+    int next = 0;
+
+    bool operator==(const SentTells&) const = default;
+};
+
+// Bughouse partner state: who sits, what the partner said and told, the tells
+// sent. One instance, read through partner() and changed through editPartner()
+// and the setters below.
+struct PartnerState {
+    int sitting = 0;  // the partner sits
+    int sitRequested = 0;
+    int engineSitting = 0;
+    int sittingAnnounced = 0;
+    int saidGo = 0;
+    // The partner told the engine to sit ("sit"): its move decisions hold their
+    // move until "go", a piece they wait for, or the clock guard. partnerSaysSit
+    // sets it; clearSitting, a told move and a new game clear it.
+    int saidSit = 0;
+    Move move = kNoMove;  // a move the partner told the engine to play
+    PartnerTold told;
+    SentTells sent;
+
+    // A new game: all of it but the told move and the tells sent, which
+    // their own resets clear.
+    void resetForNewGame();
+
+    bool operator==(const PartnerState&) const = default;
+};
+
+namespace settings_detail {
+extern PartnerState partnerState;
+}
+inline const PartnerState& partner() { return settings_detail::partnerState; }
+inline PartnerState& editPartner() { return settings_detail::partnerState; }
 
 // Setters.
 void interruptSearch();
@@ -97,10 +174,11 @@ void clearPartnerRequests();
 constexpr int kTellRepeatMs = 5000;
 bool tellPartner(const char* text);
 bool tellPartnerf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Forgets the texts told (start-up, tests).
+// Forgets the texts told (a new game, start-up, tests).
 void resetPartnerTells();
 void requestMoveNow();
 void resetSearchFlags();
+// The tuned values back to their defaults; "st", the time control's, stays.
 void resetParameters();
 
 // Every setting and flag back to its value before start-up (for tests).

@@ -62,13 +62,12 @@ void runCommandFile(const char* name) {
 }
 
 void setStartUpGameState() {
-    forceMode = 1;
-    gameInProgress = 0;
-    hasPartner = 0;
-    ponderAllowed = 1;
+    editMode().forceMode = 1;
+    editMode().gameInProgress = 0;
+    editMode().hasPartner = 0;
+    editMode().ponderAllowed = 1;
     resetGameBoard();
     useCrazyhouseRules(gameBoard);
-    crazyhouse = 1;
 }
 
 void initialiseEngine(SearchContext& ctx) {
@@ -93,8 +92,8 @@ void initialiseEngine(SearchContext& ctx) {
 }
 
 void sendGameEnd() {
-    if (hasPartner || analyzeMode || gameEndSent) return;
-    gameEndSent = 1;
+    if (mode().hasPartner || mode().analyzeMode || mode().gameEndSent) return;
+    editMode().gameEndSent = 1;
     output("tellics gameend1\n");
     output("tellics gameend2\n");
     output("tellics gameend3\n");
@@ -102,35 +101,35 @@ void sendGameEnd() {
 }
 
 void moveOrWait(SearchContext& ctx) {
-    if (xboardMode && !gameInProgress) {
+    if (mode().xboardMode && !mode().gameInProgress) {
         sendGameEnd();
         return;
     }
-    if (!gameInProgress || forceMode) return;
+    if (!mode().gameInProgress || mode().forceMode) return;
     // A full game record takes no move of either side: the game ends here
     // instead of searching for a move that cannot be played. Analysis goes on.
-    if (!gameHasRoom() && !analyzeMode) {
+    if (!gameHasRoom() && !mode().analyzeMode) {
         claimDrawAtCapacity();
         return;
     }
     if (gameBoard.getSideToMove() == gameBoard.getEngineColour()) {
-        if (analyzeMode && analysisFinished(ctx)) return;
+        if (mode().analyzeMode && analysisFinished(ctx)) return;
         Move m = kNoMove;
         chooseMove(ctx, m);
-        if (isRealMove(m) && gameInProgress && !forceMode && !analyzeMode) playMove(m, 1);
+        if (isRealMove(m) && mode().gameInProgress && !mode().forceMode && !mode().analyzeMode) playGameMove(m, 1);
         return;
     }
-    if (!crazyhouse) {
+    if (!gameBoard.isCrazyhouse()) {
         // Bughouse: after 10 s of the opponent's thinking, ask the partner to sit.
         ctx.times.allotted = 10000.0;
-        if (timeIsUp(ctx, gameBoard) && !sitRequested && !partnerSitting) {
-            sitRequested = 1;
+        if (timeIsUp(ctx, gameBoard) && !partner().sitRequested && !partner().sitting) {
+            editPartner().sitRequested = 1;
             tellPartner("sit (my opponent is waiting for something)");
         }
         ctx.times.allotted = kNoTimeLimit;
         return;
     }
-    if (gameBoard.getPly() != 1 && ponderAllowed && !analyzeMode) ponder(ctx);
+    if (gameBoard.getPly() != 1 && mode().ponderAllowed && !mode().analyzeMode) ponder(ctx);
 }
 
 void mainLoopIteration(SearchContext& ctx) {

@@ -13,6 +13,7 @@
 #include "notation/game.h"
 #include "shell/console.h"
 #include "shell/settings.h"
+#include "tables/tt.h"
 
 void (*learnSaveMidpointHook)() = nullptr;
 
@@ -123,7 +124,7 @@ int writeTemporaryFile() {
 }  // namespace
 
 int learnProbe(const Board& board) {
-    if (!learning || !crazyhouse || !learnTables[0]) return 0;
+    if (!mode().learning || !board.isCrazyhouse() || !learnTables[0]) return 0;
     const LearnEntry& e = slotOf(board);
     return holds(e, board.hashKey) ? e.value / 10 : 0;
 }
@@ -143,6 +144,7 @@ void learnFromResult(int a) {
     // takeBack refuses at the game's first position, which ends the walk
     // whichever side moved first.
     while (takeBack() == 0) {
+        ttAgeBy(-1);
         if (gameBoard.ply > g || gameBoard.sideToMove == gameBoard.engineColour) continue;
         if (learnTables[0]) {
             LearnEntry& e = slotOf(gameBoard);

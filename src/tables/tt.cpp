@@ -14,6 +14,7 @@ TTEntry* ttTables[2] = {nullptr, nullptr};
 std::uint64_t ttEntries = 0;
 std::uint64_t ttMask = 0;
 std::uint64_t ttNewSlotCount = 0;
+int ttAge = 0;
 // The learn tables share the allocation and release of the hash tables.
 LearnEntry* learnTables[2] = {nullptr, nullptr};
 
@@ -149,6 +150,8 @@ void ttStore(const Board& board, int depth, Move move, int score, int alpha0, in
     e.boundAge = packBoundAge(bound, ttAge);
     e.move = isRealMove(move) ? move : (e.move | invalidMoveBit);
 }
+
+void ttAgeBy(int plies) { ttAge = (ttAge + plies) & 7; }
 
 void ttClear() {
     if (!ttTables[0]) return;

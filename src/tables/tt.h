@@ -48,6 +48,13 @@ extern std::uint64_t ttMask;     // ttEntries - 1 (0 while absent)
 // it to 0 before each search).
 extern std::uint64_t ttNewSlotCount;
 
+// Age 0..7 of the entries: the current entries are of this age, and an entry
+// of another is replaced first. It follows the game, set by the code that
+// owns it: +1 for a move played or a new game, -1 for a move taken back
+// (ttAgeBy), and UCI sets it for each position.
+extern int ttAge;
+void ttAgeBy(int plies);
+
 // Releases all four tables, then makes transposition tables that together
 // take at most `bytes` bytes, and the learn tables. 0 on success; -1 (with a
 // message, and no tables left) when the size is below 16 MiB or the memory

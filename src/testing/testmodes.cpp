@@ -106,7 +106,7 @@ int runTestSuite(int argc, char** argv) {
         }
         bool over = isOver(text);
         if (!over) {
-            if (playMove(textToMove(gameBoard, text), 0) != 0) {
+            if (playGameMove(textToMove(gameBoard, text), 0) != 0) {
                 reportIllegal(text);
                 break;
             }
@@ -157,7 +157,7 @@ int runSpeedTest(int argc, char** argv) {
         if (isOver(text)) break;
         printMoveNumber();
         Move m = textToMove(gameBoard, text);
-        if (playMove(m, 0) != 0) {
+        if (playGameMove(m, 0) != 0) {
             reportIllegal(text);
             break;
         }

@@ -84,27 +84,36 @@ TEST_F(ResetTest, InitialAttackCounts) {
     EXPECT_EQ(b.attackCount[kWhite][0], 0);   // a1
 }
 
-TEST_F(ResetTest, ClearsPerGameFlagsAndAdvancesTableAge) {
+TEST_F(ResetTest, ClearsPerGameFlags) {
     Board& b = board();
-    forceMode = partnerSitting = sitRequested = engineSitting = 1;
-    sittingAnnounced = partnerSaidGo = 1;
-    partnerDead = partnerWantsFast = partnerForbids[kKnight] = partnerWants[kQueen] = 1;
+    editMode().forceMode = 1;
+    PartnerState& p = editPartner();
+    p.sitting = p.sitRequested = p.engineSitting = p.sittingAnnounced = p.saidGo = p.saidSit = 1;
+    p.told.dead = p.told.wantsFast = p.told.forbids[kKnight] = p.told.wants[kQueen] = 1;
+    p.told.clockMs = p.told.opponentClockMs = 5000;
+    p.move = makeMoveWord(makeSquare(4, 1), makeSquare(4, 3), kPawn);  // e2e4
+    tellPartner("hello");
+    const PartnerState before = partner();
     learnHorizon = -7;
-    for (int start = 0; start < 8; ++start) {
-        ttAge = start;
-        b.resetBoard();
-        EXPECT_EQ(ttAge, (start + 1) % 8);
-    }
-    EXPECT_EQ(forceMode, 0);
-    EXPECT_EQ(partnerSitting, 0);
-    EXPECT_EQ(sitRequested, 0);
-    EXPECT_EQ(engineSitting, 0);
-    EXPECT_EQ(sittingAnnounced, 0);
-    EXPECT_EQ(partnerSaidGo, 0);
-    EXPECT_EQ(partnerDead, 0);  // the partner's requests were for the last game
-    EXPECT_EQ(partnerWantsFast, 0);
-    EXPECT_EQ(partnerForbids[kKnight], 0);
-    EXPECT_EQ(partnerWants[kQueen], 0);
+    b.resetBoard();
+    EXPECT_EQ(mode().forceMode, 0);
+    EXPECT_EQ(partner().sitting, 0);
+    EXPECT_EQ(partner().sitRequested, 0);
+    EXPECT_EQ(partner().engineSitting, 0);
+    EXPECT_EQ(partner().sittingAnnounced, 0);
+    EXPECT_EQ(partner().saidGo, 0);
+    EXPECT_EQ(partner().saidSit, 0);
+    EXPECT_EQ(partner().told.dead, 0);  // the partner's requests were for the last game
+    EXPECT_EQ(partner().told.wantsFast, 0);
+    EXPECT_EQ(partner().told.forbids[kKnight], 0);
+    EXPECT_EQ(partner().told.wants[kQueen], 0);
+    EXPECT_EQ(partner().told.clockMs, -1);
+    EXPECT_EQ(partner().told.opponentClockMs, -1);
+    // The told move and the tells sent have their own resets.
+    PartnerState expected;
+    expected.move = before.move;
+    expected.sent = before.sent;
+    EXPECT_TRUE(partner() == expected);
     EXPECT_EQ(learnHorizon, 0);
 }
 

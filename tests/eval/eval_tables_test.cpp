@@ -46,7 +46,7 @@ TEST_F(Tables, BlackSeesTheWhiteTableMirroredAndMinorPiecesHaveNone) {
 TEST_F(Tables, LaterDefactorChangesNeitherTablesNorEval) {
     ASSERT_TRUE(play(b, "e2e4"));
     const int before = eval(b);
-    defactor = 10;
+    editParams().defactor = 10;
     EXPECT_EQ(pieceSquareTable[kWhite][kPawn][sq("g2")], 24);
     EXPECT_EQ(pieceSquareTable[kBlack][kPawn][sq("g7")], 24);
     EXPECT_EQ(eval(b), before);

@@ -105,18 +105,18 @@ TEST_F(Eval, ControlCountsOnlyFilesCToG) {
 
 TEST_F(Eval, WeightsAreReadAtEveryCall) {
     ASSERT_TRUE(play(b, "e2e4"));
-    bcfactor = 0;
+    editParams().bcfactor = 0;
     EXPECT_EQ(eval(b), -24);
-    bcfactor = 10;
+    editParams().bcfactor = 10;
     EXPECT_EQ(eval(b), -64);
-    bcfactor = 5;
+    editParams().bcfactor = 5;
 
     b.resetBoard();
     useCrazyhouseRules(b);
     ASSERT_TRUE(play(b, kBothKingsTouched));
-    nkfactor = 0;
+    editParams().nkfactor = 0;
     EXPECT_EQ(eval(b), -100 + 42 + 15);
-    nkfactor = 10;
+    editParams().nkfactor = 10;
     EXPECT_EQ(eval(b), -100 + 42 + 15 - 30 * 3 + 40 * 2);
 }
 
@@ -146,7 +146,7 @@ TEST_F(Eval, HandFactorUsesTheCurrentPieceValues) {
     b.setHolding(kWhite, kRook, 1);
     const int values[][2] = {{79, 2}, {80, 3}, {159, 3}, {160, 4}, {1000, 12}};
     for (const auto& v : values) {
-        pieceValue[kRook] = v[0];
+        editParams().pieceValue[kRook] = v[0];
         EXPECT_EQ(handFactor(b, kWhite), v[1]) << "rook worth " << v[0];
     }
 }
@@ -249,7 +249,7 @@ TEST_F(Eval, KingDangerIgnoresAHeldSquareNoWorseForTheKing) {
     EXPECT_EQ(kingDanger(b, kWhite), 0);
     setZoneCounts(b, kWhite, {{"h3", 1, 2}});
     EXPECT_EQ(kingDanger(b, kWhite), 5);
-    nkfactor = 7;
+    editParams().nkfactor = 7;
     EXPECT_EQ(kingDanger(b, kWhite), 7);
 }
 
@@ -267,9 +267,9 @@ TEST_F(Eval, MissingInHandOnlyInBughouseWithoutSitOrGo) {
     };
     for (const Case& c : cases) {
         b.resetBoard();  // clears the partner flags
-        crazyhouse = c.crazy;
-        partnerSitting = c.sitting;
-        partnerSaidGo = c.go;
+        useRules(b, c.crazy ? Rules::Crazyhouse : Rules::Bughouse);
+        editPartner().sitting = c.sitting;
+        editPartner().saidGo = c.go;
         b.setHolding(kWhite, kRook, c.rooks);
         b.setHolding(kWhite, kKnight, c.knights);
         b.setHolding(kWhite, kPawn, c.pawns);
@@ -280,9 +280,10 @@ TEST_F(Eval, MissingInHandOnlyInBughouseWithoutSitOrGo) {
             << c.knights << "N " << c.pawns << "P";
         EXPECT_EQ(missingInHand(b, kBlack), c.crazy || c.sitting || c.go ? 0 : 492);
     }
-    crazyhouse = partnerSitting = partnerSaidGo = 0;
+    useBughouseRules(b);
+    editPartner().sitting = editPartner().saidGo = 0;
     b.setHolding(kWhite, kRook, 0);
-    pieceValue[kRook] = 300;
+    editParams().pieceValue[kRook] = 300;
     EXPECT_EQ(missingInHand(b, kWhite), 300 + 192 + 100);
 }
 
@@ -290,14 +291,13 @@ TEST_F(Eval, MissingInHandOnlyInBughouseWithoutSitOrGo) {
 // forgets it.
 TEST_F(Eval, NothingIsMissedInHandOnceThePartnerIsDead) {
     b.resetBoard();
-    crazyhouse = 0;
-    partnerDead = 1;
+    useBughouseRules(b);
+    editPartner().told.dead = 1;
     EXPECT_EQ(missingInHand(b, kWhite), 0);
     EXPECT_EQ(missingInHand(b, kBlack), 0);
     b.resetBoard();
-    EXPECT_EQ(partnerDead, 0);
+    EXPECT_EQ(partner().told.dead, 0);
     EXPECT_EQ(missingInHand(b, kWhite), 492);
-    crazyhouse = 1;
 }
 
 TEST_F(Eval, MissingPiecesInHandCostTheirValueInBughouse) {
@@ -309,10 +309,9 @@ TEST_F(Eval, MissingPiecesInHandCostTheirValueInBughouse) {
     const Case cases[] = {{0, 0, 0, 384}, {1, 0, 0, 192}, {0, 1, 0, 192}, {0, 0, 1, 192}};
     for (const Case& c : cases) {
         b.resetBoard();
-        if (c.crazy) useCrazyhouseRules(b); else useBughouseRules(b);
-        crazyhouse = c.crazy;
-        partnerSitting = c.sitting;
-        partnerSaidGo = c.go;
+        useRules(b, c.crazy ? Rules::Crazyhouse : Rules::Bughouse);
+        editPartner().sitting = c.sitting;
+        editPartner().saidGo = c.go;
         EXPECT_EQ(eval(b), 0);  // empty hands on both sides cancel
         b.setHolding(kWhite, kKnight, 1);
         EXPECT_EQ(eval(b), c.expected);
@@ -351,7 +350,6 @@ TEST_F(Eval, BreakdownIsFromTheEnginesPointOfView) {
 
 TEST_F(Eval, BreakdownLeavesOutMissingPieces) {
     useBughouseRules(b);
-    crazyhouse = 0;
     b.setHolding(kWhite, kKnight, 1);
     ASSERT_EQ(eval(b), 384);
     EXPECT_EQ(breakdown(b), "(M: -192 D: +0 C: +0 KW: +0 KB: +0 )");
@@ -374,7 +372,6 @@ TEST_F(Eval, BreakdownOfAMatedSideIsAHash) {
 
 TEST_F(Eval, BreakdownInBughouseWhereABlockableCheckIsNoMate) {
     useBughouseRules(b);
-    crazyhouse = 0;
     ASSERT_TRUE(play(b, "f2f3 e7e5 g2g4 d8h4"));
     const std::string text = breakdown(b);
     EXPECT_NE(text, "#");
@@ -419,7 +416,7 @@ TEST_F(Eval, BreakdownNeverWritesPastTheGivenSize) {
     EXPECT_STREQ(text, "(M: +100 ");
     for (std::size_t i = 10; i < sizeof text; ++i) EXPECT_EQ(text[i], 'Z') << i;
     // With huge king terms the whole text still fits the full-size buffer.
-    nkfactor = 100000;
+    editParams().nkfactor = 100000;
     char full[kEvalBreakdownSize + 8];
     std::memset(full, 'Z', sizeof full);
     evalBreakdown(b, full, kEvalBreakdownSize);

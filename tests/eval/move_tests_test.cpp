@@ -91,7 +91,7 @@ TEST_F(MoveTests, StandPatThresholdIsFiftyAboveWhatWasTaken) {
     ASSERT_TRUE(play(b, "b1c3 d7d5 c3d5 d8d5"));
     const int knightValues[][2] = {{149, 1}, {150, 0}, {192, 0}, {100, 1}};
     for (const auto& v : knightValues) {
-        pieceValue[kKnight] = v[0];
+        editParams().pieceValue[kKnight] = v[0];
         EXPECT_EQ(standPatAllowed(b), v[1] == 1) << "knight worth " << v[0];
     }
 }
@@ -113,7 +113,7 @@ TEST_F(MoveTests, PieceAttackedThroughItsValue) {
     ASSERT_TRUE(play(b, "e2e4 g8f6 e4e5"));
     const int knightValues[][2] = {{121, 1}, {120, 0}};
     for (const auto& v : knightValues) {
-        pieceValue[kKnight] = v[0];
+        editParams().pieceValue[kKnight] = v[0];
         EXPECT_EQ(moveThreatens(b, sq("e5")), v[1] == 1) << "knight worth " << v[0];
     }
 }
@@ -123,7 +123,7 @@ TEST_F(MoveTests, DefenderMustBeWorthTwentyMoreThanTheDefended) {
     ASSERT_TRUE(play(b, "b1c3 d7d5 c3d5 d8d5 P@b6 N@a6"));
     const int knightValues[][2] = {{121, 1}, {120, 0}};
     for (const auto& v : knightValues) {
-        pieceValue[kKnight] = v[0];
+        editParams().pieceValue[kKnight] = v[0];
         EXPECT_EQ(moveAnswersThreat(b, kDropFrom, sq("a6")), v[1] == 1) << "knight worth " << v[0];
     }
 }

@@ -57,23 +57,18 @@ protected:
         }
     }
     void SetUp() override {
-        savedVariant = crazyhouse;
-        crazyhouse = 1;
         placeInitialPosition(board);
         useCrazyhouseRules(board);
     }
-    void TearDown() override { crazyhouse = savedVariant; }
 
     void setup(const char* text) { ASSERT_TRUE(setupPosition(board, text)) << text; }
     void bughouse() {
-        crazyhouse = 0;
         useBughouseRules(board);
     }
 
     static Board board;
     // The preferred targets the quiet moves are listed by.
     HistoryTargets targets = kInitialHistoryTargets;
-    int savedVariant = 1;
 };
 inline Board BoardTest::board;
 

@@ -20,7 +20,6 @@ protected:
         bughouse();
         setup(position);
         EXPECT_EQ(isMate(board), bughouseMate) << "bughouse " << position;
-        crazyhouse = 1;
         useCrazyhouseRules(board);
     }
 };

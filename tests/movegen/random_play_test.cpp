@@ -91,7 +91,7 @@ protected:
     // the bughouse games start with a few pieces in both hands.
     void start(std::mt19937& rng) {
         placeInitialPosition(board);
-        if (crazyhouse) return;
+        if (board.isCrazyhouse()) return;
         for (Colour c = kWhite; c <= kBlack; ++c)
             for (PieceType p = kPawn; p <= kQueen; ++p) board.setHolding(c, p, rng() % 3);
     }
@@ -188,7 +188,7 @@ protected:
         // Bughouse keeps no record of promoted pieces: a captured piece leaves
         // the game whatever it was.
         for (int f = 0; f < kFeatureCount; ++f) {
-            if (crazyhouse || f != kPromotedCapture) {
+            if (board.isCrazyhouse() || f != kPromotedCapture) {
                 EXPECT_GT(seen[f], least[f]) << kFeatureNames[f];
             }
         }

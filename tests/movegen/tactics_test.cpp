@@ -80,14 +80,14 @@ TEST_F(Tactics, OrderCapturesEmptyList) {
 
 TEST_F(Tactics, OrderCapturesBestBelowGood) {
     // With the bishop worth 19 the only capture wins 19: recorded, but not good.
-    const int saved = pieceValue[kBishop];
-    pieceValue[kBishop] = 19;
+    const int saved = params().pieceValue[kBishop];
+    editParams().pieceValue[kBishop] = 19;
     setup("4k3/8/8/3b4/4P3/8/8/4K3 w - -");
     int n = generateCaptures(board, list);
     ASSERT_EQ(n, 1);
     EXPECT_EQ(orderCaptures(board, list), list);
     EXPECT_EQ(board.bestCaptureGain[board.ply], 19);
-    pieceValue[kBishop] = saved;
+    editParams().pieceValue[kBishop] = saved;
 }
 
 TEST_F(Tactics, OrderCapturesSortsStably) {
@@ -207,7 +207,6 @@ TEST_F(Tactics, EvasionsMatchLegalMovesInCheck) {
         if (game % 2) {
             bughouse();
         } else {
-            crazyhouse = 1;
             useCrazyhouseRules(board);
         }
         placeInitialPosition(board);

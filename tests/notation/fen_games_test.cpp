@@ -71,8 +71,6 @@ bool beyondOneSet(const Board& b) {
 class FenGames : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { initAttackTables(); }
-    void SetUp() override { savedVariant = crazyhouse; }
-    void TearDown() override { crazyhouse = savedVariant; }
 
     // Checks the FEN of the played position read into `read`: the same
     // position in everything but what a FEN cannot carry, the ply (a read
@@ -89,7 +87,7 @@ protected:
             read.promoted = played.promoted;
         }
         read.ply = played.ply;
-        if (crazyhouse) read.material = played.material;
+        if (crazyRules) read.material = played.material;
         ASSERT_TRUE(sameBoard(played, read, why)) << why << ": " << fen;
     }
 
@@ -100,7 +98,7 @@ protected:
         int crowded = 0, promoted = 0, beyond = 0, enPassant = 0, castling = 0;
         for (int game = 0; game < games; ++game) {
             placeInitialPosition(played);
-            if (crazyhouse) {
+            if (crazyRules) {
                 useCrazyhouseRules(played);
             } else {
                 // A bughouse hand also holds what the partner passes.
@@ -136,7 +134,7 @@ protected:
         EXPECT_GT(crowded, 100) << "a side with more than 16 men";
         EXPECT_GT(enPassant, 100);
         EXPECT_GT(castling, 100);
-        if (crazyhouse) {
+        if (crazyRules) {
             EXPECT_GT(promoted, 100);
         } else {
             EXPECT_GT(beyond, 100) << "more than one set's men of a type";
@@ -145,18 +143,18 @@ protected:
 
     static Board played;
     static Board read;
-    int savedVariant = 1;
+    bool crazyRules = true;  // else bughouse
 };
 Board FenGames::played;
 Board FenGames::read;
 
 TEST_F(FenGames, CrazyhousePositionsReadBackAsPlayed) {
-    crazyhouse = 1;
+    crazyRules = true;
     playGames(150, 120, 11);
 }
 
 TEST_F(FenGames, BughousePositionsReadBackAsPlayed) {
-    crazyhouse = 0;
+    crazyRules = false;
     playGames(100, 120, 12);
 }
 

@@ -13,11 +13,9 @@ protected:
         NotationTest::SetUp();
         gameBoard.resetBoard();
         useCrazyhouseRules(gameBoard);
-        crazyhouse = 1;
-        analyzeMode = 0;
-        gameInProgress = 1;
-        forceMode = 0;
-        ttAge = 3;
+        editMode().analyzeMode = 0;
+        editMode().gameInProgress = 1;
+        editMode().forceMode = 0;
         freezeClock(1000);
     }
     void TearDown() override {
@@ -27,28 +25,18 @@ protected:
     int playText(const char* text, int announce = 0) { return playMove(textToMove(gameBoard, text), announce); }
 };
 
-TEST_F(GameTest, PlaysALegalMoveAnnouncesStampsAndAgesTheTable) {
+TEST_F(GameTest, PlaysALegalMoveAnnouncesAndStamps) {
     advanceClock(250);
     EXPECT_EQ(playText("e2e4", 1), 0);
     EXPECT_EQ(capturedOutput(), "move e2e4\n");
     EXPECT_EQ(gameBoard.getPly(), 2);
     EXPECT_EQ(gameBoard.pieceAt(sq("e4")), kPawn);
     EXPECT_EQ(gameBoard.clockStamp, 1250.0);
-    EXPECT_EQ(ttAge, 4);
-    EXPECT_EQ(gameInProgress, 1);
+    EXPECT_EQ(mode().gameInProgress, 1);
 
     capturedOutput().clear();
     EXPECT_EQ(playText("e7e5", 0), 0);  // not announced
     EXPECT_EQ(capturedOutput(), "");
-    EXPECT_EQ(ttAge, 5);
-}
-
-TEST_F(GameTest, TableAgeWrapsBothWays) {
-    ttAge = 7;
-    EXPECT_EQ(playText("e2e4"), 0);
-    EXPECT_EQ(ttAge, 0);
-    EXPECT_EQ(takeBack(), 0);
-    EXPECT_EQ(ttAge, 7);
 }
 
 TEST_F(GameTest, RefusesIllegalMovesAndChangesNothing) {
@@ -69,7 +57,6 @@ TEST_F(GameTest, RefusesIllegalMovesAndChangesNothing) {
         EXPECT_EQ(gameBoard.getPly(), 1);
         EXPECT_EQ(gameBoard.hashKey, key);
         EXPECT_EQ(gameBoard.clockStamp, stamp);
-        EXPECT_EQ(ttAge, 3);
     }
     EXPECT_EQ(capturedOutput(), "");
 }
@@ -90,39 +77,38 @@ TEST_F(GameTest, MateEndsTheGameWithTheWinnersResult) {
             capturedOutput().clear();
             ASSERT_EQ(playText(m, 1), 0) << m;
             if (++i < int(c.moves.size())) {
-                EXPECT_EQ(gameInProgress, 1);
+                EXPECT_EQ(mode().gameInProgress, 1);
             }
         }
         char last[kMoveTextSize];
         moveToText(gameBoard.moves[gameBoard.getPly() - 1], last);
         EXPECT_EQ(capturedOutput(), std::string("move ") + last + "\n" + c.result);
-        EXPECT_EQ(gameInProgress, 0);
-        EXPECT_EQ(forceMode, 1);
+        EXPECT_EQ(mode().gameInProgress, 0);
+        EXPECT_EQ(mode().forceMode, 1);
     }
 }
 
 TEST_F(GameTest, NoMateAnnouncedWhileAnalysingOrWhenADropCouldBlock) {
     // Analysis: the mate is played but the game goes on.
-    analyzeMode = 1;
+    editMode().analyzeMode = 1;
     for (const char* m : {"f2f3", "e7e5", "g2g4"}) {
         ASSERT_EQ(playText(m), 0);
     }
     capturedOutput().clear();
     EXPECT_EQ(playText("d8h4"), 0);
     EXPECT_EQ(capturedOutput(), "");
-    EXPECT_EQ(gameInProgress, 1);
-    EXPECT_EQ(forceMode, 0);
+    EXPECT_EQ(mode().gameInProgress, 1);
+    EXPECT_EQ(mode().forceMode, 0);
 
     // Bughouse: a distant check with no legal move is not mate.
     SetUp();
     useBughouseRules(gameBoard);
-    crazyhouse = 0;
     for (const char* m : {"f2f3", "e7e5", "g2g4", "d8h4"}) {
         ASSERT_EQ(playText(m), 0);
     }
     EXPECT_EQ(capturedOutput(), "");
-    EXPECT_EQ(gameInProgress, 1);
-    crazyhouse = 1;
+    EXPECT_EQ(mode().gameInProgress, 1);
+    useCrazyhouseRules(gameBoard);
 }
 
 TEST_F(GameTest, TakeBackUndoesTheLastMoveOnly) {
@@ -130,7 +116,6 @@ TEST_F(GameTest, TakeBackUndoesTheLastMoveOnly) {
     EXPECT_EQ(takeBack(), -1);  // nothing made since the reset
     gameBoard.setSideToMove(kBlack);
     EXPECT_EQ(takeBack(), -1);  // whatever side is to move
-    EXPECT_EQ(ttAge, 3);
     gameBoard.setSideToMove(kWhite);
 
     const std::uint64_t start = gameBoard.hashKey;
@@ -139,18 +124,15 @@ TEST_F(GameTest, TakeBackUndoesTheLastMoveOnly) {
     ASSERT_EQ(playText("d7d5"), 0);
     ASSERT_EQ(playText("e4d5"), 0);
     EXPECT_EQ(gameBoard.getHolding(kWhite, kPawn), 1);
-    EXPECT_EQ(ttAge, 6);
     advanceClock(90);
     EXPECT_EQ(takeBack(), 0);
     EXPECT_EQ(gameBoard.getHolding(kWhite, kPawn), 0);
     EXPECT_EQ(gameBoard.clockStamp, 1100.0);
-    EXPECT_EQ(ttAge, 5);
     EXPECT_EQ(takeBack(), 0);
     EXPECT_EQ(gameBoard.hashKey, afterE4);
     EXPECT_EQ(takeBack(), 0);
     EXPECT_EQ(gameBoard.hashKey, start);
     EXPECT_EQ(takeBack(), -1);
-    EXPECT_EQ(ttAge, 3);
     EXPECT_EQ(capturedOutput(), "");
 }
 

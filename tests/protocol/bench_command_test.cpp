@@ -18,13 +18,15 @@ Board gameBefore;
 
 // The settings and counters of a game that a bench must leave as they were.
 std::vector<double> gameSettings() {
-    return {double(sd),          double(capext),       double(checkext),   double(forceext),
-            double(nullreduct),  double(crazyhouse),   double(forceMode),  double(gameInProgress),
-            double(analyzeMode), double(ponderAllowed), double(learning),  double(ratingDiff),
+    const EngineParams& p = params();
+    const GameMode& m = mode();
+    return {double(p.sd),           double(p.capext),           double(p.checkext),  double(p.forceext),
+            double(p.nullreduct),   double(gameBoard.isCrazyhouse()), double(m.forceMode), double(m.gameInProgress),
+            double(m.analyzeMode),  double(m.ponderAllowed),    double(m.learning),  double(m.ratingDiff),
             double(stopSearch),  double(searchAgain),  double(moveNow),    double(pondering),
             double(ctx().counters.searches), double(ctx().counters.quiesces), double(ctx().counters.ttHits),
             ctx().times.allotted,
-            double(pieceValue[kQueen])};
+            double(params().pieceValue[kQueen])};
 }
 
 // True when no entry of the transposition table can be found or is of the
@@ -118,7 +120,7 @@ TEST_F(BenchCommandTest, ABenchAskedForWhileTheEnginePondersIsRefused) {
     ponder(ctx());  // ends on "force"
     EXPECT_NE(captured.find("Error (not while searching or analysing): bench\n"), std::string::npos) << captured;
     EXPECT_EQ(captured.find("bench:"), std::string::npos) << captured;
-    EXPECT_EQ(forceMode, 1);
+    EXPECT_EQ(mode().forceMode, 1);
     EXPECT_EQ(queuedLineCount(), 0);
     expectGameKept();
 }

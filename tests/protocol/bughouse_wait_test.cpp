@@ -175,12 +175,12 @@ TEST_F(BughouseWait, PieceArrivingDuringTheStuckSearchEndsTheWait) {
 // lets it out at once, whatever the engine thought of the position.
 TEST_F(BughouseWait, SitHoldsTheMoveUntilGo) {
     start(kOpening, {"ptell sit"});
-    EXPECT_EQ(partnerSaidSit, 1);
+    EXPECT_EQ(partner().saidSit, 1);
     const Decided d = decide({{2000, "ptell hello"}, {5000, "ptell go"}});
     EXPECT_EQ(d.waitedMs, 5000);
     EXPECT_TRUE(isLegalMove(gameBoard, d.move)) << text(d.move);
-    EXPECT_EQ(partnerSaidSit, 0);
-    EXPECT_EQ(engineSitting, 0);
+    EXPECT_EQ(partner().saidSit, 0);
+    EXPECT_EQ(partner().engineSitting, 0);
 }
 
 // A sit ends for good on "go", "cancel" or once the guard has told the
@@ -197,7 +197,7 @@ TEST_F(BughouseWait, ASitEndsForGood) {
         Decided d = decide(c.lines);
         EXPECT_EQ(d.waitedMs, c.waitedMs);
         EXPECT_EQ(qmtest::countOf(d.text, kGuardTell), c.lines.empty() ? 1 : 0) << d.text;
-        EXPECT_EQ(partnerSaidSit, 0);
+        EXPECT_EQ(partner().saidSit, 0);
         ASSERT_EQ(playMove(d.move, 0), 0);
         ASSERT_EQ(playMove(textToMove(gameBoard, "e7e5"), 0), 0);
         const int next = nowMs();
@@ -257,13 +257,13 @@ TEST_F(BughouseWait, AToldMoveIsPlayedWithoutASearch) {
     Decided d = decide({});
     EXPECT_EQ(text(d.move), "b1c3");
     EXPECT_EQ(qmtest::countOf(d.text, "Found move"), 0) << d.text;
-    EXPECT_EQ(partnerMove, kNoMove);
+    EXPECT_EQ(partner().move, kNoMove);
 
     start(kOpening, {"ptell e2e5"});
     d = decide({});
     EXPECT_TRUE(isLegalMove(gameBoard, d.move)) << text(d.move);
     EXPECT_EQ(qmtest::countOf(d.text, "Found move"), 1) << d.text;
-    EXPECT_EQ(partnerMove, kNoMove);
+    EXPECT_EQ(partner().move, kNoMove);
 }
 
 // "go" means a move: with a long mate on the board (a real one, scored long

@@ -122,12 +122,12 @@ TEST_F(ClockCommands, TimeValuesAreReadAndUsedWithoutOverflow) {
     freezeClock(1000000);
     for (const auto& c : cases) {
         send({"variant crazyhouse", "force", "e2e4"});
-        st = 0;
-        forceMode = 0;
+        editParams().st = 0;
+        editMode().forceMode = 0;
         send({c.line});
         EXPECT_EQ(gameBoard.getClock(kBlack), c.black) << c.line;
         EXPECT_EQ(gameBoard.getClock(kWhite), c.white) << c.line;
-        EXPECT_EQ(st, c.st) << c.line;
+        EXPECT_EQ(params().st, c.st) << c.line;
         EXPECT_EQ(decide(), c.alloc) << c.line;
         EXPECT_EQ(ctx().timeControl.startingClock, c.starting) << c.line;
     }

@@ -73,13 +73,12 @@ protected:
         resetQueueForTests();
         resetPartnerTalk();
         if (ttTables[0] == nullptr || ttEntries != 524288) ttAllocate(16777216);
-        forceMode = 1;
-        gameInProgress = 0;
-        hasPartner = 0;
-        ponderAllowed = 1;
+        editMode().forceMode = 1;
+        editMode().gameInProgress = 0;
+        editMode().hasPartner = 0;
+        editMode().ponderAllowed = 1;
         resetGameBoard();
         useCrazyhouseRules(gameBoard);
-        crazyhouse = 1;
         commandFileRunner = runTestCommandFile;
         commandFilesRun.clear();
         exitStatus = -1;

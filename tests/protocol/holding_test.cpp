@@ -33,7 +33,6 @@ TEST_F(EngineTest, ParseHoldingTable) {
         SCOPED_TRACE(c.text);
         resetEngine();
         useBughouseRules(gameBoard);
-        crazyhouse = 0;
         gameBoard.setHolding(kWhite, kRook, 1);
         gameBoard.setHolding(kBlack, kBishop, 1);
         parseHolding(c.text);
@@ -52,7 +51,8 @@ TEST_F(EngineTest, ParseHoldingKeepsMaterialAndKeyInStep) {
     useBughouseRules(gameBoard);
     const std::uint64_t key = gameBoard.hashKey;
     parseHolding("[PPN][q]");
-    EXPECT_EQ(gameBoard.material, 2 * pieceValue[kPawn] + pieceValue[kKnight] - pieceValue[kQueen]);
+    const int* value = params().pieceValue;
+    EXPECT_EQ(gameBoard.material, 2 * value[kPawn] + value[kKnight] - value[kQueen]);
     EXPECT_NE(gameBoard.hashKey, key);
     parseHolding("[][]");
     EXPECT_EQ(gameBoard.material, 0);

@@ -30,80 +30,81 @@ class InterpreterTest : public EngineTest {};
 TEST_F(InterpreterTest, DispatchTable) {
     const std::vector<Case> cases = {
         // Empty and blank lines.
-        {"empty line", {}, "", "", [] { EXPECT_EQ(gameInProgress, 0); }},
-        {"blank line", {}, "  \t \r", "", [] { EXPECT_EQ(gameInProgress, 0); }},
+        {"empty line", {}, "", "", [] { EXPECT_EQ(mode().gameInProgress, 0); }},
+        {"blank line", {}, "  \t \r", "", [] { EXPECT_EQ(mode().gameInProgress, 0); }},
         {"file line with newline only", {}, "\n", "", [] {}},
 
         // Protocol words the engine takes no notice of.
         {"beep", {}, "beep", "", [] {}},
         {"random", {"variant crazyhouse"}, "random", "", [] { EXPECT_EQ(gameBoard.getPly(), 1); }},
         {"bogus", {}, "bogus 1 2", "", [] {}},
-        {"draw", {"variant crazyhouse"}, "draw", "", [] { EXPECT_EQ(gameInProgress, 1); }},
+        {"draw", {"variant crazyhouse"}, "draw", "", [] { EXPECT_EQ(mode().gameInProgress, 1); }},
         {"zchall", {}, "zchall x", "", [] {}},
         {"name", {}, "name Opponent", "", [] {}},
         {"set", {}, "set x y", "", [] {}},
         {"iset", {}, "iset x y", "", [] {}},
         {"post", {}, "post", "", [] {}},
         {"computer", {}, "computer", "", [] {}},
-        {"protover", {}, "protover 2", "", [] { EXPECT_EQ(xboardMode, 0); }},
+        {"protover", {}, "protover 2", "", [] { EXPECT_EQ(mode().xboardMode, 0); }},
         {"keywords are case-sensitive", {}, "Beep", "Illegal move: Beep\n", [] {}},
 
-        {"xboard", {}, "xboard", "", [] { EXPECT_EQ(xboardMode, 1); }},
+        {"xboard", {}, "xboard", "", [] { EXPECT_EQ(mode().xboardMode, 1); }},
         {"analyze", {}, "analyze", "", [] {
-             EXPECT_EQ(forceMode, 0);
-             EXPECT_EQ(analyzeMode, 1);
+             EXPECT_EQ(mode().forceMode, 0);
+             EXPECT_EQ(mode().analyzeMode, 1);
              EXPECT_EQ(gameBoard.getEngineColour(), kBlack);  // does not follow the side to move itself
          }},
-        {"hard", {"easy"}, "hard", "", [] { EXPECT_EQ(ponderAllowed, 1); }},
-        {"easy", {}, "easy", "", [] { EXPECT_EQ(ponderAllowed, 0); }},
+        {"hard", {"easy"}, "hard", "", [] { EXPECT_EQ(mode().ponderAllowed, 1); }},
+        {"easy", {}, "easy", "", [] { EXPECT_EQ(mode().ponderAllowed, 0); }},
 
         // "result" by prefix.
         {"result", {"variant crazyhouse"}, "result 1-0 {White mates}", "", [] {
-             EXPECT_EQ(gameInProgress, 0);
+             EXPECT_EQ(mode().gameInProgress, 0);
              EXPECT_EQ(stopSearch, 1);
              EXPECT_EQ(moveNow, 1);
              EXPECT_EQ(searchAgain, 0);
-             EXPECT_EQ(engineSitting, 0);
-         }, [] { engineSitting = 1; sittingAnnounced = 1; searchAgain = 1; }},
-        {"results is result", {"variant crazyhouse"}, "results", "", [] { EXPECT_EQ(gameInProgress, 0); }},
+             EXPECT_EQ(partner().engineSitting, 0);
+         }, [] { editPartner().engineSitting = 1; editPartner().sittingAnnounced = 1; searchAgain = 1; }},
+        {"results is result", {"variant crazyhouse"}, "results", "", [] { EXPECT_EQ(mode().gameInProgress, 0); }},
         {"resultant is result", {"variant crazyhouse"}, "resultant 0-1", "", [] {
-             EXPECT_EQ(gameInProgress, 0);
+             EXPECT_EQ(mode().gameInProgress, 0);
          }},
         {"resul is a move", {"variant crazyhouse"}, "resul", "Illegal move: resul\n", [] {
-             EXPECT_EQ(gameInProgress, 1);
+             EXPECT_EQ(mode().gameInProgress, 1);
          }},
         {"result without learning keeps the game", {"variant crazyhouse", "e2e4", "e7e5"}, "result 1-0", "",
          [] { EXPECT_EQ(gameBoard.getPly(), 3); }},
 
-        {"new starts no game", {}, "new", "", [] { EXPECT_EQ(gameInProgress, 0); }},
-        {"accept", {}, "accept", "", [] { EXPECT_EQ(gameInProgress, 0); }},
+        {"new starts no game", {}, "new", "", [] { EXPECT_EQ(mode().gameInProgress, 0); }},
+        {"accept", {}, "accept", "", [] { EXPECT_EQ(mode().gameInProgress, 0); }},
 
         // New games.
         {"variant crazyhouse", {}, "variant crazyhouse", " \n", [] {
-             EXPECT_EQ(gameInProgress, 1);
-             EXPECT_EQ(crazyhouse, 1);
-             EXPECT_EQ(forceMode, 0);
-             EXPECT_EQ(gameEndSent, 0);
+             EXPECT_EQ(mode().gameInProgress, 1);
+             EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse);
+             EXPECT_EQ(mode().forceMode, 0);
+             EXPECT_EQ(mode().gameEndSent, 0);
              EXPECT_EQ(gameBoard.getEngineColour(), kBlack);
              EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
              EXPECT_EQ(stopSearch, 1);
              EXPECT_EQ(moveNow, 1);
-         }, [] { gameEndSent = 1; }},
+         }, [] { editMode().gameEndSent = 1; }},
         {"variant bughouse", {}, "variant bughouse", " \n", [] {
-             EXPECT_EQ(crazyhouse, 0);
+             EXPECT_EQ(gameBoard.rules, Rules::Bughouse);
              EXPECT_EQ(gameBoard.makeHook, &makeBughouse);
              EXPECT_EQ(gameBoard.unmakeHook, &unmakeBughouse);
          }},
         {"bughouse is compared exactly", {}, "variant Bughouse", " \n", [] {
-             EXPECT_EQ(crazyhouse, 1);
+             EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse);
              EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
          }},
         {"reset after bughouse", {"variant bughouse", "e2e4"}, "reset", " \n", [] {
-             EXPECT_EQ(crazyhouse, 1);
+             EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse);
              EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
              EXPECT_EQ(gameBoard.getPly(), 1);
          }},
-        {"variant of another name", {}, "variant suicide", " \n", [] { EXPECT_EQ(crazyhouse, 1); }},
+        {"variant of another name", {}, "variant suicide", " \n",
+         [] { EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse); }},
         {"greeting in xboard mode", {"xboard"}, "variant crazyhouse", kGreeting, [] {}},
         {"no greeting while analysing", {"xboard", "analyze"}, "variant crazyhouse", " \n", [] {
              EXPECT_EQ(gameBoard.getEngineColour(), kWhite);  // follows the side to move
@@ -111,8 +112,8 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"personality picked by a new game", {"xboard", "personality sd7", "sd 3", "capext 9"},
          "variant crazyhouse", "tellics kibitz Hello from Quillmoor 6c.Turbo2xaR3 Personality: sd7 \n", [] {
              ASSERT_EQ(commandFilesRun.size(), 1u);
-             EXPECT_EQ(sd, 7);       // from the file
-             EXPECT_EQ(capext, 2);   // defaults restored before the file ran
+             EXPECT_EQ(params().sd, 7);       // from the file
+             EXPECT_EQ(params().capext, 2);   // defaults restored before the file ran
          }},
         {"personality without xboard", {"personality other"}, "reset", " Personality: other \n", [] {
              EXPECT_EQ(commandFilesRun, std::vector<std::string>{"other"});
@@ -120,120 +121,127 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"a personality that resets does not recurse", {"personality resetting"}, "reset",
          " \n Personality: resetting \n", [] {
              EXPECT_EQ(commandFilesRun.size(), 1u);
-             EXPECT_EQ(gameInProgress, 1);
+             EXPECT_EQ(mode().gameInProgress, 1);
          }},
 
         // Partner.
         {"partner announced", {}, "partner bob",
          std::string(kIntro) + "tellics set formula f4 && f1 \ntellics unseek\n", [] {
-             EXPECT_STREQ(partnerName, "bob");
-             EXPECT_EQ(hasPartner, 1);
+             EXPECT_STREQ(mode().partnerName, "bob");
+             EXPECT_EQ(mode().hasPartner, 1);
          }},
-        {"same partner twice greets once", {"partner bob"}, "partner bob", "", [] { EXPECT_EQ(hasPartner, 1); }},
+        {"same partner twice greets once", {"partner bob"}, "partner bob", "", [] { EXPECT_EQ(mode().hasPartner, 1); }},
         {"another partner", {"partner bob"}, "partner alice",
          std::string(kIntro) + "tellics set formula f4 && f1 \ntellics unseek\n", [] {
-             EXPECT_STREQ(partnerName, "alice");
+             EXPECT_STREQ(mode().partnerName, "alice");
          }},
         {"partner handle after a bell", {}, "partner \abob",
          std::string(kIntro) + "tellics set formula f4 && f1 \ntellics unseek\n", [] {
-             EXPECT_STREQ(partnerName, "bob");
+             EXPECT_STREQ(mode().partnerName, "bob");
          }},
         {"partner cleared", {"partner bob"}, "partner", "tellics set formula f4 && f2\n", [] {
-             EXPECT_STREQ(partnerName, "");
-             EXPECT_EQ(hasPartner, 0);
+             EXPECT_STREQ(mode().partnerName, "");
+             EXPECT_EQ(mode().hasPartner, 0);
          }},
 
         {"move now", {"variant crazyhouse"}, "?", "", [] {
-             EXPECT_EQ(engineSitting, 0);
-             EXPECT_EQ(sittingAnnounced, 0);
+             EXPECT_EQ(partner().engineSitting, 0);
+             EXPECT_EQ(partner().sittingAnnounced, 0);
              EXPECT_EQ(stopSearch, 1);  // sitting cleared first, so even a ponder search stops
              EXPECT_EQ(moveNow, 1);
-         }, [] { engineSitting = 1; sittingAnnounced = 1; pondering = 1; stopSearch = 0; moveNow = 0; }},
+         }, [] {
+             editPartner().engineSitting = editPartner().sittingAnnounced = 1;
+             pondering = 1;
+             stopSearch = moveNow = 0;
+         }},
 
         {"resign as Black", {"variant crazyhouse"}, "resign", "0-1 {White Resigns}\n", [] {
-             EXPECT_EQ(gameInProgress, 0);
+             EXPECT_EQ(mode().gameInProgress, 0);
          }},
         {"resign as White", {"variant crazyhouse", "black"}, "resign", "1-0 {Black Resigns}\n", [] {
-             EXPECT_EQ(gameInProgress, 0);
+             EXPECT_EQ(mode().gameInProgress, 0);
          }},
 
         {"personality", {}, "personality aggressive", "found personality\n", [] {
-             EXPECT_EQ(personalityCount, 1);
-             EXPECT_STREQ(personalityNames[0], "aggressive");
+             EXPECT_EQ(mode().personalityCount, 1);
+             EXPECT_STREQ(mode().personalityNames[0], "aggressive");
          }},
         {"an eleventh personality is not kept",
          {"personality p0", "personality p1", "personality p2", "personality p3", "personality p4",
           "personality p5", "personality p6", "personality p7", "personality p8", "personality p9"},
          "personality p10", "found personality\n", [] {
-             EXPECT_EQ(personalityCount, 10);
-             EXPECT_STREQ(personalityNames[9], "p9");
+             EXPECT_EQ(mode().personalityCount, 10);
+             EXPECT_STREQ(mode().personalityNames[9], "p9");
          }},
 
         {"tellics passes word 2 only", {}, "tellics whisper hello there", "\ntellics whisper\n", [] {}},
         {"tellics alone", {}, "tellics", "\ntellics \n", [] {}},
 
-        {"rating", {}, "rating 2100 1900", "", [] { EXPECT_EQ(ratingDiff, 200); }},
-        {"rating without opponent", {}, "rating 1800", "", [] { EXPECT_EQ(ratingDiff, 1800); }},
+        {"rating", {}, "rating 2100 1900", "", [] { EXPECT_EQ(mode().ratingDiff, 200); }},
+        {"rating without opponent", {}, "rating 1800", "", [] { EXPECT_EQ(mode().ratingDiff, 1800); }},
         // Absurd ratings and tuning values are held at 10000 either way: beyond
         // that the evaluation, the material balance and the depth arithmetic
         // overflow.
-        {"rating does not overflow", {}, "rating 2147483647 -2147483648", "", [] { EXPECT_EQ(ratingDiff, 10000); }},
+        {"rating does not overflow", {}, "rating 2147483647 -2147483648", "",
+         [] { EXPECT_EQ(mode().ratingDiff, 10000); }},
         {"rating does not overflow downwards", {}, "rating -2147483648 2147483647", "", [] {
-             EXPECT_EQ(ratingDiff, -10000);
+             EXPECT_EQ(mode().ratingDiff, -10000);
          }},
-        {"rating difference held at the bound", {}, "rating 9000 -9000", "", [] { EXPECT_EQ(ratingDiff, 10000); }},
-        {"rating difference at the bound", {}, "rating 6000 -4000", "", [] { EXPECT_EQ(ratingDiff, 10000); }},
+        {"rating difference held at the bound", {}, "rating 9000 -9000", "",
+         [] { EXPECT_EQ(mode().ratingDiff, 10000); }},
+        {"rating difference at the bound", {}, "rating 6000 -4000", "", [] { EXPECT_EQ(mode().ratingDiff, 10000); }},
 
         // Numbers: sign, digits to the first non-digit, 0 without digits.
-        {"sd", {}, "sd 5", "", [] { EXPECT_EQ(sd, 5); }},
-        {"sd missing", {"sd 5"}, "sd", "", [] { EXPECT_EQ(sd, 0); }},
-        {"sd text", {"sd 5"}, "sd abc", "", [] { EXPECT_EQ(sd, 0); }},
-        {"sd trailing text", {}, "sd 12xyz", "", [] { EXPECT_EQ(sd, 12); }},
-        {"sd negative", {}, "sd -3", "", [] { EXPECT_EQ(sd, -3); }},
-        {"sd plus", {}, "sd +4", "", [] { EXPECT_EQ(sd, 4); }},
-        {"sd trailing CR", {}, "sd 6\r", "", [] { EXPECT_EQ(sd, 6); }},
-        {"sd huge saturates", {}, "sd 99999999999999999999", "", [] { EXPECT_EQ(sd, 2147483647); }},
-        {"sd huge negative saturates", {}, "sd -99999999999999999999999", "", [] { EXPECT_EQ(sd, -2147483647 - 1); }},
-        {"sd just above the range", {}, "sd 2147483648", "", [] { EXPECT_EQ(sd, 2147483647); }},
+        {"sd", {}, "sd 5", "", [] { EXPECT_EQ(params().sd, 5); }},
+        {"sd missing", {"sd 5"}, "sd", "", [] { EXPECT_EQ(params().sd, 0); }},
+        {"sd text", {"sd 5"}, "sd abc", "", [] { EXPECT_EQ(params().sd, 0); }},
+        {"sd trailing text", {}, "sd 12xyz", "", [] { EXPECT_EQ(params().sd, 12); }},
+        {"sd negative", {}, "sd -3", "", [] { EXPECT_EQ(params().sd, -3); }},
+        {"sd plus", {}, "sd +4", "", [] { EXPECT_EQ(params().sd, 4); }},
+        {"sd trailing CR", {}, "sd 6\r", "", [] { EXPECT_EQ(params().sd, 6); }},
+        {"sd huge saturates", {}, "sd 99999999999999999999", "", [] { EXPECT_EQ(params().sd, 2147483647); }},
+        {"sd huge negative saturates", {}, "sd -99999999999999999999999", "",
+         [] { EXPECT_EQ(params().sd, -2147483647 - 1); }},
+        {"sd just above the range", {}, "sd 2147483648", "", [] { EXPECT_EQ(params().sd, 2147483647); }},
 
-        {"nullreduct", {}, "nullreduct 0", "", [] { EXPECT_EQ(nullreduct, 0); }},
-        {"capext", {}, "capext 4", "", [] { EXPECT_EQ(capext, 4); }},
-        {"checkext", {}, "checkext 1", "", [] { EXPECT_EQ(checkext, 1); }},
-        {"forceext", {}, "forceext 5", "", [] { EXPECT_EQ(forceext, 5); }},
+        {"nullreduct", {}, "nullreduct 0", "", [] { EXPECT_EQ(params().nullreduct, 0); }},
+        {"capext", {}, "capext 4", "", [] { EXPECT_EQ(params().capext, 4); }},
+        {"checkext", {}, "checkext 1", "", [] { EXPECT_EQ(params().checkext, 1); }},
+        {"forceext", {}, "forceext 5", "", [] { EXPECT_EQ(params().forceext, 5); }},
         {"qvalue", {}, "qvalue 500", "", [] {
-             EXPECT_EQ(pieceValue[kQueen], 500);
-             EXPECT_EQ(pieceValue[kRook], 200);
+             EXPECT_EQ(params().pieceValue[kQueen], 500);
+             EXPECT_EQ(params().pieceValue[kRook], 200);
          }},
-        {"rvalue", {}, "rvalue 250", "", [] { EXPECT_EQ(pieceValue[kRook], 250); }},
-        {"bvalue", {}, "bvalue 210", "", [] { EXPECT_EQ(pieceValue[kBishop], 210); }},
-        {"nvalue", {}, "nvalue 180", "", [] { EXPECT_EQ(pieceValue[kKnight], 180); }},
-        {"bcfactor", {}, "bcfactor 7", "", [] { EXPECT_EQ(bcfactor, 7); }},
-        {"nkfactor", {}, "nkfactor 8", "", [] { EXPECT_EQ(nkfactor, 8); }},
-        {"defactor", {}, "defactor 9", "", [] { EXPECT_EQ(defactor, 9); }},
-        {"nullreduct huge", {}, "nullreduct 99999999999", "", [] { EXPECT_EQ(nullreduct, 10000); }},
-        {"nullreduct most negative", {}, "nullreduct -2147483648", "", [] { EXPECT_EQ(nullreduct, -10000); }},
-        {"capext huge", {}, "capext 2147483647", "", [] { EXPECT_EQ(capext, 10000); }},
-        {"checkext most negative", {}, "checkext -2147483648", "", [] { EXPECT_EQ(checkext, -10000); }},
-        {"forceext huge", {}, "forceext 2147483647", "", [] { EXPECT_EQ(forceext, 10000); }},
-        {"forceext at the bound", {}, "forceext 10000", "", [] { EXPECT_EQ(forceext, 10000); }},
-        {"forceext just past the bound", {}, "forceext 10001", "", [] { EXPECT_EQ(forceext, 10000); }},
-        {"qvalue huge", {}, "qvalue 2147483647", "", [] { EXPECT_EQ(pieceValue[kQueen], 10000); }},
-        {"nvalue most negative", {}, "nvalue -2147483648", "", [] { EXPECT_EQ(pieceValue[kKnight], -10000); }},
-        {"rvalue inside the bound", {}, "rvalue -9999", "", [] { EXPECT_EQ(pieceValue[kRook], -9999); }},
-        {"bcfactor huge", {}, "bcfactor 2147483647", "", [] { EXPECT_EQ(bcfactor, 10000); }},
-        {"nkfactor huge", {}, "nkfactor 99999999999999", "", [] { EXPECT_EQ(nkfactor, 10000); }},
-        {"defactor most negative", {}, "defactor -2147483648", "", [] { EXPECT_EQ(defactor, -10000); }},
+        {"rvalue", {}, "rvalue 250", "", [] { EXPECT_EQ(params().pieceValue[kRook], 250); }},
+        {"bvalue", {}, "bvalue 210", "", [] { EXPECT_EQ(params().pieceValue[kBishop], 210); }},
+        {"nvalue", {}, "nvalue 180", "", [] { EXPECT_EQ(params().pieceValue[kKnight], 180); }},
+        {"bcfactor", {}, "bcfactor 7", "", [] { EXPECT_EQ(params().bcfactor, 7); }},
+        {"nkfactor", {}, "nkfactor 8", "", [] { EXPECT_EQ(params().nkfactor, 8); }},
+        {"defactor", {}, "defactor 9", "", [] { EXPECT_EQ(params().defactor, 9); }},
+        {"nullreduct huge", {}, "nullreduct 99999999999", "", [] { EXPECT_EQ(params().nullreduct, 10000); }},
+        {"nullreduct most negative", {}, "nullreduct -2147483648", "", [] { EXPECT_EQ(params().nullreduct, -10000); }},
+        {"capext huge", {}, "capext 2147483647", "", [] { EXPECT_EQ(params().capext, 10000); }},
+        {"checkext most negative", {}, "checkext -2147483648", "", [] { EXPECT_EQ(params().checkext, -10000); }},
+        {"forceext huge", {}, "forceext 2147483647", "", [] { EXPECT_EQ(params().forceext, 10000); }},
+        {"forceext at the bound", {}, "forceext 10000", "", [] { EXPECT_EQ(params().forceext, 10000); }},
+        {"forceext just past the bound", {}, "forceext 10001", "", [] { EXPECT_EQ(params().forceext, 10000); }},
+        {"qvalue huge", {}, "qvalue 2147483647", "", [] { EXPECT_EQ(params().pieceValue[kQueen], 10000); }},
+        {"nvalue most negative", {}, "nvalue -2147483648", "", [] { EXPECT_EQ(params().pieceValue[kKnight], -10000); }},
+        {"rvalue inside the bound", {}, "rvalue -9999", "", [] { EXPECT_EQ(params().pieceValue[kRook], -9999); }},
+        {"bcfactor huge", {}, "bcfactor 2147483647", "", [] { EXPECT_EQ(params().bcfactor, 10000); }},
+        {"nkfactor huge", {}, "nkfactor 99999999999999", "", [] { EXPECT_EQ(params().nkfactor, 10000); }},
+        {"defactor most negative", {}, "defactor -2147483648", "", [] { EXPECT_EQ(params().defactor, -10000); }},
 
         // Clocks.
         {"level in minutes", {}, "level 40 5 0", "", [] {
-             EXPECT_EQ(sd, 0);
+             EXPECT_EQ(params().sd, 0);
              EXPECT_EQ(ctx().timeControl.startingClock, 300000);  // the game's starting time
          }},
         {"level in minutes and seconds", {"variant crazyhouse", "force", "e2e4"}, "level 0 2:30 12", "", [] {
              EXPECT_EQ(ctx().timeControl.startingClock, 150000);
          }},
-        {"st: a fixed time per move", {}, "st 30", "", [] { EXPECT_EQ(st, 30000); }},
-        {"level after st", {"st 30"}, "level 40 5 0", "", [] { EXPECT_EQ(st, 0); }},
+        {"st: a fixed time per move", {}, "st 30", "", [] { EXPECT_EQ(params().st, 30000); }},
+        {"level after st", {"st 30"}, "level 40 5 0", "", [] { EXPECT_EQ(params().st, 0); }},
         {"time sets the engine's clock", {}, "time 6000", "", [] {
              EXPECT_EQ(gameBoard.getClock(kBlack), 60000);
              EXPECT_EQ(gameBoard.getClock(kWhite), 60000);
@@ -258,14 +266,14 @@ TEST_F(InterpreterTest, DispatchTable) {
 
         // go.
         {"go without a game", {}, "go", "", [] {
-             EXPECT_EQ(forceMode, 1);
-             EXPECT_EQ(analyzeMode, 1);
+             EXPECT_EQ(mode().forceMode, 1);
+             EXPECT_EQ(mode().analyzeMode, 1);
              EXPECT_EQ(searchAgain, 0);
              EXPECT_EQ(gameBoard.getEngineColour(), kBlack);
-         }, [] { forceMode = 1; analyzeMode = 1; }},
+         }, [] { editMode().forceMode = 1; editMode().analyzeMode = 1; }},
         {"go", {"variant crazyhouse", "analyze"}, "go", "", [] {
-             EXPECT_EQ(forceMode, 0);
-             EXPECT_EQ(analyzeMode, 0);
+             EXPECT_EQ(mode().forceMode, 0);
+             EXPECT_EQ(mode().analyzeMode, 0);
              EXPECT_EQ(gameBoard.getEngineColour(), kWhite);
              EXPECT_EQ(stopSearch, 1);
              EXPECT_EQ(searchAgain, 1);
@@ -303,18 +311,18 @@ TEST_F(InterpreterTest, DispatchTable) {
 
         // force.
         {"force in a game", {"variant crazyhouse"}, "force", "", [] {
-             EXPECT_EQ(forceMode, 1);
+             EXPECT_EQ(mode().forceMode, 1);
              EXPECT_EQ(searchAgain, 1);  // restartThinking
              EXPECT_EQ(stopSearch, 1);
          }},
         {"force while analysing", {"variant crazyhouse", "analyze"}, "force", "", [] {
-             EXPECT_EQ(forceMode, 1);
-             EXPECT_EQ(analyzeMode, 0);
+             EXPECT_EQ(mode().forceMode, 1);
+             EXPECT_EQ(mode().analyzeMode, 0);
              EXPECT_EQ(searchAgain, 0);
              EXPECT_EQ(stopSearch, 1);
          }},
         {"force without a game", {}, "force", "", [] {
-             EXPECT_EQ(forceMode, 1);
+             EXPECT_EQ(mode().forceMode, 1);
              EXPECT_EQ(searchAgain, 0);
              EXPECT_EQ(stopSearch, 0);
          }},
@@ -344,8 +352,8 @@ TEST_F(InterpreterTest, DispatchTable) {
          }},
 
         // ptell.
-        {"ptell hi", {}, "ptell hi", "tellics ptell hi!\n", [] { EXPECT_EQ(hasPartner, 1); }},
-        {"ptell OK,", {}, "ptell OK, thanks", "", [] { EXPECT_EQ(hasPartner, 1); }},
+        {"ptell hi", {}, "ptell hi", "tellics ptell hi!\n", [] { EXPECT_EQ(mode().hasPartner, 1); }},
+        {"ptell OK,", {}, "ptell OK, thanks", "", [] { EXPECT_EQ(mode().hasPartner, 1); }},
         {"ptell containing OK,", {}, "ptell fine,OK,fine x", "", [] {}},
         {"ptell Sorry", {}, "ptell Sorry , I didn't understand", "", [] {}},
         {"ptell containing Sorry", {}, "ptell xSorryx y", "", [] {}},
@@ -354,7 +362,7 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"ptell one word not understood", {}, "ptell what", "tellics ptell Sorry , I didn't understand what \n",
          [] {}},
         {"ptell in a crazyhouse game", {"variant crazyhouse"}, "ptell what now", "", [] {
-             EXPECT_EQ(hasPartner, 1);
+             EXPECT_EQ(mode().hasPartner, 1);
          }},
 
         // Moves.
@@ -515,7 +523,39 @@ TEST_F(InterpreterTest, DialogueThroughTheInputQueue) {
     pollInput();
     EXPECT_EQ(captured, std::string(kGreeting) + "Illegal move: e2e5\n");
     EXPECT_EQ(gameBoard.getPly(), 3);
-    EXPECT_EQ(forceMode, 1);
+    EXPECT_EQ(mode().forceMode, 1);
+}
+
+// The table's age follows the game: a step on for a new game and for every
+// move played, a step back for every move taken back, nothing for what is
+// refused, modulo 8 both ways.
+TEST_F(InterpreterTest, TheTableAgeFollowsTheGame) {
+    run("variant crazyhouse");
+    run("force");
+    const struct {
+        const char* line;
+        int startAge, age;
+    } cases[] = {
+        {"e2e4", 3, 4},     {"e2e4", 7, 0},           {"e2e5", 3, 3},  // refused
+        {"undo", 3, 2},     {"undo", 0, 7},           {"remove", 5, 3},
+        {"reset", 7, 0},    {"variant bughouse", 2, 3}, {"variant crazyhouse", 7, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        run("variant crazyhouse");
+        runAll({"force", "g1f3", "g8f6"});
+        ttAge = c.startAge;
+        run(c.line);
+        EXPECT_EQ(ttAge, c.age);
+    }
+    run("variant crazyhouse");
+    ttAge = 4;
+    EXPECT_EQ(run("undo"), "Cannot undo move\n");
+    EXPECT_EQ(run("remove"), "Cannot remove last move\n");
+    EXPECT_EQ(ttAge, 4);
+    ttAge = 6;
+    resetGameBoard();
+    EXPECT_EQ(ttAge, 7);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ protected:
 
 TEST_F(LearningTest, LearnCreatesTheFileAndSwitchesLearningOn) {
     const std::string out = run("learn");
-    EXPECT_EQ(learning, 1);
+    EXPECT_EQ(mode().learning, 1);
     EXPECT_NE(out.find("Created empty learn file.\n\n"), std::string::npos) << out;
     ASSERT_GE(out.size(), std::strlen("Learning is on.\n"));
     EXPECT_EQ(out.substr(out.size() - std::strlen("Learning is on.\n")), "Learning is on.\n");
@@ -98,8 +98,8 @@ TEST_F(LearningTest, ResultPassesTheAdjustmentForTheEnginesColour) {
         run("e7e5");
         EXPECT_EQ(run(std::string("result ") + c.result), "");
         EXPECT_EQ(gameBoard.getPly(), 1);  // walked back to the start
-        EXPECT_EQ(gameInProgress, 0);
-        EXPECT_EQ(ratingDiff, c.ratingAfter);
+        EXPECT_EQ(mode().gameInProgress, 0);
+        EXPECT_EQ(mode().ratingDiff, c.ratingAfter);
         if (c.engineWhite)
             EXPECT_EQ(learnedValue(kBlack, afterE4), c.expected);
         else
@@ -132,8 +132,8 @@ TEST_F(LearningTest, WhatIsNotLearned) {
         run("e7e5");
         run(std::string("result ") + c.result);
         EXPECT_EQ(gameBoard.getPly(), 3);
-        EXPECT_EQ(ratingDiff, c.ratingAfter);
-        EXPECT_EQ(gameInProgress, 0);
+        EXPECT_EQ(mode().ratingDiff, c.ratingAfter);
+        EXPECT_EQ(mode().gameInProgress, 0);
     }
 }
 

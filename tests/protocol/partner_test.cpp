@@ -82,66 +82,67 @@ TEST_F(EngineTest, PartnerTellTable) {
 
         // A crazyhouse game has no partner: everything but help is ignored.
         {"sit in a crazyhouse game", {"variant crazyhouse"}, "sit", "", 1, "", [] {
-             EXPECT_EQ(engineSitting, 0);
+             EXPECT_EQ(partner().engineSitting, 0);
          }},
         {"move in a crazyhouse game", {"variant crazyhouse"}, "e2e4", "", 1, "", [] {
-             EXPECT_EQ(partnerMove, kNoMove);
+             EXPECT_EQ(partner().move, kNoMove);
              EXPECT_EQ(moveNow, 1);  // as the new game left it; nothing taken
          }, [] { moveNow = 1; }},
         {"hi in a crazyhouse game", {"variant crazyhouse"}, "hi", "", 1, "", [] {}},
-        {"sit outside a game", {}, "sit", "", 0, "tellics ptell sitting\n", [] { EXPECT_EQ(engineSitting, 1); }},
+        {"sit outside a game", {}, "sit", "", 0, "tellics ptell sitting\n",
+         [] { EXPECT_EQ(partner().engineSitting, 1); }},
 
         // A told move, legal or not, is taken and ends the search.
         {"move told", bughouse, "e2e4", "", 0, "", [] {
-             EXPECT_EQ(partnerMove, textToMove(gameBoard, "e2e4"));
+             EXPECT_EQ(partner().move, textToMove(gameBoard, "e2e4"));
              EXPECT_EQ(moveNow, 1);
              EXPECT_EQ(stopSearch, 1);
-             EXPECT_EQ(engineSitting, 0);
-             EXPECT_EQ(sittingAnnounced, 0);
-         }, [] { moveNow = 0; stopSearch = 0; engineSitting = 1; sittingAnnounced = 1; }},
+             EXPECT_EQ(partner().engineSitting, 0);
+             EXPECT_EQ(partner().sittingAnnounced, 0);
+         }, [] { moveNow = 0; stopSearch = 0; editPartner().engineSitting = 1; editPartner().sittingAnnounced = 1; }},
         {"move told while the engine is to move", {"variant bughouse", "go"}, "d2d4", "", 0, "", [] {
-             EXPECT_EQ(partnerMove, textToMove(gameBoard, "d2d4"));
+             EXPECT_EQ(partner().move, textToMove(gameBoard, "d2d4"));
              EXPECT_EQ(moveNow, 1);
          }, [] { moveNow = 0; }},
         {"short algebraic move told", bughouse, "Nf3", "please", 0, "", [] {
-             EXPECT_EQ(partnerMove, textToMove(gameBoard, "g1f3"));
+             EXPECT_EQ(partner().move, textToMove(gameBoard, "g1f3"));
          }},
         {"illegal move told is stored", bughouse, "e2e5", "", 0, "", [] {
-             EXPECT_EQ(partnerMove, textToMove(gameBoard, "e2e5"));
-             EXPECT_TRUE(isRealMove(partnerMove));
+             EXPECT_EQ(partner().move, textToMove(gameBoard, "e2e5"));
+             EXPECT_TRUE(isRealMove(partner().move));
          }},
         {"drop told", bughouse, "N@f5", "", 0, "", [] {
-             EXPECT_EQ(partnerMove, makeDropWord(kKnight, makeSquare(5, 4)));
+             EXPECT_EQ(partner().move, makeDropWord(kKnight, makeSquare(5, 4)));
          }},
 
         {"sitting", bughouse, "sitting", "", 0, "", [] {
-             EXPECT_EQ(partnerSitting, 1);
-             EXPECT_EQ(engineSitting, 0);
-             EXPECT_EQ(sittingAnnounced, 0);
-         }, [] { engineSitting = 1; sittingAnnounced = 1; }},
-        {"frozen", bughouse, "Frozen", "", 0, "", [] { EXPECT_EQ(partnerSitting, 1); }},
-        {"sit", bughouse, "sit", "", 0, "tellics ptell sitting\n", [] { EXPECT_EQ(engineSitting, 1); }},
-        {"SIT", bughouse, "SIT", "now", 0, "tellics ptell sitting\n", [] { EXPECT_EQ(engineSitting, 1); }},
+             EXPECT_EQ(partner().sitting, 1);
+             EXPECT_EQ(partner().engineSitting, 0);
+             EXPECT_EQ(partner().sittingAnnounced, 0);
+         }, [] { editPartner().engineSitting = 1; editPartner().sittingAnnounced = 1; }},
+        {"frozen", bughouse, "Frozen", "", 0, "", [] { EXPECT_EQ(partner().sitting, 1); }},
+        {"sit", bughouse, "sit", "", 0, "tellics ptell sitting\n", [] { EXPECT_EQ(partner().engineSitting, 1); }},
+        {"SIT", bughouse, "SIT", "now", 0, "tellics ptell sitting\n", [] { EXPECT_EQ(partner().engineSitting, 1); }},
         {"go", bughouse, "go", "", 0, "", [] {
-             EXPECT_EQ(partnerSaidGo, 1);
-             EXPECT_EQ(engineSitting, 0);
-             EXPECT_EQ(sittingAnnounced, 0);
+             EXPECT_EQ(partner().saidGo, 1);
+             EXPECT_EQ(partner().engineSitting, 0);
+             EXPECT_EQ(partner().sittingAnnounced, 0);
              EXPECT_EQ(stopSearch, 1);  // a sitting engine's ponder search stops too
-         }, [] { engineSitting = 1; sittingAnnounced = 1; pondering = 1; stopSearch = 0; }},
+         }, [] { editPartner().engineSitting = 1; editPartner().sittingAnnounced = 1; pondering = 1; stopSearch = 0; }},
         {"flag", bughouse, "flag", "", 0, "tellics flag\n", [] {}},
         {"cancel", bughouse, "cancel", "", 0, "", [] {
-             EXPECT_EQ(partnerSitting, 0);
-             EXPECT_EQ(engineSitting, 0);
-             EXPECT_EQ(sittingAnnounced, 0);
-         }, [] { partnerSitting = 1; engineSitting = 1; sittingAnnounced = 1; }},
+             EXPECT_EQ(partner().sitting, 0);
+             EXPECT_EQ(partner().engineSitting, 0);
+             EXPECT_EQ(partner().sittingAnnounced, 0);
+         }, [] { editPartner().sitting = 1; editPartner().engineSitting = 1; editPartner().sittingAnnounced = 1; }},
         {"abort", bughouse, "ABORT", "", 0, "tellics abort\n", [] {}},
         {"hi", bughouse, "hi", "", 1, "tellics ptell hi!\n", [] {}},
         {"hello", bughouse, "hello", "there", 1, "tellics ptell hi!\n", [] {}},
         {"hiya", bughouse, "Hiya", "", 1, "tellics ptell hi!\n", [] {}},
         {"hi!", bughouse, "hi!", "", 1, "tellics ptell hi!\n", [] {}},
-        {"unknown", bughouse, "what", "now", -1, "", [] { EXPECT_EQ(engineSitting, 0); }},
+        {"unknown", bughouse, "what", "now", -1, "", [] { EXPECT_EQ(partner().engineSitting, 0); }},
         {"empty tell", bughouse, "", "", -1, "", [] {}},
-        {"keyword must be the whole word", bughouse, "sits", "", -1, "", [] { EXPECT_EQ(engineSitting, 0); }},
+        {"keyword must be the whole word", bughouse, "sits", "", -1, "", [] { EXPECT_EQ(partner().engineSitting, 0); }},
     };
     for (const TellCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,9 +160,9 @@ TEST_F(EngineTest, PartnerTellTable) {
 TEST_F(EngineTest, PartnerTellsThroughTheInterpreter) {
     run("variant bughouse");
     EXPECT_EQ(run("ptell sit"), "tellics ptell sitting\n");
-    EXPECT_EQ(hasPartner, 1);
+    EXPECT_EQ(mode().hasPartner, 1);
     EXPECT_EQ(run("ptell e7e5"), "");
-    EXPECT_EQ(partnerMove, textToMove(gameBoard, "e7e5"));
+    EXPECT_EQ(partner().move, textToMove(gameBoard, "e7e5"));
     EXPECT_EQ(run("ptell flag"), "tellics flag\n");
     EXPECT_EQ(run("ptell abort"), "tellics abort\n");
     EXPECT_EQ(run("ptell help sit"), kSitGoHelp);

@@ -41,21 +41,21 @@ std::string requests(const int (&strength)[7]) {
 
 PartnerState currentState() {
     PartnerState s;
-    s.sitting = engineSitting;
-    s.partnerSits = partnerSitting;
-    s.asked = sitRequested;
-    s.go = partnerSaidGo;
-    s.dead = partnerDead;
-    s.fast = partnerWantsFast;
-    s.forbids = requests(partnerForbids);
-    s.wants = requests(partnerWants);
-    if (isRealMove(partnerMove)) {
+    s.sitting = partner().engineSitting;
+    s.partnerSits = partner().sitting;
+    s.asked = partner().sitRequested;
+    s.go = partner().saidGo;
+    s.dead = partner().told.dead;
+    s.fast = partner().told.wantsFast;
+    s.forbids = requests(partner().told.forbids);
+    s.wants = requests(partner().told.wants);
+    if (isRealMove(partner().move)) {
         char text[kMoveTextSize];
-        moveToText(partnerMove, text);
+        moveToText(partner().move, text);
         s.told = text;
     }
-    s.clock = partnerClockMs;
-    s.opponentClock = partnerOpponentClockMs;
+    s.clock = partner().told.clockMs;
+    s.opponentClock = partner().told.opponentClockMs;
     return s;
 }
 
@@ -204,15 +204,15 @@ TEST_F(EngineTest, PeerVocabulary) {
 // way in one game, and the rest of the game searched without passed pieces).
 TEST_F(EngineTest, SjengsAnswersToSittingEndInOneRound) {
     run("variant bughouse");
-    sittingAnnounced = 1;  // "sitting (N@f7). Tell me ..." went out
+    editPartner().sittingAnnounced = 1;  // "sitting (N@f7). Tell me ..." went out
     EXPECT_EQ(run("ptell Ok, I sit next move. Tell me when to go."), "");
-    EXPECT_EQ(sittingAnnounced, 1);
-    EXPECT_EQ(partnerSitting, 1);
-    EXPECT_EQ(sitRequested, 1);  // the engine tells it "go" when it is ok
-    sitRequested = 0;            // and does: "go (I am ok)"
+    EXPECT_EQ(partner().sittingAnnounced, 1);
+    EXPECT_EQ(partner().sitting, 1);
+    EXPECT_EQ(partner().sitRequested, 1);  // the engine tells it "go" when it is ok
+    editPartner().sitRequested = 0;            // and does: "go (I am ok)"
     EXPECT_EQ(run("ptell Ok, I'm moving."), "");
-    EXPECT_EQ(partnerSitting, 0);
-    EXPECT_EQ(sittingAnnounced, 1);
+    EXPECT_EQ(partner().sitting, 0);
+    EXPECT_EQ(partner().sittingAnnounced, 1);
 }
 
 // Lines never answered with "Sorry", whatever their case, and, to show the
@@ -315,9 +315,9 @@ TEST_F(EngineTest, TellsOfAnyLengthAndAnyBytes) {
     }
 
     // Whatever the junk asked for, the search still plays a legal move.
-    engineSitting = 0;
+    editPartner().engineSitting = 0;
     gameBoard.copyBoard(ctx().board);
-    sd = 3;
+    editParams().sd = 3;
     Move best = kNoMove;
     int score = 0;
     rootSearch(ctx(), 32, best, score);

@@ -71,7 +71,7 @@ TEST_F(PerftCommandTest, DepthBelowOne) {
 
 // Outside a game, after start-up, on the initial position.
 TEST_F(PerftCommandTest, WorksOutsideAGame) {
-    ASSERT_EQ(gameInProgress, 0);
+    ASSERT_EQ(mode().gameInProgress, 0);
     EXPECT_EQ(run("perft 3"), "perft 3 8902\n");
 }
 

@@ -52,11 +52,11 @@ TEST_F(Protocol2Test, TheProtocolCommandSelectsOneOrTwoAndNothingElse) {
         EXPECT_EQ(send(c.line), "") << c.line;
         EXPECT_EQ(protocolLevel, c.level) << c.line;
         // The layers below learn the level through the output setting.
-        EXPECT_EQ(protocol2Output, c.level == 2 ? 1 : 0) << c.line;
+        EXPECT_EQ(mode().protocol2Output, c.level == 2 ? 1 : 0) << c.line;
     }
     levelTwo();
     resetFrontend();
-    EXPECT_EQ(protocol2Output, 0);
+    EXPECT_EQ(mode().protocol2Output, 0);
 }
 
 // UCI reads the engine's thinking lines in protocol 1's form, even after a
@@ -67,7 +67,7 @@ TEST_F(Protocol2Test, UciAfterLevelTwoGetsProtocolOneOutput) {
     char line[] = "uci";
     frontendInputLine(line);
     EXPECT_TRUE(uciActive());
-    EXPECT_EQ(protocol2Output, 0);
+    EXPECT_EQ(mode().protocol2Output, 0);
 }
 
 // At level 1 the dispatcher must change nothing: the same lines give the
@@ -220,8 +220,8 @@ TEST_F(Protocol2Test, SetboardTakesAValidPositionAsTheFirstOfTheGame) {
     EXPECT_EQ(gameBoard.getHolding(kWhite, kQueen), 1);
     EXPECT_EQ(gameBoard.getHolding(kBlack, kKnight), 1);
     EXPECT_EQ(gameBoard.getClock(kWhite), 4321);
-    EXPECT_EQ(forceMode, 1);  // still recording only
-    EXPECT_EQ(gameInProgress, 1);
+    EXPECT_EQ(mode().forceMode, 1);  // still recording only
+    EXPECT_EQ(mode().gameInProgress, 1);
     // Moves continue from it, and takebacks stop at it.
     EXPECT_EQ(send("N@d2"), "");
     EXPECT_EQ(gameBoard.pieceAt(makeSquare(3, 1)), kKnight);
@@ -234,9 +234,9 @@ TEST_F(Protocol2Test, SetboardTakesAValidPositionAsTheFirstOfTheGame) {
 
 TEST_F(Protocol2Test, SetboardStartsAGameWhenNoneIsInProgress) {
     levelTwo();
-    EXPECT_EQ(gameInProgress, 0);
+    EXPECT_EQ(mode().gameInProgress, 0);
     EXPECT_EQ(send("setboard 4k3/8/8/8/8/8/8/4K2R[] w K - 0 1"), "");
-    EXPECT_EQ(gameInProgress, 1);
+    EXPECT_EQ(mode().gameInProgress, 1);
     EXPECT_EQ(send("e1g1"), "");
     EXPECT_EQ(gameBoard.pieceAt(makeSquare(5, 0)), kRook);
 }
@@ -276,7 +276,7 @@ TEST_F(Protocol2Test, PyChessStopsAnAnalysisWithoutAnError) {
     EXPECT_EQ(send("exit"), "");
     EXPECT_EQ(send("setboard 8/8/8/8/8/8/8/8 w - - 0 1"),
               "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\n");
-    EXPECT_EQ(analyzeMode, 0);
+    EXPECT_EQ(mode().analyzeMode, 0);
     EXPECT_EQ(gameBoard.hashKey, key);
     EXPECT_EQ(gameBoard.getPly(), ply);
     EXPECT_EQ(send("e7e5"), "");
@@ -294,10 +294,10 @@ TEST_F(Protocol2Test, MemorySetsTheTablesAsHashDoes) {
 TEST_F(Protocol2Test, ExitLeavesAnalysisAndNeverEndsTheProcess) {
     levelTwo();
     sendAll({"new", "variant crazyhouse", "analyze"});
-    EXPECT_EQ(analyzeMode, 1);
+    EXPECT_EQ(mode().analyzeMode, 1);
     EXPECT_EQ(send("exit"), "");
-    EXPECT_EQ(analyzeMode, 0);
-    EXPECT_EQ(forceMode, 1);
+    EXPECT_EQ(mode().analyzeMode, 0);
+    EXPECT_EQ(mode().forceMode, 1);
     EXPECT_EQ(stopSearch, 1);  // a running analysis ends
     EXPECT_EQ(exitStatus, -1);
     send("exit");
@@ -339,8 +339,8 @@ TEST_F(Protocol2Test, AnalysisIsOfTheSideToMove) {
         resetFrontend();
         levelTwo();
         sendAll(c.lines);
-        EXPECT_EQ(analyzeMode, 1) << c.name;
-        EXPECT_EQ(forceMode, 0) << c.name;
+        EXPECT_EQ(mode().analyzeMode, 1) << c.name;
+        EXPECT_EQ(mode().forceMode, 0) << c.name;
         EXPECT_EQ(gameBoard.getSideToMove(), c.side) << c.name;
         EXPECT_EQ(gameBoard.getEngineColour(), c.side) << c.name;
     }

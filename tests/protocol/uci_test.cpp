@@ -201,8 +201,8 @@ TEST_F(UciTest, GoDepthAnswersOneLegalBestmoveAndNothingOfTheXboardDialect) {
         else
             EXPECT_EQ(l.rfind("bestmove ", 0), 0u) << l;
     }
-    EXPECT_EQ(sd, 0);  // the depth limit was for this go only
-    EXPECT_EQ(gameInProgress, 0);
+    EXPECT_EQ(params().sd, 0);  // the depth limit was for this go only
+    EXPECT_EQ(mode().gameInProgress, 0);
 }
 
 TEST_F(UciTest, InfoLinesCarryALegalPrincipalVariation) {
@@ -390,18 +390,18 @@ TEST_F(UciTest, OptionsReachTheEngine) {
     line("setoption name hash value 16");
     EXPECT_EQ(ttEntries * 2 * sizeof(TTEntry), 16777216u);
     line("setoption name qvalue value 500");
-    EXPECT_EQ(pieceValue[kQueen], 500);
+    EXPECT_EQ(params().pieceValue[kQueen], 500);
     line("setoption name NullReduct value 1");
-    EXPECT_EQ(nullreduct, 1);
+    EXPECT_EQ(params().nullreduct, 1);
     line("setoption name UCI_Variant value bughouse");
-    EXPECT_EQ(crazyhouse, 0);
+    EXPECT_EQ(gameBoard.rules, Rules::Bughouse);
     EXPECT_TRUE(gameBoard.makeHook == makeBughouse);
     line("setoption name UCI_Variant value crazyhouse");
-    EXPECT_EQ(crazyhouse, 1);
+    EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse);
     EXPECT_TRUE(gameBoard.makeHook == makeCrazyhouse);
     EXPECT_EQ(line("setoption name NoSuchThing value 3").rfind("info string unknown option", 0), 0u);
     EXPECT_EQ(line("setoption name UCI_Variant value atomic").rfind("info string unsupported variant", 0), 0u);
-    EXPECT_EQ(crazyhouse, 1);
+    EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse);
 }
 
 TEST_F(UciTest, UcinewgameAndQuit) {
@@ -409,7 +409,7 @@ TEST_F(UciTest, UcinewgameAndQuit) {
     line("position startpos moves e2e4");
     line("ucinewgame");
     EXPECT_EQ(gameBoard.getPly(), 1);
-    EXPECT_EQ(gameInProgress, 0);
+    EXPECT_EQ(mode().gameInProgress, 0);
     line("quit");
     EXPECT_EQ(exitStatus, 0);
 }

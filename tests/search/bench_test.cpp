@@ -23,12 +23,12 @@ TEST_F(BenchTest, RepeatedBenchesCountTheSameWhateverRanBetween) {
     // A bughouse game with its own parameters and partner requests searches
     // in between: the table, the history and the counters are its own now.
     setPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R[Nb] w KQkq -", "", false);
-    capext = 3;
-    nullreduct = 1;
-    pieceValue[kQueen] = 500;
-    ratingDiff = 300;
-    partnerDead = 1;
-    partnerForbids[kKnight] = 3;
+    editParams().capext = 3;
+    editParams().nullreduct = 1;
+    editParams().pieceValue[kQueen] = 500;
+    editMode().ratingDiff = 300;
+    editPartner().told.dead = 1;
+    editPartner().told.forbids[kKnight] = 3;
     int score = 0;
     ASSERT_TRUE(isRealMove(searchToDepth(7, score)));
     const long long gameNodes = ctx().counters.searches + ctx().counters.quiesces;
@@ -48,14 +48,14 @@ TEST_F(BenchTest, RepeatedBenchesCountTheSameWhateverRanBetween) {
     EXPECT_EQ(queuedLineCount(), 1);
 
     // What the game had set is in force again.
-    EXPECT_EQ(crazyhouse, 0);
-    EXPECT_EQ(capext, 3);
-    EXPECT_EQ(nullreduct, 1);
-    EXPECT_EQ(pieceValue[kQueen], 500);
-    EXPECT_EQ(ratingDiff, 300);
-    EXPECT_EQ(partnerDead, 1);
-    EXPECT_EQ(partnerForbids[kKnight], 3);
-    EXPECT_EQ(sd, 7);
+    EXPECT_EQ(gameBoard.rules, Rules::Bughouse);
+    EXPECT_EQ(params().capext, 3);
+    EXPECT_EQ(params().nullreduct, 1);
+    EXPECT_EQ(params().pieceValue[kQueen], 500);
+    EXPECT_EQ(mode().ratingDiff, 300);
+    EXPECT_EQ(partner().told.dead, 1);
+    EXPECT_EQ(partner().told.forbids[kKnight], 3);
+    EXPECT_EQ(params().sd, 7);
     EXPECT_EQ(ctx().counters.searches + ctx().counters.quiesces, gameNodes);
 }
 
@@ -72,7 +72,7 @@ TEST_F(BenchTest, TheCommandSearchesOnlyAtADepthItAcceptsAndOnlyWhenNothingElseS
         {"not a number", "9x", "Error (bench depth must be 2 to 32): 9x\n", nullptr},
         {"negative", "-4", "Error (bench depth must be 2 to 32): -4\n", nullptr},
         {"while pondering", "2", "Error (not while searching or analysing): bench\n", &pondering},
-        {"in analysis", "2", "Error (not while searching or analysing): bench\n", &analyzeMode},
+        {"in analysis", "2", "Error (not while searching or analysing): bench\n", &editMode().analyzeMode},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

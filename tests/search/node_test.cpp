@@ -154,7 +154,7 @@ TEST_F(NodeSearch, CheckAndSingleReplyExtensionsSetTheChildDepth) {
 TEST_F(NodeSearch, NullMoveCutsAndNullreductZeroSwitchesItOff) {
     const char* fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
     setPosition(fen);
-    nullreduct = 2;
+    editParams().nullreduct = 2;
     int withNull = search(-1000, -999, 16);
     const TTEntry* e = ttProbe(ctx().board);
     ASSERT_NE(e, nullptr);
@@ -170,7 +170,7 @@ TEST_F(NodeSearch, NullMoveCutsAndNullreductZeroSwitchesItOff) {
     historyReset(ctx().history);
     resetCounters();
     setPosition(fen);
-    nullreduct = 0;
+    editParams().nullreduct = 0;
     int without = search(-1000, -999, 16);
     e = ttProbe(ctx().board);
     ASSERT_NE(e, nullptr);
@@ -252,7 +252,7 @@ TEST_F(NodeSearch, ChecksAnsweredByChecksEndAtTheLastPly) {
         ttClear();
         setPosition("1k6/8/8/8/8/8/8/r6K[QQBBRRqqbbrr] w - -");
         ASSERT_TRUE(sideToMoveInCheck(ctx().board));
-        checkext = 8;
+        editParams().checkext = 8;
         ctx().root.iterationDepth = 31;
         Board before;
         ctx().board.copyBoard(before);

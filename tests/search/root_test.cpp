@@ -23,7 +23,7 @@ TEST_F(RootSearch, SingleLegalMoveInCrazyhouseIsPlayedWithoutSearch) {
 TEST_F(RootSearch, SingleLegalMoveIsSearchedInBughouseAndAnalysis) {
     for (int analysis : {0, 1}) {
         setPosition("7k/8/8/8/8/7N/6PP/r6K w - -", "", analysis == 1);
-        analyzeMode = analysis;
+        editMode().analyzeMode = analysis;
         captured.clear();
         int score = 0;
         Move best = searchToDepth(3, score);
@@ -51,7 +51,7 @@ TEST_F(RootSearch, OptionsFilterTheMovesAndLeaveTheWaitsToTheDecision) {
     RootOptions knightsOnly;
     knightsOnly.keep = [](Board& b, Move m) { return b.pieceAt(moveFrom(m)) == kKnight; };
     resetCounters();
-    sd = 3;
+    editParams().sd = 3;
     stopSearch = 0;
     Move best = kNoMove;
     int score = 0;
@@ -73,14 +73,14 @@ TEST_F(RootSearch, OptionsFilterTheMovesAndLeaveTheWaitsToTheDecision) {
     // A sitting engine's search keeps to "sd" when the decision holds the sit.
     RootOptions decision;
     decision.decisionHoldsWaits = true;
-    engineSitting = 1;
+    editPartner().engineSitting = 1;
     captured.clear();
     resetCounters();
     stopSearch = 0;
     rootSearch(ctx(), 32, best, score, decision);
     EXPECT_TRUE(isLegalMove(gameBoard, best));
     EXPECT_EQ(parseSummary(captured).fply, 2) << captured;
-    engineSitting = 0;
+    editPartner().engineSitting = 0;
 }
 
 TEST_F(RootSearch, SdStopsAtTheStartOfThatIteration) {
@@ -112,7 +112,7 @@ TEST_F(RootSearch, SdStopsAtTheStartOfThatIteration) {
 // while less than 200 ms have passed, and no summary is written.
 TEST_F(RootSearch, AnalysisShowsEachIterationUpToSdWithoutSummary) {
     setPosition(kItalian);
-    analyzeMode = 1;
+    editMode().analyzeMode = 1;
     int score = 0;
     searchToDepth(4, score);
     EXPECT_EQ(captured.find("Found move"), std::string::npos);
@@ -173,7 +173,7 @@ TEST_F(RootSearch, FixedDepthSearchIsDeterministic) {
 
 TEST_F(RootSearch, MateAtTheRootEndsTheSearchWithoutKibitzForAShortMate) {
     setPosition("k7/8/1K6/8/8/8/8/7R w - -");
-    xboardMode = 1;
+    editMode().xboardMode = 1;
     int score = 0;
     Move best = searchToDepth(0, score);
     EXPECT_EQ(best, findLegalMove(gameBoard, "h1h8"));
@@ -214,8 +214,8 @@ TEST_F(RootSearch, ProtocolTwoShowsMatesAsMovesToMate) {
         for (int p2 : {0, 1}) {
             ttClear();
             setPosition(c.fen);
-            analyzeMode = 1;
-            protocol2Output = p2;
+            editMode().analyzeMode = 1;
+            editMode().protocol2Output = p2;
             captured.clear();
             int score = 0;
             searchToDepth(c.sd, score);
@@ -264,7 +264,7 @@ TEST_F(RootSearch, AnalysisIsFinishedOnceItHasSearchedToItsLimit) {
         startNewAnalysis(ctx());
         ttClear();
         setPosition(kItalian);
-        analyzeMode = c.analysis;
+        editMode().analyzeMode = c.analysis;
         static void (*action)() = nullptr;
         action = c.duringSearch;
         setLineHandler([](char*) {
@@ -280,7 +280,7 @@ TEST_F(RootSearch, AnalysisIsFinishedOnceItHasSearchedToItsLimit) {
     EXPECT_FALSE(analysisFinished(ctx()));
     // No move at all: nothing to search until something changes.
     setPosition("7k/6Q1/6K1/8/8/8/8/8 b - -");
-    analyzeMode = 1;
+    editMode().analyzeMode = 1;
     setLineHandler(countLine);
     feedInput(".\n");
     searchToDepth(4, score);
@@ -289,7 +289,7 @@ TEST_F(RootSearch, AnalysisIsFinishedOnceItHasSearchedToItsLimit) {
 
 TEST_F(RootSearch, RootEntryMakesRepetitionsScoreMinusRatingDiff) {
     setPosition(kItalian);
-    ratingDiff = 37;
+    editMode().ratingDiff = 37;
     int score = 0;
     searchToDepth(3, score);
     const TTEntry* e = ttProbe(ctx().board);
@@ -300,7 +300,7 @@ TEST_F(RootSearch, RootEntryMakesRepetitionsScoreMinusRatingDiff) {
 
     ttClear();
     setPosition(kItalian);
-    analyzeMode = 1;
+    editMode().analyzeMode = 1;
     searchToDepth(3, score);
     EXPECT_EQ(ttProbe(ctx().board), nullptr);
 }
@@ -323,7 +323,7 @@ TEST_F(RootSearch, ExactRootEntryStartsDeeperWithoutSearchingItsMoveAgain) {
 // counted, an exact root entry counts as the line that shows it.
 TEST_F(RootSearch, ProgressOfASearchThatIsOver) {
     setPosition(kItalian);
-    analyzeMode = 1;
+    editMode().analyzeMode = 1;
     int score = 0;
     searchToDepth(3, score);
     advanceClock(5000);
@@ -363,17 +363,17 @@ TEST_F(RootSearch, SittingEngineNeverIteratesPastTheDepthTable) {
     setPosition(kItalian, "", false);
     Move stored = findLegalMove(ctx().board, "c4f7");
     ttStore(ctx().board, 40, stored, 25000, -32000, 100);  // stored exact with the mate depth
-    engineSitting = 1;
-    setLineHandler([](char*) { engineSitting = 0; });
+    editPartner().engineSitting = 1;
+    setLineHandler([](char*) { editPartner().engineSitting = 0; });
     feedInput("go\n");
     int score = 0;
     resetCounters();
-    sd = 0;
+    editParams().sd = 0;
     Move best = kNoMove;
     rootSearch(ctx(), 32, best, score);
     EXPECT_EQ(best, stored);
     EXPECT_EQ(ctx().counters.searches, 0);
-    EXPECT_EQ(engineSitting, 0);
+    EXPECT_EQ(partner().engineSitting, 0);
     Summary s = parseSummary(captured);
     ASSERT_TRUE(s.found) << captured;
     EXPECT_EQ(s.fply, 32);
@@ -387,7 +387,7 @@ TEST_F(RootSearch, InterruptedFirstIterationStillAnswersALegalMove) {
     feedInput("?\n");
     resetThrottle();
     resetCounters();
-    sd = 0;
+    editParams().sd = 0;
     Move best = kNoMove;
     int score = 0;
     for (int i = 0; i < 20001; ++i) pollInputThrottled();
@@ -440,7 +440,7 @@ TEST_F(ThinkingOutput, LineFormatsWithPaddingAndTheNinthMoveMark) {
     };
     for (const Case& c : cases) {
         preparePv(c.pv);
-        analyzeMode = c.analysis;
+        editMode().analyzeMode = c.analysis;
         ctx().root.iterationDepth = 7;
         ctx().counters.searches = 4711;
         stopSearch = 0;
@@ -459,10 +459,10 @@ TEST_F(ThinkingOutput, LineFormatsWithPaddingAndTheNinthMoveMark) {
 // get one too, and nothing else in them changes.
 TEST_F(ThinkingOutput, ProtocolTwoEndsEveryAnalysisLineWithANewline) {
     preparePv("e2e4");
-    analyzeMode = 1;
+    editMode().analyzeMode = 1;
     ctx().root.iterationDepth = 7;
     ctx().counters.searches = 4711;
-    protocol2Output = 1;
+    editMode().protocol2Output = 1;
     for (int elapsed : {0, 150, 199, 200}) {
         ctx().times.lastThink = ctx().times.start = nowMs() - elapsed;
         captured.clear();
@@ -478,7 +478,7 @@ TEST_F(ThinkingOutput, ProtocolTwoCountsTheTimeFromTheSearchStart) {
     preparePv("e2e4");
     ctx().root.iterationDepth = 9;
     for (int p2 : {0, 1}) {
-        protocol2Output = p2;
+        editMode().protocol2Output = p2;
         ctx().times.start = nowMs() - 5000;
         ctx().times.lastThink = nowMs() - 1000;
         captured.clear();
@@ -500,7 +500,7 @@ TEST_F(ThinkingOutput, ProtocolTwoConvertsMateScoresOnly) {
     ctx().root.iterationDepth = 5;
     for (const Case& c : cases) {
         for (int p2 : {0, 1}) {
-            protocol2Output = p2;
+            editMode().protocol2Output = p2;
             ctx().times.lastThink = nowMs() - 1000;
             captured.clear();
             thinkingOutput(ctx(), c.score);
@@ -539,10 +539,10 @@ TEST_F(ThinkingOutput, FinalCrazyhouseOutputWhispersAndKibitzes) {
     };
     for (const Case& c : cases) {
         preparePv("e2e4");
-        xboardMode = c.xboard;
+        editMode().xboardMode = c.xboard;
         ctx().root.iterationDepth = 9;
         stopSearch = 1;
-        crazyhouse = 1;
+        useCrazyhouseRules(ctx().board);
         ctx().times.lastThink = nowMs() - 1000;
         captured.clear();
         thinkingOutput(ctx(), c.score);
@@ -615,7 +615,7 @@ TEST_F(ThinkingOutput, ProtocolTwoStatusLineEndsWithANewline) {
     ctx().stack.moves[0][0] = findLegalMove(ctx().board, "g1f3");
     ctx().root.moveIndex = 0;
     ctx().counters.searches = 321;
-    protocol2Output = 1;
+    editMode().protocol2Output = 1;
     ctx().times.lastStatus = nowMs() - 4001;
     ctx().times.start = ctx().times.lastStatus - 201;
     ctx().times.lastThink = nowMs() - 5000;
@@ -635,8 +635,8 @@ TEST_F(ThinkingOutput, PollsWriteTheStatusLineOnlyWhileASearchRuns) {
         captured.clear();
     };
     setPosition(kItalian);
-    analyzeMode = 1;
-    gameInProgress = 1;
+    editMode().analyzeMode = 1;
+    editMode().gameInProgress = 1;
     int score = 0;
     searchToDepth(2, score);
     quietForFiveSeconds();
@@ -677,14 +677,14 @@ TEST_F(RootSearch, PollPassStopsTheSearchWhenTheHostSaysTimeIsUp) {
     } cases[] = {{false, 0, 0, 0}, {true, 0, 0, 1}, {true, 1, 0, 1}, {true, 0, 1, 1}, {true, 1, 1, 0}};
     for (const auto& c : cases) {
         host.up = c.up;
-        engineSitting = c.sitting;
+        editPartner().engineSitting = c.sitting;
         pondering = c.ponder;
         stopSearch = 0;
         searchPollPass(ctx());
         EXPECT_EQ(stopSearch, c.stop) << c.up << c.sitting << c.ponder;
     }
     ctx().host = nullptr;
-    engineSitting = pondering = 0;
+    editPartner().engineSitting = pondering = 0;
     freezeClock(50000);
     gameBoard.stampClock();
     ctx().times.allotted = 300;
@@ -709,8 +709,8 @@ TEST_F(ThinkingOutput, PollPassWritesTheStatusLineOnlyWhileAnalysingAGame) {
     } cases[] = {{0, 0, false, false}, {1, 0, false, false}, {0, 1, false, false}, {1, 1, true, false},
                  {1, 1, false, true}};
     for (const auto& c : cases) {
-        analyzeMode = c.analyze;
-        gameInProgress = c.inGame;
+        editMode().analyzeMode = c.analyze;
+        editMode().gameInProgress = c.inGame;
         ctx().analysis.over = c.over;
         ctx().times.lastStatus = nowMs() - 5000;
         ctx().times.start = ctx().times.lastStatus - 1000;

@@ -73,7 +73,6 @@ protected:
     // Sets gameBoard (crazyhouse or bughouse rules) to the position and plays
     // the moves, then copies it into ctx().board.
     void setPosition(const char* fen, const char* moves = "", bool crazy = true) {
-        crazyhouse = crazy ? 1 : 0;
         if (crazy)
             useCrazyhouseRules(gameBoard);
         else
@@ -102,7 +101,7 @@ protected:
     Move searchToDepth(int depth, int& score) {
         resetCounters();
         gameBoard.copyBoard(ctx().board);
-        sd = depth;
+        editParams().sd = depth;
         stopSearch = searchAgain = moveNow = 0;
         Move best = kNoMove;
         rootSearch(ctx(), 32, best, score);

@@ -23,7 +23,7 @@ protected:
     Move searchBughouse(const char* fen, int depth, int& score, bool assumePieces = true) {
         setPosition(fen, "", false);
         resetCounters();
-        sd = depth;
+        editParams().sd = depth;
         stopSearch = searchAgain = moveNow = 0;
         if (assumePieces)
             for (Colour c : {kWhite, kBlack})
@@ -171,16 +171,16 @@ TEST_F(TeamPlayTest, RequestBiasByStrength) {
     const Move quiet = findLegalMove(ctx().board, "h2h3");
     EXPECT_EQ(partnerRequestBias(ctx().board, trade), 0);  // nothing asked
     for (int strength = 1; strength <= 3; ++strength) {
-        partnerForbids[kKnight] = strength;
+        editPartner().told.forbids[kKnight] = strength;
         EXPECT_EQ(partnerRequestBias(ctx().board, trade), -kForbiddenPiecePenalty[strength]);
         EXPECT_EQ(partnerRequestBias(ctx().board, quiet), 0);
     }
-    partnerForbids[kKnight] = 0;
-    partnerWants[kQueen] = 2;
+    editPartner().told.forbids[kKnight] = 0;
+    editPartner().told.wants[kQueen] = 2;
     EXPECT_EQ(partnerRequestBias(ctx().board, trade), kWantedPieceBonus[2]);
-    partnerForbids[kKnight] = 3;
+    editPartner().told.forbids[kKnight] = 3;
     EXPECT_EQ(partnerRequestBias(ctx().board, trade), kWantedPieceBonus[2] - kForbiddenPiecePenalty[3]);
-    crazyhouse = 1;  // no partner
+    useCrazyhouseRules(ctx().board);  // no partner
     EXPECT_EQ(partnerRequestBias(ctx().board, trade), 0);
 }
 
@@ -203,8 +203,8 @@ TEST_F(TeamPlayTest, RootChoiceFollowsTheRequests) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetAllSettings();
-        if (c.forbidden != kEmpty) partnerForbids[c.forbidden] = 3;
-        if (c.wanted != kEmpty) partnerWants[c.wanted] = 3;
+        if (c.forbidden != kEmpty) editPartner().told.forbids[c.forbidden] = 3;
+        if (c.wanted != kEmpty) editPartner().told.wants[c.wanted] = 3;
         int score = 0;
         const std::string best = moveText(searchBughouse(c.fen, 5, score, false));
         if (c.expected)
@@ -217,10 +217,10 @@ TEST_F(TeamPlayTest, RootChoiceFollowsTheRequests) {
 TEST_F(TeamPlayTest, FastMovesTakeAThirdOfTheTime) {
     setPosition("6k1/5ppp/8/8/8/8/5PPP/6K1[] w - -", "", false);
     for (int i = 0; i < 20; ++i) {
-        partnerWantsFast = 0;
+        editPartner().told.wantsFast = 0;
         allocateTime(ctx());
         const double usual = ctx().times.allotted;
-        partnerWantsFast = 1;
+        editPartner().told.wantsFast = 1;
         allocateTime(ctx());
         EXPECT_LE(ctx().times.allotted, (350 + 299) * kFastMoveShare + 1);
         EXPECT_GE(usual, 350);

@@ -39,7 +39,7 @@ const CrazyhouseCase kCrazyhouseCases[] = {
 TEST_F(TimeControlTest, CrazyhouseAllocationFollowsTheClocks) {
     for (Colour engine : {kWhite, kBlack}) {
         for (const auto& c : kCrazyhouseCases) {
-            crazyhouse = 1;
+            useCrazyhouseRules(gameBoard);
             ctx().board.setEngineColour(engine);
             ctx().board.setClock(engine, c.own);
             ctx().board.setClock(opposite(engine), c.opp);
@@ -53,7 +53,7 @@ TEST_F(TimeControlTest, CrazyhouseAllocationFollowsTheClocks) {
 }
 
 TEST_F(TimeControlTest, AllocationReadsTheSearchBoardClocks) {
-    crazyhouse = 1;
+    useCrazyhouseRules(gameBoard);
     ctx().timeControl.startingClock = 60000;
     gameBoard.setEngineColour(kWhite);
     gameBoard.setClock(kWhite, 3000);
@@ -69,9 +69,9 @@ TEST_F(TimeControlTest, DepthLimitOrAnalysisMeansNoLimit) {
         int sd, analyze, crazy;
     } cases[] = {{5, 0, 1}, {1, 0, 0}, {0, 1, 1}, {0, 1, 0}, {3, 1, 1}};
     for (const auto& c : cases) {
-        sd = c.sd;
-        analyzeMode = c.analyze;
-        crazyhouse = c.crazy;
+        editParams().sd = c.sd;
+        editMode().analyzeMode = c.analyze;
+        useRules(gameBoard, c.crazy ? Rules::Crazyhouse : Rules::Bughouse);
         ctx().board.setEngineColour(kWhite);
         ctx().board.setClock(kWhite, 500);
         ctx().times.allotted = 0;
@@ -81,7 +81,7 @@ TEST_F(TimeControlTest, DepthLimitOrAnalysisMeansNoLimit) {
 }
 
 TEST_F(TimeControlTest, BughouseTimeIsDrawnFromTheEngineGenerator) {
-    crazyhouse = 0;
+    useBughouseRules(gameBoard);
     struct Case {
         int ply, base, spread;
     } cases[] = {{1, 350, 300}, {3, 350, 300}, {4, 350, 300}, {5, 700, 600}, {40, 700, 600}};

@@ -24,10 +24,10 @@ const char* kSittingKnightWithMate =
 // search stopSearch is clear, so a held line cannot be taken by its polls.
 bool engineWaitsForCommand() { return stopSearch != 0; }
 bool engineWaitsAgain() { return stopSearch != 0 && handled.size() == 1; }
-bool engineSits() { return engineSitting != 0; }
+bool engineSits() { return partner().engineSitting != 0; }
 
 TEST_F(TimeControlTest, DecisionAddsTheLastCountsToTheTotalsAndResetsThem) {
-    crazyhouse = 1;
+    useCrazyhouseRules(gameBoard);
     gameBoard.setEngineColour(kWhite);
     ctx().counters.searches = 1000;
     ctx().counters.quiesces = 2000;
@@ -56,7 +56,7 @@ TEST_F(TimeControlTest, DecisionAddsTheLastCountsToTheTotalsAndResetsThem) {
 TEST_F(TimeControlTest, TimeSpentSinceTheLastGameMoveCountsAgainstTheSearch) {
     // The opponent moved 5 s ago and the engine only starts thinking now:
     // its 1500 ms are already gone, so it stops after the first iteration.
-    crazyhouse = 1;
+    useCrazyhouseRules(gameBoard);
     gameBoard.setEngineColour(kWhite);
     freezeClock(100000);
     gameBoard.clockStamp = 95000;
@@ -120,7 +120,7 @@ TEST_F(TimeControlTest, AnOpeningSentInForceModeIsTimedAsAGameFromMoveOne) {
                  {60000, true, "Time Alloc: 1500 "},  {60000, false, "Time Alloc: 1500 "},
                  {30000, true, "Time Alloc: 750 "}};
     ctx().timeControl.startingClock = 0;  // as at start-up
-    crazyhouse = 1;
+    useCrazyhouseRules(gameBoard);
     freezeClock(1000000);
     for (const auto& g : games) {
         qmtest::newGame();
@@ -142,7 +142,7 @@ TEST_F(TimeControlTest, AnOpeningSentInForceModeIsTimedAsAGameFromMoveOne) {
 }
 
 TEST_F(TimeControlTest, SearchRunsOnAFreshCopyOfTheGameBoard) {
-    crazyhouse = 1;
+    useCrazyhouseRules(gameBoard);
     gameBoard.setEngineColour(kWhite);
     useCrazyhouseRules(ctx().board);
     ASSERT_TRUE(setupPosition(ctx().board, "4k3/8/8/8/8/8/8/4K3[Q] w - -"));
@@ -188,13 +188,13 @@ TEST_F(TimeControlTest, NoAssumedPiecesWhileThePartnerSitsOrHasSaidGo) {
     } cases[] = {{1, 0}, {0, 1}, {1, 1}};
     for (const auto& c : cases) {
         setPosition(kQuietWithHands, false);
-        partnerSitting = c.sitting;
-        partnerSaidGo = c.saidGo;
+        editPartner().sitting = c.sitting;
+        editPartner().saidGo = c.saidGo;
         decide();
         EXPECT_EQ(ctx().board.hashKey, gameBoard.hashKey) << c.sitting << c.saidGo;
         EXPECT_EQ(ctx().board.getHolding(kWhite, kRook), 1);
         EXPECT_EQ(ctx().board.getHolding(kBlack, kPawn), 1);
-        EXPECT_EQ(partnerSaidGo, 0);
+        EXPECT_EQ(partner().saidGo, 0);
     }
 }
 
@@ -208,8 +208,8 @@ TEST_F(TimeControlTest, DropOfAMissingPieceIsAnnouncedOnceAndWaitsForThePiece) {
     EXPECT_EQ(countOf(out, kSittingKnightWithMate), 1) << out;
     ASSERT_EQ(handled.size(), 1u);
     // The decision is over: the engine no longer sits.
-    EXPECT_EQ(sittingAnnounced, 0);
-    EXPECT_EQ(engineSitting, 0);
+    EXPECT_EQ(partner().sittingAnnounced, 0);
+    EXPECT_EQ(partner().engineSitting, 0);
 }
 
 // A line that changes nothing for the engine does not end the wait: no
@@ -235,7 +235,7 @@ TEST_F(TimeControlTest, PartnerGoEndsTheWaitAndDropsTheAssumedPieces) {
     EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
     EXPECT_FALSE(isDrop(m));
     EXPECT_EQ(ctx().board.hashKey, gameBoard.hashKey);
-    EXPECT_EQ(partnerSaidGo, 0);
+    EXPECT_EQ(partner().saidGo, 0);
 }
 
 TEST_F(TimeControlTest, DropThatIsNoMateIsAnnouncedWithoutTheMateRemark) {
@@ -269,7 +269,7 @@ TEST_F(TimeControlTest, TroubleAsksThePartnerToSitAndSearchesAgain) {
     setPosition(kMatedNextMove, false);
     // No pieces are assumed, but the pieces missing in hand are counted: the
     // coming mate scores as trouble, not as a plain mate.
-    partnerSaidGo = 1;
+    editPartner().saidGo = 1;
     Move m = decide(5);
     EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
     EXPECT_EQ(countOf(out, "tellics ptell sit (I am in trouble)\n"), 1) << out;
@@ -279,28 +279,28 @@ TEST_F(TimeControlTest, TroubleAsksThePartnerToSitAndSearchesAgain) {
     EXPECT_EQ(ctx().board.hashKey, gameBoard.hashKey);
     // The request stands; the partner's sitting is released for the next
     // decision, which assumes passed pieces again.
-    EXPECT_EQ(sitRequested, 1);
-    EXPECT_EQ(partnerSitting, 0);
+    EXPECT_EQ(partner().sitRequested, 1);
+    EXPECT_EQ(partner().sitting, 0);
     EXPECT_TRUE(handled.empty());
 }
 
 TEST_F(TimeControlTest, MatedEngineSitsUntilACommandReleasesIt) {
     setPosition(kMatedNextMove, false);
-    partnerSitting = 1;
+    editPartner().sitting = 1;
     holdLine("clear\n", engineSits);
     Move m = decide(5);
     EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
     EXPECT_EQ(countOf(out, "tellics ptell sitting (I am mated)\ntellics ptell go\n"), 1) << out;
     EXPECT_EQ(countOf(out, "I am in trouble"), 0);
     EXPECT_EQ(handled.size(), 1u);
-    EXPECT_EQ(engineSitting, 0);
+    EXPECT_EQ(partner().engineSitting, 0);
 }
 
 // Thinking again ends the wait with one more search and no second tell; the
 // engine then sits on until a command releases it.
 TEST_F(TimeControlTest, ThinkingAgainWhileMatedSearchesOnceMoreWithoutASecondTell) {
     setPosition(kMatedNextMove, false);
-    partnerSitting = 1;
+    editPartner().sitting = 1;
     freezeClock(100000);
     gameBoard.stampClock();
     holdLine("again\n", engineSits);
@@ -308,7 +308,7 @@ TEST_F(TimeControlTest, ThinkingAgainWhileMatedSearchesOnceMoreWithoutASecondTel
     sittingAfterTheSecondSearch = false;
     holdLine("clear\n", [] {
         if (handled.size() != 1 || countOf(out, "Found move: ") < 2) return false;
-        sittingAfterTheSecondSearch = engineSitting == 1;
+        sittingAfterTheSecondSearch = partner().engineSitting == 1;
         return true;
     });
     Move m = decide(5);
@@ -329,30 +329,30 @@ TEST_F(TimeControlTest, PartnerIsReleasedWhenTheEngineIsOk) {
     for (const auto& c : cases) {
         setPosition(kQuietWithHands, false);
         out.clear();
-        partnerSitting = 1;
-        sitRequested = c.sitRequested;
+        editPartner().sitting = 1;
+        editPartner().sitRequested = c.sitRequested;
         decide();
         EXPECT_EQ(countOf(out, "tellics ptell go (I am ok)\n"), c.tells) << out;
-        EXPECT_EQ(sitRequested, 0);
+        EXPECT_EQ(partner().sitRequested, 0);
     }
 }
 
 TEST_F(TimeControlTest, SixthDecisionWithAPartnerSittingOnItsOwnRemindsItOfTheClock) {
     setPosition(kQuietWithHands, false);
     const std::string reminder = "tellics ptell go (watch our time)\n";
-    partnerSitting = 1;
+    editPartner().sitting = 1;
     for (int decision = 1; decision <= 7; ++decision) {
         out.clear();
         decide(2);
         EXPECT_EQ(countOf(out, reminder), decision == 6 ? 1 : 0) << "decision " << decision;
         EXPECT_EQ(ctx().timeControl.game.watchTimeCount, decision < 6 ? decision : decision - 6);
-        EXPECT_EQ(partnerSitting, 1);
+        EXPECT_EQ(partner().sitting, 1);
     }
     // Any decision without a self-imposed sit starts the count again.
-    partnerSitting = 0;
+    editPartner().sitting = 0;
     decide(2);
     EXPECT_EQ(ctx().timeControl.game.watchTimeCount, 0);
-    partnerSitting = 1;
+    editPartner().sitting = 1;
     for (int decision = 1; decision <= 5; ++decision) decide(2);
     EXPECT_EQ(ctx().timeControl.game.watchTimeCount, 5);
     EXPECT_EQ(countOf(out, reminder), 0);

@@ -49,7 +49,7 @@ inline void handleLine(char* line) {
         Colour c = gameBoard.getEngineColour();
         gameBoard.setHolding(c, kKnight, gameBoard.getHolding(c, kKnight) + 1);
     } else if (std::strcmp(line, "go") == 0) {
-        partnerSaidGo = 1;
+        editPartner().saidGo = 1;
     } else if (std::strcmp(line, "clear") == 0) {
         clearSitting();
     } else if (std::strcmp(line, "again") == 0) {
@@ -129,9 +129,8 @@ protected:
     // gameBoard under the given rules at a FEN-like position, in a game in
     // which the engine plays the side to move.
     void setPosition(const char* fen, bool crazy) {
-        gameInProgress = 1;
+        editMode().gameInProgress = 1;
         resetPartnerTells();  // a new game: earlier tells do not hold back this one's
-        crazyhouse = crazy ? 1 : 0;
         if (crazy)
             useCrazyhouseRules(gameBoard);
         else
@@ -145,7 +144,7 @@ protected:
 
     // A shallow decision: iterations 1 and 2 of the root search.
     static Move decide(int depth = 3) {
-        sd = depth;
+        editParams().sd = depth;
         Move m = kNoMove;
         chooseMove(ctx(), m);
         return m;

@@ -32,7 +32,6 @@ TEST_F(TimeControlTest, SitReserveFollowsBothClocks) {
 // The engine's clock runs from the start of its turn; a "time" during the
 // turn gives the clock from then on; the next turn starts from its own stamp.
 TEST_F(TimeControlTest, OwnClockRunsFromTheStartOfTheTurn) {
-    crazyhouse = 0;
     useBughouseRules(gameBoard);
     gameBoard.setEngineColour(kWhite);
     gameBoard.setClock(kWhite, 30000);
@@ -94,8 +93,8 @@ TEST_F(TimeControlTest, NoWaitForAPieceThatCannotCome) {
         out.clear();
         freezeClock(100000);
         gameBoard.stampClock();
-        partnerSitting = dead ? 0 : 1;
-        partnerDead = dead;
+        editPartner().sitting = dead ? 0 : 1;
+        editPartner().told.dead = dead;
         Move m = decide();
         EXPECT_EQ(nowMs(), 100000) << dead;
         EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
@@ -107,7 +106,6 @@ TEST_F(TimeControlTest, NoWaitForAPieceThatCannotCome) {
 
 // The allotment of a bughouse search keeps to a tenth of the time left.
 TEST_F(TimeControlTest, BughouseSearchFitsTheTimeLeft) {
-    crazyhouse = 0;
     useBughouseRules(gameBoard);
     gameBoard.ply = 40;
     gameBoard.setEngineColour(kWhite);

@@ -14,7 +14,7 @@ protected:
     // The engine plays White and has just played 1.e4: Black is to move.
     void SetUp() override {
         TimeControlTest::SetUp();
-        crazyhouse = 1;
+        useCrazyhouseRules(gameBoard);
         gameBoard.setEngineColour(kWhite);
         ASSERT_EQ(playMove(textToMove(gameBoard, "e2e4"), 0), 0);
         out.clear();
@@ -115,7 +115,7 @@ TEST_F(PonderTest, NextDecisionStartsFromWhatPonderingFound) {
     ponder(ctx());
     ASSERT_EQ(gameBoard.getPly(), 3);
     out.clear();
-    sd = 9;
+    editParams().sd = 9;
     Move m = kNoMove;
     chooseMove(ctx(), m);
     EXPECT_EQ(countOf(out, " <already searched>\n"), 1) << out;
@@ -139,7 +139,7 @@ TEST_F(PonderTest, FinishedPonderingWaitsUntilTheEngineIsToMove) {
 
 TEST_F(PonderTest, WithoutPonderingTheDecisionSearchesFromScratch) {
     ASSERT_EQ(playMove(textToMove(gameBoard, "e7e5"), 0), 0);
-    sd = 4;
+    editParams().sd = 4;
     Move m = kNoMove;
     chooseMove(ctx(), m);
     EXPECT_EQ(countOf(out, "<already searched>"), 0) << out;

@@ -26,33 +26,77 @@ protected:
     }
 };
 
-TEST_F(Settings, ResetParametersRestoresEveryDefault) {
-    sd = 9;
-    capext = checkext = forceext = nullreduct = selectiveDepth = 0;
-    bcfactor = nkfactor = defactor = 77;
-    for (int& v : pieceValue) v = 1234;
+TEST_F(Settings, ResetParametersRestoresEveryDefaultButTheMoveTime) {
+    EngineParams& p = editParams();
+    p.sd = 9;
+    p.st = 4000;
+    p.capext = p.checkext = p.forceext = p.nullreduct = p.selectiveDepth = 0;
+    p.bcfactor = p.nkfactor = p.defactor = 77;
+    for (int& v : p.pieceValue) v = 1234;
     resetParameters();
-    EXPECT_EQ(sd, 0);
-    EXPECT_EQ(capext, 2);
-    EXPECT_EQ(checkext, 3);
-    EXPECT_EQ(forceext, 2);
-    EXPECT_EQ(nullreduct, 2);
-    EXPECT_EQ(selectiveDepth, 3);
-    EXPECT_EQ(bcfactor, 5);
-    EXPECT_EQ(nkfactor, 5);
-    EXPECT_EQ(defactor, 3);
-    const int expected[7] = {1234, 100, 200, 192, 195, 390, 1234};  // empty and king have no command
-    for (int p = 0; p < 7; ++p) EXPECT_EQ(pieceValue[p], expected[p]) << "piece " << p;
+    EXPECT_EQ(params().sd, 0);
+    EXPECT_EQ(params().st, 4000);  // the time control's, not a tuned value
+    EXPECT_EQ(params().capext, 2);
+    EXPECT_EQ(params().checkext, 3);
+    EXPECT_EQ(params().forceext, 2);
+    EXPECT_EQ(params().nullreduct, 2);
+    EXPECT_EQ(params().selectiveDepth, 3);
+    EXPECT_EQ(params().bcfactor, 5);
+    EXPECT_EQ(params().nkfactor, 5);
+    EXPECT_EQ(params().defactor, 3);
+    const int expected[7] = {0, 100, 200, 192, 195, 390, 0};
+    for (int t = 0; t < 7; ++t) EXPECT_EQ(params().pieceValue[t], expected[t]) << "piece " << t;
+    EngineParams defaults;
+    defaults.st = 4000;
+    EXPECT_TRUE(params() == defaults);
+}
+
+TEST_F(Settings, TuningByNameIsHeldWithinTheBound) {
+    const struct {
+        const char* name;
+        int value, stored;
+        int EngineParams::*field;  // null: a piece value
+        int piece;
+    } cases[] = {
+        {"capext", 5, 5, &EngineParams::capext, 0},
+        {"checkext", -20000, -10000, &EngineParams::checkext, 0},
+        {"forceext", 10001, 10000, &EngineParams::forceext, 0},
+        {"nullreduct", 0, 0, &EngineParams::nullreduct, 0},
+        {"bcfactor", 10000, 10000, &EngineParams::bcfactor, 0},
+        {"nkfactor", -10000, -10000, &EngineParams::nkfactor, 0},
+        {"defactor", 2147483647, 10000, &EngineParams::defactor, 0},
+        {"qvalue", 900, 900, nullptr, kQueen},
+        {"rvalue", 500, 500, nullptr, kRook},
+        {"bvalue", 99999, 10000, nullptr, kBishop},
+        {"nvalue", -1, -1, nullptr, kKnight},
+    };
+    for (const auto& c : cases) {
+        editParams() = EngineParams{};
+        ASSERT_TRUE(editParams().tune(c.name, c.value)) << c.name;
+        const int got = c.field ? params().*c.field : params().pieceValue[c.piece];
+        EXPECT_EQ(got, c.stored) << c.name;
+        EngineParams expected;
+        if (c.field) {
+            expected.*c.field = c.stored;
+        } else {
+            expected.pieceValue[c.piece] = c.stored;
+        }
+        EXPECT_TRUE(params() == expected) << c.name << " changed another parameter";
+    }
+    editParams() = EngineParams{};
+    for (const char* name : {"sd", "st", "kvalue", "pvalue", "CAPEXT", "capex", ""}) {
+        EXPECT_FALSE(editParams().tune(name, 7)) << name;
+        EXPECT_TRUE(params() == EngineParams{}) << name;
+    }
 }
 
 TEST_F(Settings, StartValuesOfModes) {
-    EXPECT_EQ(xboardMode, 0);
-    EXPECT_EQ(ponderAllowed, 1);
-    EXPECT_EQ(crazyhouse, 1);
-    EXPECT_EQ(learning, 0);
-    EXPECT_EQ(pieceValue[0], 0);
-    EXPECT_EQ(pieceValue[6], 0);
-    EXPECT_EQ(partnerMove, kNoMove);
+    EXPECT_EQ(mode().xboardMode, 0);
+    EXPECT_EQ(mode().ponderAllowed, 1);
+    EXPECT_EQ(mode().learning, 0);
+    EXPECT_EQ(params().pieceValue[0], 0);
+    EXPECT_EQ(params().pieceValue[6], 0);
+    EXPECT_EQ(partner().move, kNoMove);
 }
 
 TEST_F(Settings, InterruptSearchSparesASittingPonderSearch) {
@@ -61,7 +105,7 @@ TEST_F(Settings, InterruptSearchSparesASittingPonderSearch) {
     } cases[] = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 0}};
     for (const auto& c : cases) {
         stopSearch = 0;
-        engineSitting = c.sitting;
+        editPartner().engineSitting = c.sitting;
         pondering = c.ponder;
         interruptSearch();
         EXPECT_EQ(stopSearch, c.stop) << c.sitting << c.ponder;
@@ -76,31 +120,31 @@ TEST_F(Settings, RestartThinkingStopsAndRestarts) {
 
 TEST_F(Settings, PartnerSettersChangeTheirFlagsTogether) {
     partnerSaysSit();
-    EXPECT_EQ(engineSitting, 1);
+    EXPECT_EQ(partner().engineSitting, 1);
     EXPECT_EQ(captured, "tellics ptell sitting\n");
 
-    sittingAnnounced = 1;
+    editPartner().sittingAnnounced = 1;
     clearSitting();
-    EXPECT_EQ(engineSitting, 0);
-    EXPECT_EQ(sittingAnnounced, 0);
+    EXPECT_EQ(partner().engineSitting, 0);
+    EXPECT_EQ(partner().sittingAnnounced, 0);
 
-    engineSitting = sittingAnnounced = 1;
+    editPartner().engineSitting = editPartner().sittingAnnounced = 1;
     takePartnerMove(0x1234);
-    EXPECT_EQ(partnerMove, Move(0x1234));
+    EXPECT_EQ(partner().move, Move(0x1234));
     EXPECT_EQ(moveNow, 1);
-    EXPECT_EQ(engineSitting, 0);
-    EXPECT_EQ(sittingAnnounced, 0);
+    EXPECT_EQ(partner().engineSitting, 0);
+    EXPECT_EQ(partner().sittingAnnounced, 0);
     EXPECT_EQ(stopSearch, 1);
 
     moveNow = 0;
     requestMoveNow();
     EXPECT_EQ(moveNow, 1);
 
-    engineSitting = sittingAnnounced = searchAgain = 1;
+    editPartner().engineSitting = editPartner().sittingAnnounced = searchAgain = 1;
     stopSearch = moveNow = 0;
     resetSearchFlags();
-    EXPECT_EQ(engineSitting, 0);
-    EXPECT_EQ(sittingAnnounced, 0);
+    EXPECT_EQ(partner().engineSitting, 0);
+    EXPECT_EQ(partner().sittingAnnounced, 0);
     EXPECT_EQ(stopSearch, 1);
     EXPECT_EQ(moveNow, 1);
     EXPECT_EQ(searchAgain, 0);
@@ -125,7 +169,7 @@ TEST_F(Settings, PartnerTellsAreNotRepeatedWithinAFewSeconds) {
     partnerSaysSit();
     partnerSaysSit();
     EXPECT_EQ(captured, "tellics ptell sitting\n");
-    EXPECT_EQ(engineSitting, 1);
+    EXPECT_EQ(partner().engineSitting, 1);
 
     resetPartnerTells();
     EXPECT_TRUE(tellPartner("go"));
@@ -133,19 +177,19 @@ TEST_F(Settings, PartnerTellsAreNotRepeatedWithinAFewSeconds) {
 }
 
 TEST_F(Settings, PartnerRequestsClearTogether) {
-    partnerDead = partnerWantsFast = 1;
-    partnerForbids[kKnight] = 3;
-    partnerWants[kQueen] = 2;
-    partnerClockMs = partnerOpponentClockMs = 7;
+    editPartner().told.dead = editPartner().told.wantsFast = 1;
+    editPartner().told.forbids[kKnight] = 3;
+    editPartner().told.wants[kQueen] = 2;
+    editPartner().told.clockMs = editPartner().told.opponentClockMs = 7;
     clearPartnerRequests();
-    EXPECT_EQ(partnerDead, 0);
-    EXPECT_EQ(partnerWantsFast, 0);
+    EXPECT_EQ(partner().told.dead, 0);
+    EXPECT_EQ(partner().told.wantsFast, 0);
     for (PieceType t = kEmpty; t <= kKing; ++t) {
-        EXPECT_EQ(partnerForbids[t], 0);
-        EXPECT_EQ(partnerWants[t], 0);
+        EXPECT_EQ(partner().told.forbids[t], 0);
+        EXPECT_EQ(partner().told.wants[t], 0);
     }
-    EXPECT_EQ(partnerClockMs, -1);
-    EXPECT_EQ(partnerOpponentClockMs, -1);
+    EXPECT_EQ(partner().told.clockMs, -1);
+    EXPECT_EQ(partner().told.opponentClockMs, -1);
 }
 
 // "sit" stands until the partner's "go" (clearSitting), a told move or the
@@ -155,20 +199,20 @@ TEST_F(Settings, TheSitTheEngineWasToldLastsUntilReleased) {
     void (*const releases[])() = {clearSitting, [] { takePartnerMove(0x1234); }, resetSearchFlags};
     for (auto release : releases) {
         partnerSaysSit();
-        EXPECT_EQ(partnerSaidSit, 1);
+        EXPECT_EQ(partner().saidSit, 1);
         requestMoveNow();
         interruptSearch();
         restartThinking();
-        EXPECT_EQ(partnerSaidSit, 1);  // none of these ends a sit
+        EXPECT_EQ(partner().saidSit, 1);  // none of these ends a sit
         release();
-        EXPECT_EQ(partnerSaidSit, 0);
-        EXPECT_EQ(engineSitting, 0);
+        EXPECT_EQ(partner().saidSit, 0);
+        EXPECT_EQ(partner().engineSitting, 0);
     }
     partnerSaysSit();
-    partnerDead = 1;
+    editPartner().told.dead = 1;
     resetAllSettings();
-    EXPECT_EQ(partnerSaidSit, 0);
-    EXPECT_EQ(partnerDead, 0);
+    EXPECT_EQ(partner().saidSit, 0);
+    EXPECT_EQ(partner().told.dead, 0);
 }
 
 }  // namespace

@@ -75,11 +75,11 @@ protected:
 fs::path Shell::root, Shell::oldCwd;
 
 TEST_F(Shell, StartUpLeavesTheDocumentedState) {
-    EXPECT_EQ(gameInProgress, 0);
-    EXPECT_EQ(forceMode, 0);  // set before the board reset, which clears it
-    EXPECT_EQ(hasPartner, 0);
-    EXPECT_EQ(ponderAllowed, 1);
-    EXPECT_EQ(crazyhouse, 1);
+    EXPECT_EQ(mode().gameInProgress, 0);
+    EXPECT_EQ(mode().forceMode, 0);  // set before the board reset, which clears it
+    EXPECT_EQ(mode().hasPartner, 0);
+    EXPECT_EQ(mode().ponderAllowed, 1);
+    EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse);
     EXPECT_EQ(gameBoard.getPly(), 1);
     EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
     EXPECT_NE(ttTables[0], nullptr);
@@ -99,15 +99,15 @@ TEST_F(Shell, RunCommandFileInterpretsEveryLineAndSkipsMissingFiles) {
         std::ofstream f(root / "settings.cmd", std::ios::binary);
         f << "sd 4\r\ncapext 1\nnkfactor 7";  // last line without newline
     }
-    sd = 0;
+    editParams().sd = 0;
     runCommandFile("settings.cmd");
-    EXPECT_EQ(sd, 4);
-    EXPECT_EQ(capext, 1);
-    EXPECT_EQ(nkfactor, 7);
+    EXPECT_EQ(params().sd, 4);
+    EXPECT_EQ(params().capext, 1);
+    EXPECT_EQ(params().nkfactor, 7);
     resetParameters();
     runCommandFile("no-such-file.cmd");
     EXPECT_EQ(captured, "");
-    EXPECT_EQ(sd, 0);
+    EXPECT_EQ(params().sd, 0);
 }
 
 TEST_F(Shell, GameEndLinesOncePerGameWithoutPartnerOrAnalysis) {
@@ -118,35 +118,35 @@ TEST_F(Shell, GameEndLinesOncePerGameWithoutPartnerOrAnalysis) {
     } cases[] = {{0, 0, 0, true}, {1, 0, 0, false}, {0, 1, 0, false}, {0, 0, 1, false}};
     for (const auto& c : cases) {
         captured.clear();
-        hasPartner = c.partner;
-        analyzeMode = c.analyze;
-        gameEndSent = c.sent;
+        editMode().hasPartner = c.partner;
+        editMode().analyzeMode = c.analyze;
+        editMode().gameEndSent = c.sent;
         sendGameEnd();
         EXPECT_EQ(captured, c.written ? lines : "") << c.partner << c.analyze << c.sent;
-        EXPECT_EQ(gameEndSent, c.written ? 1 : c.sent);
+        EXPECT_EQ(mode().gameEndSent, c.written ? 1 : c.sent);
     }
-    hasPartner = analyzeMode = 0;
+    editMode().hasPartner = editMode().analyzeMode = 0;
 }
 
 TEST_F(Shell, MainLoopSendsGameEndOnceInXboardModeWhileNoGameRuns) {
-    xboardMode = 1;
-    gameInProgress = 0;
-    hasPartner = analyzeMode = 0;
-    gameEndSent = 0;
+    editMode().xboardMode = 1;
+    editMode().gameInProgress = 0;
+    editMode().hasPartner = editMode().analyzeMode = 0;
+    editMode().gameEndSent = 0;
     for (int i = 0; i < 3; ++i) mainLoopIteration(ctx());
     EXPECT_EQ(countOf(captured, "tellics gameend1\n"), 1u);
     EXPECT_EQ(countOf(captured, "tellics gameend4\n"), 1u);
-    gameEndSent = 0;  // a new game started and ended
+    editMode().gameEndSent = 0;  // a new game started and ended
     mainLoopIteration(ctx());
     EXPECT_EQ(countOf(captured, "tellics gameend1\n"), 2u);
-    xboardMode = 0;
+    editMode().xboardMode = 0;
 }
 
 TEST_F(Shell, BughouseAsksPartnerToSitAfterTenSecondsOnce) {
     resetGameBoard();
-    gameInProgress = 1;
-    forceMode = 0;
-    crazyhouse = 0;
+    editMode().gameInProgress = 1;
+    editMode().forceMode = 0;
+    useBughouseRules(gameBoard);
     gameBoard.setEngineColour(1 - gameBoard.getSideToMove());
     freezeClock(50000);
     gameBoard.stampClock();
@@ -158,29 +158,29 @@ TEST_F(Shell, BughouseAsksPartnerToSitAfterTenSecondsOnce) {
     mainLoopIteration(ctx());
     mainLoopIteration(ctx());
     EXPECT_EQ(countOf(captured, "tellics ptell sit (my opponent is waiting for something)\n"), 1u);
-    EXPECT_EQ(sitRequested, 1);
+    EXPECT_EQ(partner().sitRequested, 1);
     EXPECT_EQ(ctx().times.allotted, kNoTimeLimit);
     // A sitting partner is not asked again.
-    sitRequested = 0;
-    partnerSitting = 1;
+    editPartner().sitRequested = 0;
+    editPartner().sitting = 1;
     captured.clear();
     mainLoopIteration(ctx());
     EXPECT_EQ(captured, "");
     resetGameBoard();
-    gameInProgress = 0;
-    crazyhouse = 1;
+    editMode().gameInProgress = 0;
+    useCrazyhouseRules(gameBoard);
 }
 
 TEST_F(Shell, MainLoopIdlesInForceModeAndInterpretsInput) {
-    gameInProgress = 1;
-    forceMode = 1;
+    editMode().gameInProgress = 1;
+    editMode().forceMode = 1;
     feedInput("sd 6\n");
     mainLoopIteration(ctx());
-    EXPECT_EQ(sd, 6);
+    EXPECT_EQ(params().sd, 6);
     EXPECT_EQ(captured, "");
     resetParameters();
-    gameInProgress = 0;
-    forceMode = 0;
+    editMode().gameInProgress = 0;
+    editMode().forceMode = 0;
 }
 
 void command(const std::string& line) {
@@ -209,9 +209,9 @@ void restoreIdleEngine() {
     resetFrontend();
     resetParameters();
     resetGameBoard();
-    gameInProgress = 0;
-    forceMode = 0;
-    ponderAllowed = 1;
+    editMode().gameInProgress = 0;
+    editMode().forceMode = 0;
+    editMode().ponderAllowed = 1;
 }
 
 // A game filled in force mode, then "go": the engine is to move at capacity,
@@ -241,7 +241,7 @@ TEST_F(Shell, AGameThatReachesItsCapacityEndsWithOneDrawClaim) {
         EXPECT_EQ(countOf(captured, "Found move"), std::size_t(c.foundMoves)) << c.name;
         EXPECT_EQ(countOf(captured, "\nmove "), std::size_t(c.foundMoves)) << c.name;
         EXPECT_EQ(gameBoard.getPly(), kLastGamePly + 1) << c.name;
-        EXPECT_EQ(gameInProgress, 0) << c.name;
+        EXPECT_EQ(mode().gameInProgress, 0) << c.name;
 
         captured.clear();
         feedInput("ping 7\ngo\nf3g1\nping 8\n");
@@ -267,7 +267,7 @@ TEST_F(Shell, AnalysisAtCapacityAnalysesWithoutAClaim) {
     EXPECT_EQ(captured.rfind("  1  ", 0), 0u) << captured;  // a thinking line first
     EXPECT_NE(captured.find("Illegal move (game too long): " + next + "\n"), std::string::npos) << captured;
     EXPECT_EQ(countOf(captured, "1/2-1/2"), 0u);
-    EXPECT_EQ(analyzeMode, 0);
+    EXPECT_EQ(mode().analyzeMode, 0);
     command("go");
     runMainLoop(10);
     EXPECT_EQ(countOf(captured, "1/2-1/2 {game too long}\n"), 1u);
@@ -282,9 +282,9 @@ protected:
         command("force");
         resetFrontend();
         resetParameters();
-        analyzeMode = 0;
-        forceMode = 0;
-        gameInProgress = 0;
+        editMode().analyzeMode = 0;
+        editMode().forceMode = 0;
+        editMode().gameInProgress = 0;
         Shell::TearDown();
     }
     static void command(const std::string& line) {
@@ -358,7 +358,7 @@ TEST_F(ShellAnalysis, ADepthLimitedAnalysisSearchesOncePerPosition) {
         EXPECT_EQ(captured, "") << two;
         command("force");
         resetFrontend();
-        analyzeMode = 0;
+        editMode().analyzeMode = 0;
         unfreezeClock();
     }
 }

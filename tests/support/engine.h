@@ -28,10 +28,11 @@ inline SearchContext& ctx() {
 // it, for tests without the front end.
 inline void searchPass() { searchPollPass(ctx()); }
 
-// A new game as the front ends start one: the board reset and the search's
-// per-game reset.
+// A new game as the front ends start one (resetGameBoard): the board reset,
+// the table's age a step on and the search's per-game reset.
 inline void newGame() {
     gameBoard.resetBoard();
+    ttAgeBy(1);
     resetForNewGame(ctx());
 }
 

@@ -170,9 +170,9 @@ TEST_F(LearnFile, LongAndGarbageFilesLoadOnlyTheTable) {
     loadLearnFile();
     EXPECT_TRUE(tablesHold(31));
     // Garbage is only data: probing and learning on it stay within the tables.
-    learning = 1;
-    crazyhouse = 1;
+    editMode().learning = 1;
     static Board b;
+    useCrazyhouseRules(b);
     for (std::uint64_t i = 0; i < 100000; ++i) {
         const std::uint64_t key = i * 0x9E3779B97F4A7C15ull;
         b.hashKey = key;
@@ -236,9 +236,9 @@ TEST_F(LearnFile, WithoutTablesNothingIsReadOrWritten) {
     EXPECT_EQ(saveLearnFile(), -1);
     loadLearnFile();
     EXPECT_FALSE(exists(kLearnFileName));
-    learning = 1;
-    crazyhouse = 1;
+    editMode().learning = 1;
     static Board b;
+    useCrazyhouseRules(b);
     EXPECT_EQ(learnProbe(b), 0);
 }
 
@@ -319,9 +319,9 @@ TEST_F(TableTest, ProbeGivesATenthOnlyInCrazyhouseWithLearning) {
         e.value = std::int16_t(c.stored);
         e.keyLow = std::uint32_t(key >> 16);
         e.keyHigh = std::uint16_t(key >> 48);
-        learning = c.learningOn;
-        crazyhouse = c.crazyhouseOn;
+        editMode().learning = c.learningOn;
         static Board b;
+        useRules(b, c.crazyhouseOn ? Rules::Crazyhouse : Rules::Bughouse);
         b.hashKey = c.sameKey ? key : key ^ (1ull << 50);
         b.sideToMove = c.side;
         EXPECT_EQ(learnProbe(b), c.expected);

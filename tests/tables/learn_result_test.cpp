@@ -119,8 +119,8 @@ TEST_F(LearnFromResult, WalksTheGameBackWithHorizonAndShrinkingStep) {
 TEST_F(LearnFromResult, LearnedPositionsAreFoundByTheProbe) {
     playGame(kBlack, false);
     learnFromResult(120);
-    learning = 1;
-    crazyhouse = 1;
+    editMode().learning = 1;
+    useCrazyhouseRules(gameBoard);
     // Replay: after each of the engine's moves the probe gives a tenth.
     const int expected[8] = {0, 5, 0, 8, 0, 11, 0, 0};
     for (int i = 0;; ++i) {
@@ -129,7 +129,7 @@ TEST_F(LearnFromResult, LearnedPositionsAreFoundByTheProbe) {
         const Move m = makeMoveWord(sq(kWhiteFirst[i].from), sq(kWhiteFirst[i].to), kWhiteFirst[i].piece);
         ASSERT_EQ(playMove(m, 0), 0);
     }
-    crazyhouse = 0;
+    useBughouseRules(gameBoard);
     EXPECT_EQ(learnProbe(gameBoard), 0);
 }
 

@@ -43,8 +43,7 @@ TEST(BgpnSamplesTest, BoardAGamesReplayLegally) {
         setOutputSink(captureSample);
         gameBoard.resetBoard();
         useCrazyhouseRules(gameBoard);
-        crazyhouse = 1;
-        gameInProgress = 1;
+        editMode().gameInProgress = 1;
 
         char text[kBgpnTokenSize];
         int played = 0, result;
@@ -57,7 +56,7 @@ TEST(BgpnSamplesTest, BoardAGamesReplayLegally) {
         EXPECT_EQ(played, c.boardAMoves) << c.file;
         EXPECT_EQ(result, c.endResult) << c.file;
         EXPECT_EQ(isMate(gameBoard), c.mated) << c.file;
-        EXPECT_EQ(gameInProgress, c.mated ? 0 : 1) << c.file;
+        EXPECT_EQ(mode().gameInProgress, c.mated ? 0 : 1) << c.file;
         EXPECT_EQ(sampleOutput, c.mated ? (gameBoard.getSideToMove() == kBlack ? "1-0 {White Mates}\n"
                                                                                 : "0-1 {Black Mates}\n")
                                         : "")

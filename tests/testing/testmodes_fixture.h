@@ -64,9 +64,8 @@ protected:
         // As after start-up: initial position, crazyhouse rules.
         resetGameBoard();
         useCrazyhouseRules(gameBoard);
-        crazyhouse = 1;
         // Short searches: iterations 1 and 2.
-        sd = 3;
+        editParams().sd = 3;
     }
 
     void TearDown() override {

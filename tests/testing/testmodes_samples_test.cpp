@@ -48,7 +48,7 @@ TEST_F(TestModeTest, TestModeOnSampleGames) {
     };
     for (const auto& c : cases) {
         SetUp();
-        sd = 2;
+        editParams().sd = 2;
         EXPECT_EQ(run(runTestSuite, {"quillmoor", "test", sample(c.file), c.number, c.colour}), 0);
         EXPECT_EQ(countOf(out, "Quillmoor suggests:"), c.searches) << c.file << "\n" << out;
         EXPECT_EQ(out.find("Illegal move in file"), std::string::npos) << out;

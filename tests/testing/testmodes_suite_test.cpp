@@ -189,7 +189,7 @@ TEST_F(TestModeTest, EngineSearchesForTheSideToMoveOnItsClock) {
     // With a clock the time allotted shows whose clock the search went by:
     // White 8 s gives 8000 / 50 = 160 ms, Black 4 s gives 100 ms, halved to 50
     // as White has more. The root search may double its time, never shrink it.
-    sd = 0;
+    editParams().sd = 0;
     ctx().timeControl.startingClock = 0;
     gameBoard.setClock(kWhite, 8000);
     gameBoard.setClock(kBlack, 4000);
