@@ -4,8 +4,8 @@
 #include "board/attacks.h"
 #include "board/hashkeys.h"
 #include "board/setup.h"
-#include "shell/clock.h"
-#include "shell/settings.h"
+#include "core/clock.h"
+#include "core/settings.h"
 
 Board gameBoard;
 

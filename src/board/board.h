@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "board/types.h"
-#include "shell/settings.h"  // pieceValue, for the hand steps
+#include "core/settings.h"  // pieceValue, for the hand steps
 
 struct HistoryEntry {
     std::int16_t savedAttackCount[2][64];

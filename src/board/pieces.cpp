@@ -5,7 +5,7 @@
 #include "board/board.h"
 #include "board/hashkeys.h"
 #include "board/psq.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 namespace {
 

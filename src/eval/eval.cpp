@@ -7,7 +7,7 @@
 
 #include "board/attacks.h"
 #include "movegen/legality.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // history[ply - 1].captured what that move took.
 #include "board/attacks.h"
 #include "eval/eval.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 bool recaptureExtends(const Board& b) {
     const int p = b.ply;

@@ -1,7 +1,7 @@
 // The evaluation's start-up tables: piece-square values and king zones.
 #include "board/attacks.h"
 #include "eval/eval.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 Bitboard kingZone[64][2];
 

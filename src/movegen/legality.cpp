@@ -3,7 +3,7 @@
 
 #include "board/attacks.h"
 #include "movegen/tactics.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 int kingAttackers(const Board& b, Colour c) { return b.attackCount[opposite(c)][b.kingSquare[c]]; }
 

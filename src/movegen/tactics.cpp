@@ -3,7 +3,7 @@
 
 #include "board/attacks.h"
 #include "movegen/movesort.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 // Sliders of either colour that attack `target` through `square` once the
 // piece on `square` has joined the exchange: the first rook/queen or

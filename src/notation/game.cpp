@@ -2,8 +2,8 @@
 
 #include "movegen/legality.h"
 #include "notation/notation.h"
-#include "shell/console.h"
-#include "shell/settings.h"
+#include "core/console.h"
+#include "core/settings.h"
 
 int playMove(Move m, int announce) {
     if (!gameHasRoom() || !isLegalMove(gameBoard, m)) return -1;

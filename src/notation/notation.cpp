@@ -5,7 +5,7 @@
 #include <strings.h>
 
 #include "movegen/legality.h"
-#include "shell/console.h"
+#include "core/console.h"
 
 namespace {
 

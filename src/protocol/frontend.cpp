@@ -11,8 +11,8 @@
 #include "search/report.h"
 #include "search/root.h"
 #include "search/timecontrol.h"
-#include "shell/console.h"
-#include "shell/settings.h"
+#include "core/console.h"
+#include "core/settings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // is "uci", the process speaks UCI from then on.
 #pragma once
 
-#include "shell/console.h"
+#include "core/console.h"
 
 class SearchHost;
 struct SearchContext;

@@ -8,9 +8,9 @@
 
 #include "board/board.h"
 #include "notation/notation.h"
-#include "shell/clock.h"
-#include "shell/console.h"
-#include "shell/settings.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/settings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "notation/notation.h"
 #include "protocol/interpreter.h"
 #include "search/context.h"
-#include "shell/console.h"
+#include "core/console.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "protocol/interpreter.h"
-#include "shell/launch.h"
+#include "core/launch.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "protocol/words.h"
 #include "search/root.h"
 #include "search/timecontrol.h"
-#include "shell/console.h"
-#include "shell/settings.h"
-#include "shell/version.h"
+#include "core/console.h"
+#include "core/settings.h"
+#include "core/version.h"
 #include "tables/tt.h"
 
 int protocolLevel = 1;

@@ -20,9 +20,9 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
-#include "shell/clock.h"
-#include "shell/settings.h"
-#include "shell/version.h"
+#include "core/clock.h"
+#include "core/settings.h"
+#include "core/version.h"
 #include "tables/tt.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstddef>
 
 #include "search/report.h"
-#include "shell/console.h"
+#include "core/console.h"
 
 // Switches to UCI: output goes through a filter to `downstream` (standard
 // output in the program, a buffer in tests), the xboard modes are cleared so

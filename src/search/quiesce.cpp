@@ -6,7 +6,7 @@
 #include "movegen/movegen.h"
 #include "movegen/tactics.h"
 #include "search/search.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 int quiesce(SearchContext& ctx, int alpha, int beta, int searchPly) {
     if (stopSearch) return eval(ctx.board);

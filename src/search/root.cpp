@@ -14,9 +14,9 @@
 #include "search/search.h"
 #include "search/teamplay.h"
 #include "search/timecontrol.h"
-#include "shell/clock.h"
-#include "shell/console.h"
-#include "shell/settings.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "tables/learn.h"
 #include "tables/tt.h"
 

@@ -9,8 +9,8 @@
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
 #include "movegen/tactics.h"
-#include "shell/console.h"
-#include "shell/settings.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "tables/tt.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "board/attacks.h"
 #include "search/search.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 namespace {
 

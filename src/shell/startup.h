@@ -4,7 +4,7 @@
 #pragma once
 
 #include "search/context.h"
-#include "shell/launch.h"
+#include "core/launch.h"
 
 // The start-up sequence: signals, log, banner, random seed, parameters,
 // attack/king-zone/piece-square tables, flags, the initial position with the

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "notation/game.h"
-#include "shell/console.h"
-#include "shell/settings.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "tables/tt.h"
 
 void (*learnSaveMidpointHook)() = nullptr;

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "board/board.h"
-#include "shell/version.h"  // kLearnFileName
+#include "core/version.h"  // kLearnFileName
 
 constexpr int kLearnEntries = 131072;
 constexpr std::uint64_t kLearnMask = 131071;

@@ -6,8 +6,8 @@
 #include <cinttypes>
 #include <cstdlib>
 
-#include "shell/console.h"
-#include "shell/settings.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "tables/learn.h"
 
 TTEntry* ttTables[2] = {nullptr, nullptr};

@@ -13,8 +13,8 @@
 #include "protocol/interpreter.h"
 #include "search/root.h"
 #include "search/timecontrol.h"
-#include "shell/clock.h"
-#include "shell/console.h"
+#include "core/clock.h"
+#include "core/console.h"
 #include "tables/tt.h"
 #include "testing/bgpn.h"
 

@@ -5,8 +5,8 @@
 #include "board/hashkeys.h"
 #include "board/psq.h"
 #include "helpers.h"
-#include "shell/clock.h"
-#include "shell/settings.h"
+#include "core/clock.h"
+#include "core/settings.h"
 
 namespace {
 

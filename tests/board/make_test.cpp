@@ -3,7 +3,7 @@
 
 #include "board/hashkeys.h"
 #include "helpers.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "board/attacks.h"
 #include "eval/eval.h"
 #include "movegen/legality.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "support/coords.h"
 
 namespace evaltest {

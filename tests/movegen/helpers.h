@@ -14,7 +14,7 @@
 #include "board/setup.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "support/legal.h"
 
 namespace mgtest {

@@ -12,7 +12,7 @@
 #include "board/setup.h"
 #include "board/verify.h"
 #include "notation/fen.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "support/coords.h"
 #include "support/legal.h"
 

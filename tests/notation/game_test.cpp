@@ -3,7 +3,7 @@
 #include "notation/game.h"
 #include "notation/notation.h"
 #include "notation_fixture.h"
-#include "shell/clock.h"
+#include "core/clock.h"
 
 namespace {
 

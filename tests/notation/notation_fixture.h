@@ -8,8 +8,8 @@
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/setup.h"
-#include "shell/console.h"
-#include "shell/settings.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "support/coords.h"
 
 inline std::string& capturedOutput() {

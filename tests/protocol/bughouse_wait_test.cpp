@@ -13,7 +13,7 @@
 #include "notation/game.h"
 #include "notation/notation.h"
 #include "search/timecontrol.h"
-#include "shell/clock.h"
+#include "core/clock.h"
 #include "support/engine.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "engine_fixture.h"
 #include "notation/game.h"
 #include "search/timecontrol.h"
-#include "shell/clock.h"
+#include "core/clock.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "protocol/uci.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
-#include "shell/clock.h"
-#include "shell/console.h"
-#include "shell/settings.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "support/engine.h"
 #include "tables/tt.h"
 

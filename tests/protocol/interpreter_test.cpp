@@ -4,7 +4,7 @@
 #include "movegen/legality.h"
 #include "notation/game.h"
 #include "notation/notation.h"
-#include "shell/clock.h"
+#include "core/clock.h"
 
 namespace qmtest {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "engine_fixture.h"
-#include "shell/launch.h"
+#include "core/launch.h"
 #include "support/scratch_dir.h"
 #include "tables/learn.h"
 

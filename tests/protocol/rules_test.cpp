@@ -11,7 +11,7 @@
 #include "engine_fixture.h"
 #include "protocol/frontend.h"
 #include "protocol/uci.h"
-#include "shell/console.h"
+#include "core/console.h"
 
 namespace {
 

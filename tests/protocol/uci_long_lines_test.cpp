@@ -16,7 +16,7 @@
 #include "protocol/uci.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
-#include "shell/console.h"
+#include "core/console.h"
 #include "support/engine.h"
 
 namespace {

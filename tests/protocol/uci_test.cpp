@@ -20,7 +20,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
-#include "shell/clock.h"
+#include "core/clock.h"
 #include "support/coords.h"
 #include "support/watchdog.h"
 #include "tables/tt.h"

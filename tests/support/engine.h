@@ -11,7 +11,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
-#include "shell/console.h"
+#include "core/console.h"
 #include "tables/tt.h"
 
 namespace qmtest {

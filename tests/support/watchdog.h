@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "shell/console.h"
+#include "core/console.h"
 
 namespace qmtest {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "shell/console.h"
-#include "shell/settings.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "tables/learn.h"
 #include "tables/tt.h"
 

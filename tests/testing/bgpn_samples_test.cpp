@@ -11,8 +11,8 @@
 #include "movegen/legality.h"
 #include "notation/game.h"
 #include "notation/notation.h"
-#include "shell/console.h"
-#include "shell/settings.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "testing/bgpn.h"
 
 namespace {

@@ -35,7 +35,7 @@ inline constexpr auto learnFile = joinText("qm-", kVersion, ".bin");
 
 // Plain char arrays, so they go to printf's %s and into joinText as they are.
 inline constexpr const auto& kEngineName = version_text::engineName.text;  // "Quillmoor 6c.Turbo2xaR3"
-// Read at start-up, one command a line, from the search path (shell/launch).
+// Read at start-up, one command a line, from the search path (core/launch).
 inline constexpr const auto& kInitFileName = version_text::initFile.text;
 // The dialogue log, emptied at every start.
 inline constexpr const auto& kLogFileName = version_text::logFile.text;

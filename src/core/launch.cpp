@@ -1,4 +1,4 @@
-#include "shell/launch.h"
+#include "core/launch.h"
 
 #include <cstdlib>
 #include <cstring>

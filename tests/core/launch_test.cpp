@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/launch.h"
+#include "core/launch.h"
 
 namespace fs = std::filesystem;
 

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "shell/clock.h"
-#include "shell/console.h"
-#include "shell/settings.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "support/counting_new.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "shell/clock.h"
-#include "shell/console.h"
-#include "shell/settings.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/settings.h"
 
 namespace {
 

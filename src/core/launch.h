@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "shell/console.h"
-#include "shell/version.h"  // the engine's file names
+#include "core/console.h"
+#include "core/version.h"  // the engine's file names
 
 constexpr int kPathSize = 512;
 

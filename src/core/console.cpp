@@ -1,4 +1,4 @@
-#include "shell/console.h"
+#include "core/console.h"
 
 #include <unistd.h>
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "shell/clock.h"
-#include "shell/platform.h"
-#include "shell/settings.h"
+#include "core/clock.h"
+#include "core/platform.h"
+#include "core/settings.h"
 
 // Output ------------------------------------------------------------------
 

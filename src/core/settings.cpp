@@ -1,11 +1,11 @@
-#include "shell/settings.h"
+#include "core/settings.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "shell/clock.h"
-#include "shell/console.h"
+#include "core/clock.h"
+#include "core/console.h"
 
 // The one instance of each struct; params(), mode() and partner() read them.
 namespace settings_detail {

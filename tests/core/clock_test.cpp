@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "shell/clock.h"
+#include "core/clock.h"
 
 namespace {
 
