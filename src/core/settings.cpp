@@ -14,10 +14,10 @@ EngineParams engineParams;
 PartnerState partnerState;
 }  // namespace settings_detail
 
-int stopSearch = 0;
-int searchAgain = 0;
-int moveNow = 0;
-int pondering = 0;
+bool stopSearch = false;
+bool searchAgain = false;
+bool moveNow = false;
+bool pondering = false;
 int learnHorizon = 0;
 
 void interruptSearch() {

@@ -18,18 +18,18 @@
 constexpr int kNameSize = 512;
 constexpr int kMaxPersonalities = 10;
 struct GameMode {
-    int xboardMode = 0;
-    int gameInProgress = 0;
-    int forceMode = 0;
-    int analyzeMode = 0;
-    int ponderAllowed = 1;
-    int gameEndSent = 0;
+    bool xboardMode = false;
+    bool gameInProgress = false;
+    bool forceMode = false;
+    bool analyzeMode = false;
+    bool ponderAllowed = true;
+    bool gameEndSent = false;
     // "learn" switched the learn table on; and the rating difference ("rating"),
     // the search's draw score and the learn table's weight. Neither is a tuned
     // parameter: a new game's personality reset leaves them alone.
-    int learning = 0;
+    bool learning = false;
     int ratingDiff = 0;
-    int hasPartner = 0;
+    bool hasPartner = false;
     char partnerName[kNameSize] = "";
     char personalityNames[kMaxPersonalities][kNameSize] = {};
     int personalityCount = 0;
@@ -37,7 +37,7 @@ struct GameMode {
     // level (the layers below cannot see the level): protocol-2 GUIs read a line
     // only up to its "\n" and a mate as 100000 + N, so the search ends every line
     // with "\n" and writes mate scores that way while it is on.
-    int protocol2Output = 0;
+    bool protocol2Output = false;
 };
 
 namespace settings_detail {
@@ -86,10 +86,10 @@ inline const EngineParams& params() { return settings_detail::engineParams; }
 inline EngineParams& editParams() { return settings_detail::engineParams; }
 
 // Search control.
-extern int stopSearch;
-extern int searchAgain;
-extern int moveNow;
-extern int pondering;
+extern bool stopSearch;
+extern bool searchAgain;
+extern bool moveNow;
+extern bool pondering;
 extern int learnHorizon;
 
 // What the partner's tells said; a new game clears it all
@@ -135,15 +135,15 @@ struct SentTells {
 // sent. One instance, read through partner() and changed through editPartner()
 // and the setters below.
 struct PartnerState {
-    int sitting = 0;  // the partner sits
-    int sitRequested = 0;
-    int engineSitting = 0;
-    int sittingAnnounced = 0;
-    int saidGo = 0;
+    bool sitting = false;  // the partner sits
+    bool sitRequested = false;
+    bool engineSitting = false;
+    bool sittingAnnounced = false;
+    bool saidGo = false;
     // The partner told the engine to sit ("sit"): its move decisions hold their
     // move until "go", a piece they wait for, or the clock guard. partnerSaysSit
     // sets it; clearSitting, a told move and a new game clear it.
-    int saidSit = 0;
+    bool saidSit = false;
     Move move = kNoMove;  // a move the partner told the engine to play
     PartnerTold told;
     SentTells sent;

@@ -95,10 +95,10 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
     // What a game or a command may have set and the bench changes, put back
     // on the way out. The history tables belong to the game too: its next
     // search goes on from them.
-    const Restored<int> keptAnalyze(editMode().analyzeMode),
-        keptLearning(editMode().learning), keptRating(editMode().ratingDiff);
+    const Restored<bool> keptAnalyze(editMode().analyzeMode), keptLearning(editMode().learning);
+    const Restored<int> keptRating(editMode().ratingDiff);
     const Restored<EngineParams> keptParams(editParams());
-    const Restored<int> keptStop(stopSearch), keptAgain(searchAgain), keptMoveNow(moveNow), keptPonder(pondering);
+    const Restored<bool> keptStop(stopSearch), keptAgain(searchAgain), keptMoveNow(moveNow), keptPonder(pondering);
     const Restored<PartnerState> keptPartner(editPartner());
     const Restored<double> keptAllotted(ctx.times.allotted);
     const Restored<NodeCounters> keptCounters(ctx.counters);
@@ -108,9 +108,12 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
     // The default parameters, none of the game's modes, no partner.
     resetParameters();
     editParams().sd = depth;
-    editMode().analyzeMode = editMode().learning = editMode().ratingDiff = pondering = 0;
+    editMode().analyzeMode = editMode().learning = false;
+    editMode().ratingDiff = 0;
+    pondering = false;
     PartnerState& p = editPartner();
-    p.engineSitting = p.sitting = p.saidGo = p.told.dead = 0;
+    p.engineSitting = p.sitting = p.saidGo = false;
+    p.told.dead = 0;
     std::memset(p.told.forbids, 0, sizeof p.told.forbids);
     std::memset(p.told.wants, 0, sizeof p.told.wants);
 

@@ -140,7 +140,8 @@ TEST_F(Settings, PartnerSettersChangeTheirFlagsTogether) {
     requestMoveNow();
     EXPECT_EQ(moveNow, 1);
 
-    editPartner().engineSitting = editPartner().sittingAnnounced = searchAgain = 1;
+    editPartner().engineSitting = editPartner().sittingAnnounced = true;
+    searchAgain = 1;
     stopSearch = moveNow = 0;
     resetSearchFlags();
     EXPECT_EQ(partner().engineSitting, 0);

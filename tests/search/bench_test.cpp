@@ -64,7 +64,7 @@ TEST_F(BenchTest, TheCommandSearchesOnlyAtADepthItAcceptsAndOnlyWhenNothingElseS
         const char* name;
         const char* word;
         std::string firstLine;  // of the output
-        int* flag;              // set to 1 before the command, when given
+        bool* flag;             // set before the command, when given
     } cases[] = {
         {"the shallowest depth", "2", "bench: 8 positions, depth 2, 16 MiB table\n", nullptr},
         {"too shallow", "1", "Error (bench depth must be 2 to 32): 1\n", nullptr},
@@ -77,9 +77,9 @@ TEST_F(BenchTest, TheCommandSearchesOnlyAtADepthItAcceptsAndOnlyWhenNothingElseS
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         captured.clear();
-        if (c.flag) *c.flag = 1;
+        if (c.flag) *c.flag = true;
         benchCommand(ctx(), c.word);
-        if (c.flag) *c.flag = 0;
+        if (c.flag) *c.flag = false;
         EXPECT_EQ(captured.substr(0, captured.find('\n') + 1), c.firstLine);
         const bool searched = captured.find(" nodes in ") != std::string::npos;
         EXPECT_EQ(searched, c.firstLine.rfind("bench:", 0) == 0);

@@ -12,7 +12,8 @@ const char* const kQuiet = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[RNPrnp] 
 // move into its mate, so it never is.
 TEST_F(TimeControlTest, ADeadPartnerIsNeverToldToGo) {
     setPosition(kQuiet, false);
-    editPartner().sitting = editPartner().told.dead = 1;
+    editPartner().sitting = true;
+    editPartner().told.dead = 1;
     for (int decision = 1; decision <= 12; ++decision) {
         EXPECT_TRUE(isLegalMove(gameBoard, decide(2)));
         EXPECT_EQ(out.find("ptell go"), std::string::npos) << "decision " << decision;
