@@ -67,13 +67,24 @@ void output(const char* text) {
     logOutput(text);
 }
 
-void outputf(const char* format, ...) {
+void vwritef(void (*write)(const char*), const char* format, va_list args) {
     char buffer[4096];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    write(buffer);
+}
+
+void writef(void (*write)(const char*), const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    vwritef(write, format, args);
     va_end(args);
-    output(buffer);
+}
+
+void outputf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vwritef(output, format, args);
+    va_end(args);
 }
 
 void announceResult(unsigned code) {

@@ -3,6 +3,8 @@
 // reaches standard output) and the dialogue log.
 #pragma once
 
+#include <cstdarg>
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -24,6 +26,9 @@ void output(const char* text);
 // printf-style convenience over output(); the formatted text is one write.
 // Formatted texts are cut at 4095 characters (no heap use while searching).
 void outputf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same into any writer (a front end's own sink, a report's), in one write.
+void writef(void (*write)(const char*), const char* format, ...) __attribute__((format(printf, 2, 3)));
+void vwritef(void (*write)(const char*), const char* format, va_list args);
 void announceResult(unsigned code);
 
 // Where output goes. The default writes to file descriptor 1 and ends the

@@ -62,14 +62,12 @@ int pendingCount = 0;
 
 void send(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void send(const char* format, ...) {
-    char buffer[4096];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
     const bool was = passThrough;
     passThrough = true;
-    output(buffer);
+    va_list args;
+    va_start(args, format);
+    vwritef(output, format, args);
+    va_end(args);
     passThrough = was;
 }
 

@@ -3,9 +3,9 @@
 // terminal) read.
 #include "search/report.h"
 
-#include <cstdarg>
 #include <cstdio>
 
+#include "core/console.h"
 #include "notation/notation.h"
 #include "search/search.h"
 
@@ -14,19 +14,6 @@ namespace {
 // Variation text: 9 moves of at most 5 characters and a space, " ..", and
 // the padding of up to 9 missing moves.
 constexpr int kVariationSize = 256;
-// As outputf: a formatted piece is cut at 4095 characters.
-constexpr int kPieceSize = 4096;
-
-void writef(void (*write)(const char*), const char* format, ...) __attribute__((format(printf, 2, 3)));
-void writef(void (*write)(const char*), const char* format, ...) {
-    char text[kPieceSize];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    write(text);
-}
-
 // The moves shown, each followed by a space, and " .." when the line was cut
 // at kShownMoves; `padded` fills the room of the missing moves so that the
 // lines of an analysis stand in columns.
