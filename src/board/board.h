@@ -73,20 +73,12 @@ struct Board {
     int makeMove(Move m) { return makeHook(*this, m); }
     void unmakeMove() { unmakeHook(*this); }
 
-    // Accessors.
+    // Fields are read and written directly; these derive a value or keep two
+    // fields in step.
     bool isCrazyhouse() const { return rules == Rules::Crazyhouse; }
-    int getPly() const { return ply; }
-    Colour getSideToMove() const { return sideToMove; }
-    Colour getOtherSide() const { return 1 - sideToMove; }
+    Colour otherSide() const { return 1 - sideToMove; }
     void setSideToMove(Colour c) { sideToMove = c; epSquare = kNoEpSquare; }
-    Colour getEngineColour() const { return engineColour; }
-    void setEngineColour(Colour c) { engineColour = c; }
-    int getClock(Colour c) const { return clockMs[c]; }
-    void setClock(Colour c, int ms) { clockMs[c] = ms; }
     void stampClock();
-    PieceType pieceAt(Square s) const { return squares[s]; }
-    int getHolding(Colour c, PieceType p) const { return holdings[c][p]; }
-    void setInCheck(int value) { inCheck[ply] = value; }
     Bitboard occupied() const { return byColour[0] | byColour[1]; }
 
     // Holdings. A piece put into or taken out of a hand this way moves the

@@ -82,7 +82,7 @@ void copyName(char (&to)[kNameSize], const char* from) {
     to[n] = '\0';
 }
 
-void followSideToMove() { gameBoard.setEngineColour(gameBoard.getSideToMove()); }
+void followSideToMove() { gameBoard.engineColour = gameBoard.sideToMove; }
 
 // A move, undo or new game in analysis: a new analysis, of the side to move.
 void analyseAfresh() {
@@ -129,7 +129,7 @@ void doResult(const Command& cmd) {
         if (mode().ratingDiff < -500) editMode().ratingDiff = -500;
         const int win = 120 - mode().ratingDiff / 5;
         const int loss = -120 - mode().ratingDiff / 5;
-        const int engine = gameBoard.getEngineColour();
+        const int engine = gameBoard.engineColour;
         if (std::strcmp(cmd.word[1], "1-0") == 0)
             learnFromResult(engine == kWhite ? win : loss);
         else if (std::strcmp(cmd.word[1], "0-1") == 0)
@@ -193,7 +193,7 @@ void doMoveNow(const Command&) {
 }
 
 void doResign(const Command&) {
-    if (gameBoard.getEngineColour() == kWhite)
+    if (gameBoard.engineColour == kWhite)
         output("1-0 {Black Resigns}\n");
     else
         output("0-1 {White Resigns}\n");
@@ -234,13 +234,13 @@ void doTuning(const Command& cmd) { editParams().tune(cmd.word[0], readNumber(cm
 
 // "time" and "otim": the first Black clock of a game is its starting time.
 void setClockFromCommand(Colour c, const char* centiseconds) {
-    gameBoard.setClock(c, readTimeMs(centiseconds, 10));
-    if (c == kBlack) takeStartingClock(engineSearch(), gameBoard.getClock(kBlack));
+    gameBoard.clockMs[c] = readTimeMs(centiseconds, 10);
+    if (c == kBlack) takeStartingClock(engineSearch(), gameBoard.clockMs[kBlack]);
 }
 
-void doTime(const Command& cmd) { setClockFromCommand(gameBoard.getEngineColour(), cmd.word[1]); }
+void doTime(const Command& cmd) { setClockFromCommand(gameBoard.engineColour, cmd.word[1]); }
 
-void doOtim(const Command& cmd) { setClockFromCommand(opposite(gameBoard.getEngineColour()), cmd.word[1]); }
+void doOtim(const Command& cmd) { setClockFromCommand(opposite(gameBoard.engineColour), cmd.word[1]); }
 
 // "level MPS BASE INC", BASE in minutes or minutes:seconds: the base time is
 // the game's starting clock, and the clocks decide again after an "st". The
@@ -260,12 +260,12 @@ void doSt(const Command& cmd) {
 
 void doWhite(const Command&) {
     gameBoard.setSideToMove(kWhite);
-    gameBoard.setEngineColour(kBlack);
+    gameBoard.engineColour = kBlack;
 }
 
 void doBlack(const Command&) {
     gameBoard.setSideToMove(kBlack);
-    gameBoard.setEngineColour(kWhite);
+    gameBoard.engineColour = kWhite;
 }
 
 void doGo(const Command&) {
@@ -290,7 +290,7 @@ void doUndo(const Command&) {
 }
 
 void doRemove(const Command&) {
-    if (gameBoard.getPly() < 3) {
+    if (gameBoard.ply < 3) {
         output("Cannot remove last move\n");
         return;
     }
@@ -353,7 +353,7 @@ void doMove(const Command& cmd) {
         return;
     }
     // Protocol 1 leaves the line open, as it always has; protocol 2 ends every line.
-    if (gameBoard.getSideToMove() == gameBoard.getEngineColour() && !mode().forceMode && !mode().analyzeMode)
+    if (gameBoard.sideToMove == gameBoard.engineColour && !mode().forceMode && !mode().analyzeMode)
         output(mode().protocol2Output ? "It is not your move\n" : "It is not your move");
     playGameMove(m, 0);  // legal, and the game has room: it is played
     interruptSearch();

@@ -23,7 +23,7 @@ void perftCommand(int depth, bool perMove) {
     }
     // A move made at ply p writes the per-ply slot p + 1, so the deepest
     // count the Board can hold ends at ply kMaxPly - 1.
-    if (depth > kMaxPly - 1 - gameBoard.getPly()) {
+    if (depth > kMaxPly - 1 - gameBoard.ply) {
         outputf("Error (depth too large): %d\n", depth);
         return;
     }

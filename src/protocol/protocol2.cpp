@@ -96,7 +96,7 @@ bool looksLikeMove(const char* w) {
 // The engine owes a move: the pong must follow it.
 bool engineOnMove() {
     return mode().gameInProgress && !mode().forceMode && !mode().analyzeMode && !pondering &&
-           gameBoard.getSideToMove() == gameBoard.getEngineColour();
+           gameBoard.sideToMove == gameBoard.engineColour;
 }
 
 void answerPing(const char* argument) {
@@ -122,7 +122,7 @@ void enterAnalysis() {
     const bool entering = !mode().analyzeMode;
     char command[] = "analyze";
     interpretCommand(command);
-    gameBoard.setEngineColour(gameBoard.getSideToMove());
+    gameBoard.engineColour = gameBoard.sideToMove;
     if (entering) interruptSearch();
 }
 
@@ -195,7 +195,7 @@ bool setBoardFromFen(const char* fen) {
     editMode().gameEndSent = 0;
     // Nobody is asked to move by the position alone: the engine plays the
     // side not to move until "go" (or follows the side to move in analysis).
-    gameBoard.setEngineColour(mode().analyzeMode ? gameBoard.getSideToMove() : opposite(gameBoard.getSideToMove()));
+    gameBoard.engineColour = mode().analyzeMode ? gameBoard.sideToMove : opposite(gameBoard.sideToMove);
     if (mode().analyzeMode) startNewAnalysis(engineSearch());
     return true;
 }

@@ -310,8 +310,8 @@ Move ponderMove(Move best) {
 }
 
 void setClocks(Board& b, const int clocks[2]) {
-    b.setClock(kWhite, clocks[kWhite]);
-    b.setClock(kBlack, clocks[kBlack]);
+    b.clockMs[kWhite] = clocks[kWhite];
+    b.clockMs[kBlack] = clocks[kBlack];
 }
 
 void go(const char* args) {
@@ -332,8 +332,8 @@ void go(const char* args) {
         return;
     }
 
-    const Colour us = gameBoard.getSideToMove();
-    gameBoard.setEngineColour(us);
+    const Colour us = gameBoard.sideToMove;
+    gameBoard.engineColour = us;
     // The main loop stays idle: no game in the xboard sense is in progress.
     editMode().xboardMode = 0;
     editMode().gameInProgress = 0;
@@ -343,11 +343,11 @@ void go(const char* args) {
     // The UCI clock becomes the game's clock; a side without a time given
     // keeps what it had.
     for (Colour c = kWhite; c <= kBlack; ++c)
-        realClock[c] = g.clock[c] >= 0 ? g.clock[c] : gameBoard.getClock(c);
+        realClock[c] = g.clock[c] >= 0 ? g.clock[c] : gameBoard.clockMs[c];
     setClocks(gameBoard, realClock);
     // A game's first go gives its starting clock (ucinewgame starts a game);
     // a GUI that sends no ucinewgame still has a new one at ply 1 or 2.
-    if (gameBoard.getPly() < 3)
+    if (gameBoard.ply < 3)
         setStartingClock(ctx, realClock[kBlack]);
     else
         takeStartingClock(ctx, realClock[kBlack]);

@@ -72,7 +72,7 @@ Move searchPosition(SearchContext& ctx, const BenchPosition& p, long long& nodes
         outputf("bench: position refused (%s): %s\n", fenResultText(r), p.fen);
         return kNoMove;
     }
-    ctx.board.setEngineColour(ctx.board.getSideToMove());
+    ctx.board.engineColour = ctx.board.sideToMove;
 
     ttClear();
     historyReset(ctx.history);

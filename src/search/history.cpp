@@ -12,7 +12,7 @@
 void historyAdd(SearchContext& ctx, Move m, int bonus) {
     HistoryTables& h = ctx.history;
     Bitboard (&targets)[2][7][2] = h.targets.squares;
-    const Colour c = ctx.board.getSideToMove();
+    const Colour c = ctx.board.sideToMove;
     const Square t = moveTo(m);
     const PieceType p = movePieceType(m);
     const int k = isDrop(m) ? kHistoryDropKind : kHistoryMoveKind;

@@ -11,7 +11,7 @@
 int quiesce(SearchContext& ctx, int alpha, int beta, int searchPly) {
     if (stopSearch) return eval(ctx.board);
     // The last move left the mover's king attacked.
-    if (kingAttackers(ctx.board, ctx.board.getOtherSide()) != 0) return kIllegalScore;
+    if (kingAttackers(ctx.board, ctx.board.otherSide()) != 0) return kIllegalScore;
     // Past the last per-ply list, or no Board slot left for another move.
     if (searchPly >= kSearchPlies || ctx.board.ply > kMaxPly - 2) return eval(ctx.board);
 

@@ -124,7 +124,7 @@ int searchRootMove(SearchContext& ctx, Move m, int depth, int p) {
     int learned = learnProbe(ctx.board);
     ctx.times.allotted -= 4 * learned;
     int r = -2;
-    if (kingAttackers(ctx.board, ctx.board.getSideToMove()) != 0 || moveThreatens(ctx.board, moveTo(m)) ||
+    if (kingAttackers(ctx.board, ctx.board.sideToMove) != 0 || moveThreatens(ctx.board, moveTo(m)) ||
         moveAnswersThreat(ctx.board, moveFrom(m), moveTo(m)))
         r = 0;
     int x = alphaBeta(ctx, learned - p - 1, learned - p, depth - 4 + r, 1, 0);
@@ -273,7 +273,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     bool hashFound = false;
     int start = 1;
 
-    ctx.board.setInCheck(0);
+    ctx.board.inCheck[ctx.board.ply] = 0;
     Move* list = ctx.stack.moves[0];
     const int n = rootMoves(ctx, list, options);
     ctx.root.moveCount = n;
@@ -404,7 +404,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         think(rootScore);
 
         if (ctx.board.isCrazyhouse() && s + 80 < ctx.root.scores[1] && ctx.root.iterationDepth > 3 &&
-            gameBoard.getClock(gameBoard.getSideToMove()) > 4 * ctx.times.allotted)
+            gameBoard.clockMs[gameBoard.sideToMove] > 4 * ctx.times.allotted)
             ctx.times.allotted *= 2;
 
         for (int i = 1; i < n; ++i) {

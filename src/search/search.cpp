@@ -15,8 +15,8 @@
 
 namespace {
 
-inline bool otherSideInCheck(const Board& b) { return kingAttackers(b, b.getOtherSide()) != 0; }
-inline bool sideInCheck(const Board& b) { return kingAttackers(b, b.getSideToMove()) != 0; }
+inline bool otherSideInCheck(const Board& b) { return kingAttackers(b, b.otherSide()) != 0; }
+inline bool sideInCheck(const Board& b) { return kingAttackers(b, b.sideToMove) != 0; }
 
 // One searched move's result folded into the node; true on a cut-off.
 inline bool takeScore(SearchStack& stack, int v, Move m, int ply, int& alpha, int beta, int& best, Move& bestMove) {
@@ -106,7 +106,7 @@ int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly,
     if (nullChild == 0 && recaptureExtends(ctx.board)) step = params().capext - 4;
 
     if (sideInCheck(ctx.board)) {
-        ctx.board.setInCheck(1);
+        ctx.board.inCheck[ctx.board.ply] = 1;
         // The last per-ply list, or a Board with no slot left, ends a chain of
         // checks as a leaf.
         if (searchPly >= kSearchPlies - 1 || !boardHasRoom(ctx.board)) return quiesce(ctx, alpha, beta, searchPly);
@@ -127,7 +127,7 @@ int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly,
             if (takeScore(ctx.stack, v, m, searchPly, alpha, beta, best, bestMove)) break;
         }
     } else {
-        ctx.board.setInCheck(0);
+        ctx.board.inCheck[ctx.board.ply] = 0;
         if (depth < 4 || searchPly > 32 || !boardHasRoom(ctx.board)) {
             int v = quiesce(ctx, alpha, beta, searchPly);
             ttStore(ctx.board, 3, kNoMove, v, alpha0, beta0);
@@ -194,7 +194,7 @@ int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly,
     // End of the node.
     if (best == kNoScore) {
         if (ctx.board.isCrazyhouse() || isUnblockableCheck(ctx.board)) {
-            best = missingInHand(ctx.board, ctx.board.getOtherSide()) + kMatedScore;
+            best = missingInHand(ctx.board, ctx.board.otherSide()) + kMatedScore;
         } else {
             best = kBughouseStuck;
         }
@@ -202,7 +202,7 @@ int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly,
     if (best <= -kMateScoreBound) best += kMateStep;
     if (stopSearch) return best;
     ttStore(ctx.board, depth > 0 ? depth : 0, bestMove, best, alpha0, beta0);
-    if (isRealMove(bestMove) && ctx.board.pieceAt(moveTo(bestMove)) == kEmpty)
+    if (isRealMove(bestMove) && ctx.board.squares[moveTo(bestMove)] == kEmpty)
         historyAdd(ctx, bestMove, depth > 0 ? depth : 0);
     return best;
 }

@@ -41,14 +41,14 @@ void tellNeed(TeamPlayState& told, int kind, PieceType t) {
 
 PieceType pieceLeftEnPrise(const Board& b, Move m) {
     const Square to = moveTo(m);
-    const Colour them = b.getSideToMove();
+    const Colour them = b.sideToMove;
     const Colour us = opposite(them);
     const int attackers = b.attackCount[them][to];
     if (attackers == 0) return kEmpty;
     // A king takes only what nothing guards.
     if (attackers == 1 && (kingSteps[b.kingSquare[them]] & bitOf[to]) && b.attackCount[us][to] > 0) return kEmpty;
     if (movePromotion(m) != kEmpty) return kPawn;
-    return b.pieceAt(to);
+    return b.squares[to];
 }
 
 bool moveHandsOver(Board& b, Move m, unsigned types) {
@@ -63,7 +63,7 @@ int partnerRequestBias(Board& b, Move m) {
     int bias = 0;
     if (!isDrop(m)) {
         // An en passant capture takes a pawn from an empty square.
-        const PieceType taken = b.pieceAt(moveTo(m)) != kEmpty ? b.pieceAt(moveTo(m))
+        const PieceType taken = b.squares[moveTo(m)] != kEmpty ? b.squares[moveTo(m)]
                                 : movePieceType(m) == kPawn && fileOf(moveFrom(m)) != fileOf(moveTo(m)) ? kPawn
                                                                                                      : kEmpty;
         if (taken != kEmpty && taken != kKing) bias += kWantedPieceBonus[partner().told.wants[taken]];
@@ -102,7 +102,7 @@ void tellPartnerNeeds(SearchContext& ctx, Move best, int score) {
     if (ctx.board.isCrazyhouse() || (score < kDecisiveScore && score > -kDecisiveScore)) return;
     const SearchStack& stack = ctx.stack;
     if (stack.pvLength[0] <= 0 || stack.pv[0][0] != best) return;
-    const Colour me = gameBoard.getSideToMove();
+    const Colour me = gameBoard.sideToMove;
     const Colour side = score > 0 ? me : opposite(me);
     const PieceType t = onlyMissingDrop(gameBoard.holdings, side, me, stack.pv[0], stack.pvLength[0]);
     if (t != kEmpty) tellNeed(ctx.teamPlay, score > 0 ? 1 : 0, t);

@@ -49,13 +49,13 @@ void assumePassedPieces(Board& b) {
 
 void followTurn(SearchContext& ctx) {
     TurnClock& turn = ctx.timeControl.game.turn;
-    const Colour me = gameBoard.getEngineColour();
-    const int clock = gameBoard.getClock(me);
-    if (gameBoard.getPly() != turn.ply) {
-        turn.ply = gameBoard.getPly();
+    const Colour me = gameBoard.engineColour;
+    const int clock = gameBoard.clockMs[me];
+    if (gameBoard.ply != turn.ply) {
+        turn.ply = gameBoard.ply;
         turn.clockMs = clock;
         turn.runsFromMs = int(gameBoard.clockStamp);
-        turn.reserveMs = sitReserveMs(clock, gameBoard.getClock(opposite(me)));
+        turn.reserveMs = sitReserveMs(clock, gameBoard.clockMs[opposite(me)]);
     } else if (clock != turn.clockMs) {
         // A "time" during the turn: the clock as it stands now.
         turn.clockMs = clock;
@@ -89,7 +89,7 @@ struct Decision {
 
 bool engineOnMove() {
     return mode().gameInProgress && !mode().forceMode && !mode().analyzeMode &&
-           gameBoard.getSideToMove() == gameBoard.getEngineColour();
+           gameBoard.sideToMove == gameBoard.engineColour;
 }
 
 bool noPiecesComing() { return partner().told.dead || partner().sitting; }
@@ -144,8 +144,8 @@ bool guardFires(SearchContext& ctx, Decision& d) {
 // or the game no longer waits for the engine's move.
 Next waitFor(SearchContext& ctx, WaitKind kind, Move& out, Decision& d) {
     const Holdings& hands = d.handsSearched;
-    const Colour me = gameBoard.getEngineColour();
-    const int ply = gameBoard.getPly();
+    const Colour me = gameBoard.engineColour;
+    const int ply = gameBoard.ply;
     for (;;) {
         if (!engineOnMove()) {
             out = kNoMove;  // nothing to play for this decision any more
@@ -155,7 +155,7 @@ Next waitFor(SearchContext& ctx, WaitKind kind, Move& out, Decision& d) {
             out = partner().move;
             return Next::Play;
         }
-        if (!sameHands(hands, gameBoard.holdings) || searchAgain || gameBoard.getPly() != ply) {
+        if (!sameHands(hands, gameBoard.holdings) || searchAgain || gameBoard.ply != ply) {
             d.pieceCame = kind == WaitKind::Piece && piecesInHand(gameBoard.holdings, me) > piecesInHand(hands, me);
             break;
         }
@@ -191,7 +191,7 @@ void announceSitting(Move move, int score) {
 // recapture passes the engine's piece to the opponent's partner.
 bool isTrade(Board& b, Move m) {
     if (!isRealMove(m) || isDrop(m)) return false;
-    const Colour them = b.getOtherSide();
+    const Colour them = b.otherSide();
     b.makeMove(m);
     const bool trade = b.history[b.ply - 1].captured != kEmpty && b.attackCount[them][moveTo(m)] > 0;
     b.unmakeMove();
@@ -344,16 +344,16 @@ void allocateTime(SearchContext& ctx) {
         // Bughouse moves come quickly; a little noise keeps the engine from
         // moving in a rhythm the opponents can read.
         int r = drawRandom();
-        ctx.times.allotted = (gameBoard.getPly() < 5 ? 350 + r % 300 : 700 + r % 600) * partnerPaceShare();
+        ctx.times.allotted = (gameBoard.ply < 5 ? 350 + r % 300 : 700 + r % 600) * partnerPaceShare();
         // Never more than a share of what is left on the engine's clock this
         // turn (its waits included), so a move after a long sit still arrives.
         const double cap = ownClockLeftMs(ctx) / kLowClockShare;
         if (ctx.times.allotted > cap) ctx.times.allotted = cap > kLeastSearchMs ? cap : kLeastSearchMs;
         return;
     }
-    Colour me = ctx.board.getEngineColour();
-    int own = ctx.board.getClock(me);
-    int opp = ctx.board.getClock(opposite(me));
+    Colour me = ctx.board.engineColour;
+    int own = ctx.board.clockMs[me];
+    int opp = ctx.board.clockMs[opposite(me)];
     double t = own / 80 + ctx.timeControl.startingClock / 80;
     if (own <= 20000) t = own / 50;
     if (own <= 4000) t = 100;
@@ -371,7 +371,7 @@ void chooseMove(SearchContext& ctx, Move& out) {
     ctx.counters.ttHits = 0;
     ttNewSlotCount = 0;
 
-    takeStartingClock(ctx, gameBoard.getClock(kBlack));
+    takeStartingClock(ctx, gameBoard.clockMs[kBlack]);
     if (!gameBoard.isCrazyhouse()) followTurn(ctx);
 
     Decision d;
@@ -441,7 +441,7 @@ void ponder(SearchContext& ctx) {
 
     pondering = 1;
     gameBoard.copyBoard(ctx.board);
-    ctx.board.setInCheck(0);
+    ctx.board.inCheck[ctx.board.ply] = 0;
     stopSearch = 0;
     ctx.root.iterationDepth = 1;
     ctx.times.allotted = kNoTimeLimit;
@@ -477,6 +477,6 @@ void ponder(SearchContext& ctx) {
     pondering = 0;
     output("\n");
     if (ctx.root.iterationDepth >= kMaxPonderIteration) {
-        while (gameBoard.getSideToMove() != gameBoard.getEngineColour()) waitForInput();
+        while (gameBoard.sideToMove != gameBoard.engineColour) waitForInput();
     }
 }

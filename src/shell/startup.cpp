@@ -112,7 +112,7 @@ void moveOrWait(SearchContext& ctx) {
         claimDrawAtCapacity();
         return;
     }
-    if (gameBoard.getSideToMove() == gameBoard.getEngineColour()) {
+    if (gameBoard.sideToMove == gameBoard.engineColour) {
         if (mode().analyzeMode && analysisFinished(ctx)) return;
         Move m = kNoMove;
         chooseMove(ctx, m);
@@ -129,7 +129,7 @@ void moveOrWait(SearchContext& ctx) {
         ctx.times.allotted = kNoTimeLimit;
         return;
     }
-    if (gameBoard.getPly() != 1 && mode().ponderAllowed && !mode().analyzeMode) ponder(ctx);
+    if (gameBoard.ply != 1 && mode().ponderAllowed && !mode().analyzeMode) ponder(ctx);
 }
 
 void mainLoopIteration(SearchContext& ctx) {

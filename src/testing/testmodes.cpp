@@ -40,7 +40,7 @@ void reportIllegal(const char* text) {
 
 // Before White's move: the number of the coming move.
 void printMoveNumber() {
-    if (gameBoard.getSideToMove() == kWhite) outputf("%d.", gameBoard.getPly() / 2 + 1);
+    if (gameBoard.sideToMove == kWhite) outputf("%d.", gameBoard.ply / 2 + 1);
 }
 
 void printStatistics() {
@@ -119,9 +119,9 @@ int runTestSuite(int argc, char** argv) {
         output(" ");
 
         // The engine searches for whichever side is to move.
-        Colour toMove = gameBoard.getSideToMove();
-        gameBoard.setEngineColour(toMove);
-        int moveNumber = (gameBoard.getPly() - 1) / 2 + 1;
+        Colour toMove = gameBoard.sideToMove;
+        gameBoard.engineColour = toMove;
+        int moveNumber = (gameBoard.ply - 1) / 2 + 1;
         if (positionNumber == 0 || (positionNumber == moveNumber && (toMove == kBlack) == wantBlack))
             searchAndSuggest();
     }

@@ -118,7 +118,7 @@ TEST_F(AttacksTest, RotatedLookupsMatchARayWalkInRandomPositions) {
         int count = rng() % 25;
         for (int i = 0; i < count; ++i) {
             Square s = makeSquare(rng() % 8, 1 + rng() % 6);
-            if (!b.pieceAt(s)) b.addPiece(rng() % 2, rng() % 2 ? kPawn : kKnight, s, KeyAndAttacks::kUpdate);
+            if (!b.squares[s]) b.addPiece(rng() % 2, rng() % 2 ? kPawn : kKnight, s, KeyAndAttacks::kUpdate);
         }
         expectConsistent(b);
         const Bitboard occ = b.occupied();

@@ -21,18 +21,18 @@ TEST_F(ResetTest, InitialStateFields) {
     b.resetBoard();
     unfreezeClock();
 
-    EXPECT_EQ(b.getPly(), 1);
-    EXPECT_EQ(b.getSideToMove(), kWhite);
-    EXPECT_EQ(b.getOtherSide(), kBlack);
-    EXPECT_EQ(b.getEngineColour(), kBlack);
-    EXPECT_EQ(b.getClock(kWhite), 60000);
-    EXPECT_EQ(b.getClock(kBlack), 60000);
+    EXPECT_EQ(b.ply, 1);
+    EXPECT_EQ(b.sideToMove, kWhite);
+    EXPECT_EQ(b.otherSide(), kBlack);
+    EXPECT_EQ(b.engineColour, kBlack);
+    EXPECT_EQ(b.clockMs[kWhite], 60000);
+    EXPECT_EQ(b.clockMs[kBlack], 60000);
     EXPECT_EQ(b.clockStamp, 12345.0);
     for (Colour c : {kWhite, kBlack})
         for (int side : {0, 1}) EXPECT_EQ(b.castling[c][side], 1);
     EXPECT_EQ(b.epSquare, kNoEpSquare);
     for (Colour c : {kWhite, kBlack})
-        for (PieceType t = kEmpty; t <= kKing; ++t) EXPECT_EQ(b.getHolding(c, t), 0);
+        for (PieceType t = kEmpty; t <= kKing; ++t) EXPECT_EQ(b.holdings[c][t], 0);
     EXPECT_EQ(b.material, 0);
     EXPECT_EQ(b.pieceSquare, 0);
     EXPECT_EQ(b.kingSquare[kWhite], 32);
@@ -57,11 +57,11 @@ TEST_F(ResetTest, SquaresHoldTheInitialPosition) {
     b.resetBoard();
     const PieceType backRank[8] = {kRook, kKnight, kBishop, kQueen, kKing, kBishop, kKnight, kRook};
     for (int f = 0; f < 8; ++f) {
-        EXPECT_EQ(b.pieceAt(makeSquare(f, 0)), backRank[f]);
-        EXPECT_EQ(b.pieceAt(makeSquare(f, 7)), backRank[f]);
-        EXPECT_EQ(b.pieceAt(makeSquare(f, 1)), kPawn);
-        EXPECT_EQ(b.pieceAt(makeSquare(f, 6)), kPawn);
-        for (int r = 2; r < 6; ++r) EXPECT_EQ(b.pieceAt(makeSquare(f, r)), kEmpty);
+        EXPECT_EQ(b.squares[makeSquare(f, 0)], backRank[f]);
+        EXPECT_EQ(b.squares[makeSquare(f, 7)], backRank[f]);
+        EXPECT_EQ(b.squares[makeSquare(f, 1)], kPawn);
+        EXPECT_EQ(b.squares[makeSquare(f, 6)], kPawn);
+        for (int r = 2; r < 6; ++r) EXPECT_EQ(b.squares[makeSquare(f, r)], kEmpty);
     }
 }
 
@@ -147,7 +147,7 @@ TEST_F(BoardTest, CopyIsIndependentOfItsSource) {
     copy.setHolding(kWhite, kQueen, 2);
     expectConsistent(copy);
     EXPECT_EQ(std::memcmp(&snapshot, &gameBoard, sizeof gameBoard), 0);
-    EXPECT_EQ(copy.getPly(), 7);
+    EXPECT_EQ(copy.ply, 7);
 }
 
 TEST_F(BoardTest, NullMoveChangesOnlyItsOwnSlots) {
@@ -158,11 +158,11 @@ TEST_F(BoardTest, NullMoveChangesOnlyItsOwnSlots) {
     play(b, {"e2e4"});  // an en-passant square is set
     ASSERT_EQ(b.epSquare, sq("e3"));
     std::memcpy(&before, &b, sizeof b);
-    const int ply = b.getPly();
+    const int ply = b.ply;
 
     b.makeNullMove();
-    EXPECT_EQ(b.getPly(), ply + 1);
-    EXPECT_EQ(b.getSideToMove(), kWhite);
+    EXPECT_EQ(b.ply, ply + 1);
+    EXPECT_EQ(b.sideToMove, kWhite);
     EXPECT_EQ(b.epSquare, kNoEpSquare);
     EXPECT_EQ(b.hashKey, before.hashKey);
     EXPECT_EQ(b.newAttacks[ply + 1], 0u);
@@ -188,7 +188,7 @@ TEST_F(BoardTest, NullMoveNestsWithRealMoves) {
     b.unmakeNullMove();
     EXPECT_EQ(b.epSquare, sq("e3"));
     EXPECT_EQ(b.hashKey, key);
-    EXPECT_EQ(b.getSideToMove(), kBlack);
+    EXPECT_EQ(b.sideToMove, kBlack);
     expectConsistent(b);
 }
 
@@ -201,22 +201,22 @@ TEST_F(BoardTest, AccessorsAndSetters) {
     for (Colour c : {kWhite, kBlack}) {
         b.epSquare = sq("e3");
         b.setSideToMove(c);
-        EXPECT_EQ(b.getSideToMove(), c);
+        EXPECT_EQ(b.sideToMove, c);
         EXPECT_EQ(b.epSquare, kNoEpSquare);  // always cleared
-        b.setEngineColour(c);
-        EXPECT_EQ(b.getEngineColour(), c);
+        b.engineColour = c;
+        EXPECT_EQ(b.engineColour, c);
     }
     EXPECT_EQ(b.hashKey, key);  // neither colour setter touches the key
-    b.setClock(kWhite, 1230);
-    b.setClock(kBlack, 4560);
-    EXPECT_EQ(b.getClock(kWhite), 1230);
-    EXPECT_EQ(b.getClock(kBlack), 4560);
+    b.clockMs[kWhite] = 1230;
+    b.clockMs[kBlack] = 4560;
+    EXPECT_EQ(b.clockMs[kWhite], 1230);
+    EXPECT_EQ(b.clockMs[kBlack], 4560);
     freezeClock(777);
     b.stampClock();
     unfreezeClock();
     EXPECT_EQ(b.clockStamp, 777.0);
-    b.setInCheck(1);
-    EXPECT_EQ(b.inCheck[b.getPly()], 1);
+    b.inCheck[b.ply] = 1;
+    EXPECT_EQ(b.inCheck[b.ply], 1);
     EXPECT_EQ(b.occupied(), b.byColour[0] | b.byColour[1]);
 }
 
@@ -287,14 +287,14 @@ TEST_F(BoardTest, SetupPositionBuildsConsistentBoards) {
     }
     Board& b = board();
     ASSERT_TRUE(setupPosition(b, "4k3/8/8/3pP3/8/8/8/4K3[QNpp] w - d6"));
-    EXPECT_EQ(b.getHolding(kWhite, kQueen), 1);
-    EXPECT_EQ(b.getHolding(kWhite, kKnight), 1);
-    EXPECT_EQ(b.getHolding(kBlack, kPawn), 2);
+    EXPECT_EQ(b.holdings[kWhite][kQueen], 1);
+    EXPECT_EQ(b.holdings[kWhite][kKnight], 1);
+    EXPECT_EQ(b.holdings[kBlack][kPawn], 2);
     EXPECT_EQ(b.epSquare, sq("d6"));
-    EXPECT_EQ(b.getSideToMove(), kWhite);
+    EXPECT_EQ(b.sideToMove, kWhite);
     ASSERT_TRUE(setupPosition(b, "3rk3/8/8/8/8/8/8/3Q~K3 b - -"));
     EXPECT_EQ(b.promoted, squaresOf({"d1"}));
-    EXPECT_EQ(b.getSideToMove(), kBlack);
+    EXPECT_EQ(b.sideToMove, kBlack);
 }
 
 }  // namespace

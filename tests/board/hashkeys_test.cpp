@@ -90,7 +90,7 @@ TEST_F(HashKeyTest, InitialKeyIsTheSumOfThePieceKeys) {
     b.resetBoard();
     std::uint64_t sum = 0;
     for (Square s = 0; s < 64; ++s)
-        if (b.pieceAt(s)) sum += pieceKey[(b.byColour[kWhite] >> s) & 1 ? kWhite : kBlack][b.pieceAt(s)][s];
+        if (b.squares[s]) sum += pieceKey[(b.byColour[kWhite] >> s) & 1 ? kWhite : kBlack][b.squares[s]][s];
     sum ^= castleKey[0][0] ^ castleKey[0][1] ^ castleKey[1][0] ^ castleKey[1][1];
     EXPECT_EQ(b.hashKey, sum);
 }
@@ -141,7 +141,7 @@ TEST_F(HashKeyTest, HoldingKeysFollowTheCount) {
     play(b, {"e2e4", "d7d5"});
     key = b.hashKey;
     play(b, {"e4d5"});
-    EXPECT_EQ(b.getHolding(kWhite, kPawn), 3);
+    EXPECT_EQ(b.holdings[kWhite][kPawn], 3);
     EXPECT_EQ(b.hashKey ^ key,
               pieceKey[kWhite][kPawn][sq("e4")] ^ pieceKey[kBlack][kPawn][sq("d5")] ^
                   pieceKey[kWhite][kPawn][sq("d5")] ^ holdingKey[kWhite][kPawn][3] ^ epKey[sq("d6")] ^
@@ -149,7 +149,7 @@ TEST_F(HashKeyTest, HoldingKeysFollowTheCount) {
 
     b.setHolding(kBlack, kQueen, 1);
     b.addToHand(kBlack, kQueen);
-    EXPECT_EQ(b.getHolding(kBlack, kQueen), 2);
+    EXPECT_EQ(b.holdings[kBlack][kQueen], 2);
     key = b.hashKey;
     b.setHolding(kBlack, kQueen, 0);
     EXPECT_EQ(b.hashKey, key ^ holdingKey[kBlack][kQueen][1] ^ holdingKey[kBlack][kQueen][2]);

@@ -75,7 +75,7 @@ TEST_F(MakeTest, PawnDoublePushFromTheInitialPosition) {
     }
     EXPECT_EQ(b.newAttacks[2], squaresOf({"d5", "f5"}));
     EXPECT_EQ(b.moves[1], makeMoveWord(sq("e2"), sq("e4"), kPawn));
-    EXPECT_EQ(b.getSideToMove(), kBlack);
+    EXPECT_EQ(b.sideToMove, kBlack);
     EXPECT_EQ(b.history[1].captured, kEmpty);
     EXPECT_EQ(b.history[1].savedKey, before.hashKey);
     EXPECT_EQ(b.history[1].savedEpSquare, kNoEpSquare);
@@ -87,8 +87,8 @@ TEST_F(MakeTest, PawnDoublePushFromTheInitialPosition) {
     EXPECT_EQ(std::memcmp(b.attackCount, before.attackCount, sizeof b.attackCount), 0);
     EXPECT_EQ(b.hashKey, before.hashKey);
     EXPECT_EQ(b.epSquare, kNoEpSquare);
-    EXPECT_EQ(b.getPly(), 1);
-    EXPECT_EQ(b.getSideToMove(), kWhite);
+    EXPECT_EQ(b.ply, 1);
+    EXPECT_EQ(b.sideToMove, kWhite);
 }
 
 TEST_F(MakeTest, EnPassantCaptureAndItsUndo) {
@@ -98,21 +98,21 @@ TEST_F(MakeTest, EnPassantCaptureAndItsUndo) {
         ASSERT_EQ(b.epSquare, sq("d6"));
         const std::uint64_t key = b.hashKey;
         makeChecked(b, moveOn(b, "e5d6"));
-        EXPECT_EQ(b.pieceAt(sq("d5")), kEmpty);
-        EXPECT_EQ(b.pieceAt(sq("d6")), kPawn);
+        EXPECT_EQ(b.squares[sq("d5")], kEmpty);
+        EXPECT_EQ(b.squares[sq("d6")], kPawn);
         EXPECT_TRUE(b.byColour[kWhite] & bitOf[sq("d6")]);
         EXPECT_EQ(b.history[5].captured, kPawn);
-        EXPECT_EQ(b.getHolding(kWhite, kPawn), bughouse ? 0 : 1);
+        EXPECT_EQ(b.holdings[kWhite][kPawn], bughouse ? 0 : 1);
         EXPECT_EQ(b.material, 100);
         EXPECT_EQ(b.epSquare, kNoEpSquare);
         b.unmakeMove();
-        EXPECT_EQ(b.pieceAt(sq("d5")), kPawn);
+        EXPECT_EQ(b.squares[sq("d5")], kPawn);
         EXPECT_TRUE(b.byColour[kBlack] & bitOf[sq("d5")]);
-        EXPECT_EQ(b.pieceAt(sq("d6")), kEmpty);
-        EXPECT_EQ(b.pieceAt(sq("e5")), kPawn);
+        EXPECT_EQ(b.squares[sq("d6")], kEmpty);
+        EXPECT_EQ(b.squares[sq("e5")], kPawn);
         EXPECT_EQ(b.epSquare, sq("d6"));
         EXPECT_EQ(b.hashKey, key);
-        EXPECT_EQ(b.getHolding(kWhite, kPawn), 0);
+        EXPECT_EQ(b.holdings[kWhite][kPawn], 0);
         expectConsistent(b);
     }
     // Black takes en passant as well.
@@ -120,11 +120,11 @@ TEST_F(MakeTest, EnPassantCaptureAndItsUndo) {
     play(b, {"a2a3", "e7e5", "a3a4", "e5e4", "d2d4"});
     ASSERT_EQ(b.epSquare, sq("d3"));
     makeChecked(b, moveOn(b, "e4d3"));
-    EXPECT_EQ(b.pieceAt(sq("d4")), kEmpty);
-    EXPECT_EQ(b.getHolding(kBlack, kPawn), 1);
+    EXPECT_EQ(b.squares[sq("d4")], kEmpty);
+    EXPECT_EQ(b.holdings[kBlack][kPawn], 1);
     b.unmakeMove();
-    EXPECT_EQ(b.pieceAt(sq("d4")), kPawn);
-    EXPECT_EQ(b.pieceAt(sq("e4")), kPawn);
+    EXPECT_EQ(b.squares[sq("d4")], kPawn);
+    EXPECT_EQ(b.squares[sq("e4")], kPawn);
 }
 
 TEST_F(MakeTest, CastlingMovesTheRookAndClearsRights) {
@@ -147,10 +147,10 @@ TEST_F(MakeTest, CastlingMovesTheRookAndClearsRights) {
                                                     : "r3k2r/8/8/8/8/8/8/R3K2R b KQkq -");
         const std::uint64_t key = b.hashKey;
         makeChecked(b, moveOn(b, c.move));
-        EXPECT_EQ(b.pieceAt(sq(c.move + 2)), kKing) << c.move;
+        EXPECT_EQ(b.squares[sq(c.move + 2)], kKing) << c.move;
         EXPECT_EQ(b.kingSquare[c.side], sq(c.move + 2));
-        EXPECT_EQ(b.pieceAt(sq(c.rookFrom)), kEmpty) << c.move;
-        EXPECT_EQ(b.pieceAt(sq(c.rookTo)), kRook) << c.move;
+        EXPECT_EQ(b.squares[sq(c.rookFrom)], kEmpty) << c.move;
+        EXPECT_EQ(b.squares[sq(c.rookTo)], kRook) << c.move;
         EXPECT_EQ(b.castling[c.side][0] | b.castling[c.side][1], 0);
         EXPECT_EQ(b.castling[1 - c.side][0] & b.castling[1 - c.side][1], 1);
         // The rook's new attacks less its old ones.
@@ -161,8 +161,8 @@ TEST_F(MakeTest, CastlingMovesTheRookAndClearsRights) {
                                         pieceKey[c.side][kRook][sq(c.rookTo)];
         EXPECT_EQ(b.hashKey, key ^ placement ^ castleKey[c.side][0] ^ castleKey[c.side][1]) << c.move;
         b.unmakeMove();
-        EXPECT_EQ(b.pieceAt(sq(c.move)), kKing);
-        EXPECT_EQ(b.pieceAt(sq(c.rookFrom)), kRook);
+        EXPECT_EQ(b.squares[sq(c.move)], kKing);
+        EXPECT_EQ(b.squares[sq(c.rookFrom)], kRook);
         EXPECT_EQ(b.castling[c.side][0] & b.castling[c.side][1], 1);
         EXPECT_EQ(b.hashKey, key);
     }
@@ -201,12 +201,12 @@ TEST_F(MakeTest, RookMovesAndRookCapturesClearRights) {
         for (int col = 0; col < 2; ++col)
             for (int side = 0; side < 2; ++side) lost[col][side] = b.castling[col][side] && !c.rights[col][side];
         const Move m = moveOn(b, c.move);
-        const PieceType captured = b.pieceAt(moveTo(m));
+        const PieceType captured = b.squares[moveTo(m)];
         makeChecked(b, m);
-        std::uint64_t expected = key ^ pieceKey[b.getOtherSide()][kRook][moveFrom(m)] ^
-                                 pieceKey[b.getOtherSide()][kRook][moveTo(m)];
-        if (captured) expected ^= pieceKey[b.getSideToMove()][captured][moveTo(m)] ^
-                                  holdingKey[b.getOtherSide()][captured][1];
+        std::uint64_t expected = key ^ pieceKey[b.otherSide()][kRook][moveFrom(m)] ^
+                                 pieceKey[b.otherSide()][kRook][moveTo(m)];
+        if (captured) expected ^= pieceKey[b.sideToMove][captured][moveTo(m)] ^
+                                  holdingKey[b.otherSide()][captured][1];
         for (int col = 0; col < 2; ++col)
             for (int side = 0; side < 2; ++side) {
                 EXPECT_EQ(b.castling[col][side], c.rights[col][side]) << c.position << " " << c.move;
@@ -220,9 +220,9 @@ TEST_F(MakeTest, PromotionMarksThePieceAndItsCaptureGivesAPawn) {
     Board& b = startCrazyhouse("1r2k3/P7/8/8/8/8/8/4K3 w - -");
     const int material = b.material;
     makeChecked(b, moveOn(b, "a7b8q"));  // capture-promotion
-    EXPECT_EQ(b.pieceAt(sq("b8")), kQueen);
+    EXPECT_EQ(b.squares[sq("b8")], kQueen);
     EXPECT_EQ(b.promoted, squaresOf({"b8"}));
-    EXPECT_EQ(b.getHolding(kWhite, kRook), 1);
+    EXPECT_EQ(b.holdings[kWhite][kRook], 1);
     EXPECT_EQ(b.material, material + 200 - 100 + 390);
     // The new piece's attacks less a pawn's on b8 (a pawn on b8 attacks nothing).
     EXPECT_EQ(b.newAttacks[2], pieceAttacks(b, kQueen, sq("b8")));
@@ -234,18 +234,18 @@ TEST_F(MakeTest, PromotionMarksThePieceAndItsCaptureGivesAPawn) {
     makeChecked(b, moveOn(b, "d7c6"));
     makeChecked(b, moveOn(b, "e1e2"));
     makeChecked(b, moveOn(b, "c6b5"));
-    EXPECT_EQ(b.getHolding(kBlack, kPawn), 1);
-    EXPECT_EQ(b.getHolding(kBlack, kQueen), 0);
+    EXPECT_EQ(b.holdings[kBlack][kPawn], 1);
+    EXPECT_EQ(b.holdings[kBlack][kQueen], 0);
     EXPECT_EQ(b.promoted, 0u);
-    EXPECT_TRUE(b.history[b.getPly() - 1].capturedPromoted);
+    EXPECT_TRUE(b.history[b.ply - 1].capturedPromoted);
     b.unmakeMove();
-    EXPECT_EQ(b.getHolding(kBlack, kPawn), 0);
+    EXPECT_EQ(b.holdings[kBlack][kPawn], 0);
     EXPECT_EQ(b.promoted, squaresOf({"b5"}));
-    EXPECT_EQ(b.pieceAt(sq("b5")), kQueen);
-    while (b.getPly() > 1) b.unmakeMove();
+    EXPECT_EQ(b.squares[sq("b5")], kQueen);
+    while (b.ply > 1) b.unmakeMove();
     EXPECT_EQ(b.promoted, 0u);
-    EXPECT_EQ(b.pieceAt(sq("a7")), kPawn);
-    EXPECT_EQ(b.pieceAt(sq("b8")), kRook);
+    EXPECT_EQ(b.squares[sq("a7")], kPawn);
+    EXPECT_EQ(b.squares[sq("b8")], kRook);
     EXPECT_EQ(b.material, material);
 }
 
@@ -254,29 +254,29 @@ TEST_F(MakeTest, PromotedPieceCapturingKeepsItsMarkAndTheVictimsMarkIsTaken) {
     makeChecked(b, moveOn(b, "a1b2"));  // a quiet move of a promoted queen
     makeChecked(b, moveOn(b, "b3b2"));  // promoted takes promoted
     EXPECT_EQ(b.promoted, squaresOf({"b2"}));
-    EXPECT_EQ(b.getHolding(kBlack, kPawn), 1);
+    EXPECT_EQ(b.holdings[kBlack][kPawn], 1);
     b.unmakeMove();
     EXPECT_EQ(b.promoted, squaresOf({"b2", "b3"}));
-    EXPECT_EQ(b.getHolding(kBlack, kPawn), 0);
+    EXPECT_EQ(b.holdings[kBlack][kPawn], 0);
 }
 
 TEST_F(MakeTest, CrazyhouseCaptureAndDropKeepTheBalance) {
     Board& b = startCrazyhouse("4k3/8/8/3n4/4P3/8/8/4K3 w - -");
     const int material = b.material;
     makeChecked(b, moveOn(b, "e4d5"));
-    EXPECT_EQ(b.getHolding(kWhite, kKnight), 1);
+    EXPECT_EQ(b.holdings[kWhite][kKnight], 1);
     EXPECT_EQ(b.material, material + 192);  // the knight's value, once
     makeChecked(b, moveOn(b, "e8e7"));
     const std::uint64_t key = b.hashKey;
     const Move drop = makeDropWord(kKnight, sq("c3"));
     makeChecked(b, drop);
-    EXPECT_EQ(b.getHolding(kWhite, kKnight), 0);
+    EXPECT_EQ(b.holdings[kWhite][kKnight], 0);
     EXPECT_EQ(b.material, material + 192);  // dropping changes nothing
-    EXPECT_EQ(b.newAttacks[b.getPly()], knightSteps[sq("c3")]);
+    EXPECT_EQ(b.newAttacks[b.ply], knightSteps[sq("c3")]);
     EXPECT_EQ(b.hashKey, key ^ pieceKey[kWhite][kKnight][sq("c3")] ^ holdingKey[kWhite][kKnight][1] ^
                              epKey[kNoEpSquare] ^ epKey[kNoEpSquare]);
     b.unmakeMove();
-    EXPECT_EQ(b.getHolding(kWhite, kKnight), 1);
+    EXPECT_EQ(b.holdings[kWhite][kKnight], 1);
     EXPECT_EQ(b.hashKey, key);
 }
 
@@ -284,15 +284,15 @@ TEST_F(MakeTest, BughouseCapturesLeaveHandsAlone) {
     Board& b = startBughouse("4k3/8/8/3n4/4P3/8/8/4K3[Nq] w - -");
     const int material = b.material;
     makeChecked(b, moveOn(b, "e4d5"));
-    EXPECT_EQ(b.getHolding(kWhite, kKnight), 1);
-    EXPECT_EQ(b.getHolding(kWhite, kPawn), 0);
-    EXPECT_EQ(b.getHolding(kBlack, kQueen), 1);
+    EXPECT_EQ(b.holdings[kWhite][kKnight], 1);
+    EXPECT_EQ(b.holdings[kWhite][kPawn], 0);
+    EXPECT_EQ(b.holdings[kBlack][kQueen], 1);
     EXPECT_EQ(b.material, material + 192);
     makeChecked(b, makeDropWord(kQueen, sq("e1") + 1));  // Q@e2
-    EXPECT_EQ(b.getHolding(kBlack, kQueen), 0);
+    EXPECT_EQ(b.holdings[kBlack][kQueen], 0);
     EXPECT_EQ(b.material, material + 192);
     makeChecked(b, moveOn(b, "e1e2"));  // king takes the dropped queen
-    EXPECT_EQ(b.getHolding(kWhite, kQueen), 0);
+    EXPECT_EQ(b.holdings[kWhite][kQueen], 0);
     EXPECT_EQ(b.material, material + 192 + 390);
     expectConsistent(b);  // under bughouse rules the material is checked too
 }
@@ -305,12 +305,12 @@ TEST_F(MakeTest, DropsNeverTouchRightsOrPromotedMarks) {
     makeChecked(b, makeDropWord(kKnight, sq("f3")));  // gives check; the board does not care
     EXPECT_EQ(b.promoted, promoted);
     for (int c = 0; c < 2; ++c) EXPECT_EQ(b.castling[c][0] & b.castling[c][1], 1);
-    EXPECT_EQ(b.getHolding(kWhite, kPawn), 0);
-    EXPECT_EQ(b.getHolding(kBlack, kKnight), 0);
+    EXPECT_EQ(b.holdings[kWhite][kPawn], 0);
+    EXPECT_EQ(b.holdings[kBlack][kKnight], 0);
     b.unmakeMove();
     b.unmakeMove();
-    EXPECT_EQ(b.getHolding(kWhite, kPawn), 1);
-    EXPECT_EQ(b.getHolding(kBlack, kKnight), 1);
+    EXPECT_EQ(b.holdings[kWhite][kPawn], 1);
+    EXPECT_EQ(b.holdings[kBlack][kKnight], 1);
     EXPECT_EQ(b.epSquare, kNoEpSquare);
 }
 

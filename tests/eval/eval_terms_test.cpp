@@ -343,7 +343,7 @@ TEST_F(Eval, BreakdownIsFromTheEnginesPointOfView) {
         ASSERT_TRUE(play(b, c.moves));
         ASSERT_EQ(b.engineColour, kBlack);
         EXPECT_EQ(breakdown(b), c.asBlack) << c.moves;
-        b.setEngineColour(kWhite);
+        b.engineColour = kWhite;
         EXPECT_EQ(breakdown(b), c.asWhite) << c.moves;
     }
 }
@@ -365,7 +365,7 @@ TEST_F(Eval, BreakdownOfAMatedSideIsAHash) {
         useCrazyhouseRules(b);
         ASSERT_TRUE(play(b, line));
         EXPECT_EQ(breakdown(b), "#") << line;
-        b.setEngineColour(kWhite);
+        b.engineColour = kWhite;
         EXPECT_EQ(breakdown(b), "#") << line;
     }
 }

@@ -60,7 +60,7 @@ TEST_F(MoveTests, PositionsReachedByMoves) {
 // move as the search would, then plays the last move.
 void playWithCheckFlag(Board& b, const char* prefix, const char* last, int inCheck) {
     ASSERT_TRUE(play(b, prefix));
-    b.setInCheck(inCheck);
+    b.inCheck[b.ply] = inCheck;
     ASSERT_TRUE(play(b, last));
 }
 

@@ -75,9 +75,9 @@ protected:
         const Colour side = b.sideToMove;
         const Square king = b.kingSquare[side];
         const Bitboard own = b.byColour[side], empty = ~b.occupied();
-        const bool kingSide = b.castling[side][1] && b.pieceAt(king + 24) == kRook && (own & bitOf[king + 24]) &&
+        const bool kingSide = b.castling[side][1] && b.squares[king + 24] == kRook && (own & bitOf[king + 24]) &&
                               (empty & bitOf[king + 8]) && (empty & bitOf[king + 16]);
-        const bool queenSide = b.castling[side][0] && b.pieceAt(king - 32) == kRook && (own & bitOf[king - 32]) &&
+        const bool queenSide = b.castling[side][0] && b.squares[king - 32] == kRook && (own & bitOf[king - 32]) &&
                                (empty & bitOf[king - 8]) && (empty & bitOf[king - 16]) && (empty & bitOf[king - 24]);
         for (const auto& [allowed, to] : {std::pair{kingSide, king + 16}, std::pair{queenSide, king - 16}}) {
             const Move m = makeMoveWord(king, to, kKing);
@@ -121,8 +121,8 @@ protected:
         }
         if (addsAttacks) {
             const Square to = moveTo(m);
-            const Bitboard toSet = t == kPawn ? pawnAttacks[board.getOtherSide()][to] : pieceAttacks(board, t, to);
-            ASSERT_EQ(board.newAttacks[board.getPly()], toSet & ~fromSet) << coordinateText(m);
+            const Bitboard toSet = t == kPawn ? pawnAttacks[board.otherSide()][to] : pieceAttacks(board, t, to);
+            ASSERT_EQ(board.newAttacks[board.ply], toSet & ~fromSet) << coordinateText(m);
         }
         board.unmakeMove();
         ASSERT_TRUE(Snapshot(board) == before) << "unmake of " << coordinateText(m) << " at ply " << ply;

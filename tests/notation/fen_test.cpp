@@ -48,26 +48,26 @@ TEST_F(FenTest, HandsInBracketsOrAsANinthRankGiveTheSameCounts) {
         SetUp();
         ASSERT_EQ(readFen(board, c.fen), FenResult::Ok) << c.fen;
         for (PieceType t = kPawn; t <= kQueen; ++t) {
-            EXPECT_EQ(board.getHolding(kWhite, t), c.white[t]) << c.fen << " white piece " << t;
-            EXPECT_EQ(board.getHolding(kBlack, t), c.black[t]) << c.fen << " black piece " << t;
+            EXPECT_EQ(board.holdings[kWhite][t], c.white[t]) << c.fen << " white piece " << t;
+            EXPECT_EQ(board.holdings[kBlack][t], c.black[t]) << c.fen << " black piece " << t;
         }
     }
 }
 
 TEST_F(FenTest, PlacementSideCastlingAndEnPassantAreRead) {
     ASSERT_EQ(readFen(board, "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR[] b Kq e3 0 3"), FenResult::Ok);
-    EXPECT_EQ(board.getSideToMove(), kBlack);
-    EXPECT_EQ(board.pieceAt(at("e4")), kPawn);
+    EXPECT_EQ(board.sideToMove, kBlack);
+    EXPECT_EQ(board.squares[at("e4")], kPawn);
     EXPECT_TRUE(board.byColour[kWhite] & bitOf[at("e4")]);
-    EXPECT_EQ(board.pieceAt(at("d4")), kPawn);
+    EXPECT_EQ(board.squares[at("d4")], kPawn);
     EXPECT_TRUE(board.byColour[kBlack] & bitOf[at("d4")]);
-    EXPECT_EQ(board.pieceAt(at("e2")), kEmpty);
+    EXPECT_EQ(board.squares[at("e2")], kEmpty);
     EXPECT_EQ(board.epSquare, at("e3"));
     EXPECT_EQ(board.castling[kWhite][1], 1);
     EXPECT_EQ(board.castling[kWhite][0], 0);
     EXPECT_EQ(board.castling[kBlack][1], 0);
     EXPECT_EQ(board.castling[kBlack][0], 1);
-    EXPECT_EQ(board.getPly(), 1);
+    EXPECT_EQ(board.ply, 1);
     // The en-passant capture is among the legal moves.
     EXPECT_TRUE(isLegalMove(board, textToMove(board, "d4e3")));
 }
@@ -79,7 +79,7 @@ TEST_F(FenTest, PartsAfterTheBoardAreOptional) {
     for (const char* t : texts) {
         SetUp();
         EXPECT_EQ(readFen(board, t), FenResult::Ok) << t;
-        EXPECT_EQ(board.getSideToMove(), kWhite) << t;
+        EXPECT_EQ(board.sideToMove, kWhite) << t;
         EXPECT_EQ(board.kingSquare[kWhite], at("e1")) << t;
         EXPECT_EQ(board.kingSquare[kBlack], at("e8")) << t;
     }
@@ -94,8 +94,8 @@ TEST_F(FenTest, PromotedMarksAreKeptAndCaptureBackAsPawns) {
     const Move capture = textToMove(board, "e8d8");
     ASSERT_TRUE(isLegalMove(board, capture));
     board.makeMove(capture);
-    EXPECT_EQ(board.getHolding(kBlack, kPawn), 1);
-    EXPECT_EQ(board.getHolding(kBlack, kQueen), 0);
+    EXPECT_EQ(board.holdings[kBlack][kPawn], 1);
+    EXPECT_EQ(board.holdings[kBlack][kQueen], 0);
 }
 
 TEST_F(FenTest, TheKeyAgreesWithTheSamePositionReachedByMoves) {
@@ -176,8 +176,8 @@ TEST_F(FenTest, ImpossibleOrUnreadablePositionsAreRefusedAndChangeNothing) {
     for (const BadCase& c : cases) {
         EXPECT_EQ(readFen(board, c.fen), c.expected) << c.fen;
         EXPECT_EQ(board.hashKey, key) << c.fen;
-        EXPECT_EQ(board.pieceAt(at("a1")), kRook) << c.fen;
-        EXPECT_EQ(board.getHolding(kWhite, kKnight), 1) << c.fen;
+        EXPECT_EQ(board.squares[at("a1")], kRook) << c.fen;
+        EXPECT_EQ(board.holdings[kWhite][kKnight], 1) << c.fen;
     }
     EXPECT_EQ(readFen(board, nullptr), FenResult::Malformed);
 }
@@ -187,7 +187,7 @@ TEST_F(FenTest, BughouseAllowsHandsOfTwoSetsCrazyhouseDoesNot) {
     EXPECT_EQ(readFen(board, fen), FenResult::TooManyPieces);
     useBughouseRules(board);
     EXPECT_EQ(readFen(board, fen), FenResult::Ok);
-    EXPECT_EQ(board.getHolding(kWhite, kQueen), 2);
+    EXPECT_EQ(board.holdings[kWhite][kQueen], 2);
     EXPECT_TRUE(board.makeHook == makeBughouse);  // the rules in force are kept
 }
 
@@ -242,19 +242,19 @@ TEST_F(FenTest, TheLimitsAreOnTheWholeSetNotOnASide) {
 
 TEST_F(FenTest, APieceBeyondItsCountStaysAsGivenUnmarked) {
     ASSERT_EQ(readFen(board, "rnbqkbnr/ppp2ppp/8/8/7Q/8/PPPPPPPP/RNBQKBNR[P] b KQkq - 0 9"), FenResult::Ok);
-    EXPECT_EQ(board.pieceAt(at("h4")), kQueen);
-    EXPECT_EQ(board.pieceAt(at("d1")), kQueen);
+    EXPECT_EQ(board.squares[at("h4")], kQueen);
+    EXPECT_EQ(board.squares[at("d1")], kQueen);
     EXPECT_EQ(board.promoted, 0u);
 }
 
 TEST_F(FenTest, ClocksAndEngineColourAreKept) {
-    board.setClock(kWhite, 1234);
-    board.setClock(kBlack, 5678);
-    board.setEngineColour(kWhite);
+    board.clockMs[kWhite] = 1234;
+    board.clockMs[kBlack] = 5678;
+    board.engineColour = kWhite;
     ASSERT_EQ(readFen(board, "4k3/8/8/8/8/8/8/4K3[] b - - 0 1"), FenResult::Ok);
-    EXPECT_EQ(board.getClock(kWhite), 1234);
-    EXPECT_EQ(board.getClock(kBlack), 5678);
-    EXPECT_EQ(board.getEngineColour(), kWhite);
+    EXPECT_EQ(board.clockMs[kWhite], 1234);
+    EXPECT_EQ(board.clockMs[kBlack], 5678);
+    EXPECT_EQ(board.engineColour, kWhite);
 }
 
 }  // namespace

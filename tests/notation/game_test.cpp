@@ -29,8 +29,8 @@ TEST_F(GameTest, PlaysALegalMoveAnnouncesAndStamps) {
     advanceClock(250);
     EXPECT_EQ(playText("e2e4", 1), 0);
     EXPECT_EQ(capturedOutput(), "move e2e4\n");
-    EXPECT_EQ(gameBoard.getPly(), 2);
-    EXPECT_EQ(gameBoard.pieceAt(sq("e4")), kPawn);
+    EXPECT_EQ(gameBoard.ply, 2);
+    EXPECT_EQ(gameBoard.squares[sq("e4")], kPawn);
     EXPECT_EQ(gameBoard.clockStamp, 1250.0);
     EXPECT_EQ(mode().gameInProgress, 1);
 
@@ -54,7 +54,7 @@ TEST_F(GameTest, RefusesIllegalMovesAndChangesNothing) {
     advanceClock(500);
     for (Move m : refused) {
         EXPECT_EQ(playMove(m, 1), -1) << std::hex << m;
-        EXPECT_EQ(gameBoard.getPly(), 1);
+        EXPECT_EQ(gameBoard.ply, 1);
         EXPECT_EQ(gameBoard.hashKey, key);
         EXPECT_EQ(gameBoard.clockStamp, stamp);
     }
@@ -81,7 +81,7 @@ TEST_F(GameTest, MateEndsTheGameWithTheWinnersResult) {
             }
         }
         char last[kMoveTextSize];
-        moveToText(gameBoard.moves[gameBoard.getPly() - 1], last);
+        moveToText(gameBoard.moves[gameBoard.ply - 1], last);
         EXPECT_EQ(capturedOutput(), std::string("move ") + last + "\n" + c.result);
         EXPECT_EQ(mode().gameInProgress, 0);
         EXPECT_EQ(mode().forceMode, 1);
@@ -123,10 +123,10 @@ TEST_F(GameTest, TakeBackUndoesTheLastMoveOnly) {
     const std::uint64_t afterE4 = gameBoard.hashKey;
     ASSERT_EQ(playText("d7d5"), 0);
     ASSERT_EQ(playText("e4d5"), 0);
-    EXPECT_EQ(gameBoard.getHolding(kWhite, kPawn), 1);
+    EXPECT_EQ(gameBoard.holdings[kWhite][kPawn], 1);
     advanceClock(90);
     EXPECT_EQ(takeBack(), 0);
-    EXPECT_EQ(gameBoard.getHolding(kWhite, kPawn), 0);
+    EXPECT_EQ(gameBoard.holdings[kWhite][kPawn], 0);
     EXPECT_EQ(gameBoard.clockStamp, 1100.0);
     EXPECT_EQ(takeBack(), 0);
     EXPECT_EQ(gameBoard.hashKey, afterE4);
@@ -139,7 +139,7 @@ TEST_F(GameTest, TakeBackUndoesTheLastMoveOnly) {
 TEST_F(GameTest, RefusesMovesOnceTheBoardHasNoRoomLeft) {
     const char* shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     int played = 0;
-    while (gameBoard.getPly() <= kLastGamePly) {
+    while (gameBoard.ply <= kLastGamePly) {
         ASSERT_EQ(playText(shuffle[played % 4]), 0) << played;
         ++played;
     }
@@ -150,7 +150,7 @@ TEST_F(GameTest, RefusesMovesOnceTheBoardHasNoRoomLeft) {
     const Move next = textToMove(gameBoard, shuffle[played % 4]);
     ASSERT_TRUE(isLegalMove(gameBoard, next));
     EXPECT_EQ(playMove(next, 1), -1);
-    EXPECT_EQ(gameBoard.getPly(), kLastGamePly + 1);
+    EXPECT_EQ(gameBoard.ply, kLastGamePly + 1);
     EXPECT_EQ(gameBoard.hashKey, key);
     EXPECT_EQ(capturedOutput(), "");
     // Taking a move back makes room for one again.

@@ -78,7 +78,7 @@ protected:
     void start(const char* fen, const std::vector<std::string>& before = {}) {
         runAll({"variant bughouse", "partner bob", "sd 3"});
         ASSERT_TRUE(setupPosition(gameBoard, fen)) << fen;
-        gameBoard.setEngineColour(gameBoard.getSideToMove());
+        gameBoard.engineColour = gameBoard.sideToMove;
         runAll({"time 3000", "otim 3000"});
         runAll(before);
         freezeClock(kTurnStart);

@@ -125,8 +125,8 @@ TEST_F(ClockCommands, TimeValuesAreReadAndUsedWithoutOverflow) {
         editParams().st = 0;
         editMode().forceMode = 0;
         send({c.line});
-        EXPECT_EQ(gameBoard.getClock(kBlack), c.black) << c.line;
-        EXPECT_EQ(gameBoard.getClock(kWhite), c.white) << c.line;
+        EXPECT_EQ(gameBoard.clockMs[kBlack], c.black) << c.line;
+        EXPECT_EQ(gameBoard.clockMs[kWhite], c.white) << c.line;
         EXPECT_EQ(params().st, c.st) << c.line;
         EXPECT_EQ(decide(), c.alloc) << c.line;
         EXPECT_EQ(ctx().timeControl.startingClock, c.starting) << c.line;

@@ -39,8 +39,8 @@ TEST_F(EngineTest, ParseHoldingTable) {
         for (PieceType t = kPawn; t <= kQueen; ++t) {
             const int w = c.accepted ? c.white[t] : (t == kRook ? 1 : 0);
             const int b = c.accepted ? c.black[t] : (t == kBishop ? 1 : 0);
-            EXPECT_EQ(gameBoard.getHolding(kWhite, t), w) << "white piece " << t;
-            EXPECT_EQ(gameBoard.getHolding(kBlack, t), b) << "black piece " << t;
+            EXPECT_EQ(gameBoard.holdings[kWhite][t], w) << "white piece " << t;
+            EXPECT_EQ(gameBoard.holdings[kBlack][t], b) << "black piece " << t;
         }
     }
 }

@@ -36,7 +36,7 @@ TEST_F(InterpreterTest, DispatchTable) {
 
         // Protocol words the engine takes no notice of.
         {"beep", {}, "beep", "", [] {}},
-        {"random", {"variant crazyhouse"}, "random", "", [] { EXPECT_EQ(gameBoard.getPly(), 1); }},
+        {"random", {"variant crazyhouse"}, "random", "", [] { EXPECT_EQ(gameBoard.ply, 1); }},
         {"bogus", {}, "bogus 1 2", "", [] {}},
         {"draw", {"variant crazyhouse"}, "draw", "", [] { EXPECT_EQ(mode().gameInProgress, 1); }},
         {"zchall", {}, "zchall x", "", [] {}},
@@ -52,7 +52,7 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"analyze", {}, "analyze", "", [] {
              EXPECT_EQ(mode().forceMode, 0);
              EXPECT_EQ(mode().analyzeMode, 1);
-             EXPECT_EQ(gameBoard.getEngineColour(), kBlack);  // does not follow the side to move itself
+             EXPECT_EQ(gameBoard.engineColour, kBlack);  // does not follow the side to move itself
          }},
         {"hard", {"easy"}, "hard", "", [] { EXPECT_EQ(mode().ponderAllowed, 1); }},
         {"easy", {}, "easy", "", [] { EXPECT_EQ(mode().ponderAllowed, 0); }},
@@ -73,7 +73,7 @@ TEST_F(InterpreterTest, DispatchTable) {
              EXPECT_EQ(mode().gameInProgress, 1);
          }},
         {"result without learning keeps the game", {"variant crazyhouse", "e2e4", "e7e5"}, "result 1-0", "",
-         [] { EXPECT_EQ(gameBoard.getPly(), 3); }},
+         [] { EXPECT_EQ(gameBoard.ply, 3); }},
 
         {"new starts no game", {}, "new", "", [] { EXPECT_EQ(mode().gameInProgress, 0); }},
         {"accept", {}, "accept", "", [] { EXPECT_EQ(mode().gameInProgress, 0); }},
@@ -84,7 +84,7 @@ TEST_F(InterpreterTest, DispatchTable) {
              EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse);
              EXPECT_EQ(mode().forceMode, 0);
              EXPECT_EQ(mode().gameEndSent, 0);
-             EXPECT_EQ(gameBoard.getEngineColour(), kBlack);
+             EXPECT_EQ(gameBoard.engineColour, kBlack);
              EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
              EXPECT_EQ(stopSearch, 1);
              EXPECT_EQ(moveNow, 1);
@@ -101,13 +101,13 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"reset after bughouse", {"variant bughouse", "e2e4"}, "reset", " \n", [] {
              EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse);
              EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
-             EXPECT_EQ(gameBoard.getPly(), 1);
+             EXPECT_EQ(gameBoard.ply, 1);
          }},
         {"variant of another name", {}, "variant suicide", " \n",
          [] { EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse); }},
         {"greeting in xboard mode", {"xboard"}, "variant crazyhouse", kGreeting, [] {}},
         {"no greeting while analysing", {"xboard", "analyze"}, "variant crazyhouse", " \n", [] {
-             EXPECT_EQ(gameBoard.getEngineColour(), kWhite);  // follows the side to move
+             EXPECT_EQ(gameBoard.engineColour, kWhite);  // follows the side to move
          }},
         {"personality picked by a new game", {"xboard", "personality sd7", "sd 3", "capext 9"},
          "variant crazyhouse", "tellics kibitz Hello from Quillmoor 6c.Turbo2xaR3 Personality: sd7 \n", [] {
@@ -243,25 +243,25 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"st: a fixed time per move", {}, "st 30", "", [] { EXPECT_EQ(params().st, 30000); }},
         {"level after st", {"st 30"}, "level 40 5 0", "", [] { EXPECT_EQ(params().st, 0); }},
         {"time sets the engine's clock", {}, "time 6000", "", [] {
-             EXPECT_EQ(gameBoard.getClock(kBlack), 60000);
-             EXPECT_EQ(gameBoard.getClock(kWhite), 60000);
-         }, [] { gameBoard.setClock(kBlack, 1); }},
+             EXPECT_EQ(gameBoard.clockMs[kBlack], 60000);
+             EXPECT_EQ(gameBoard.clockMs[kWhite], 60000);
+         }, [] { gameBoard.clockMs[kBlack] = 1; }},
         {"otim sets the opponent's clock", {}, "otim 3000", "", [] {
-             EXPECT_EQ(gameBoard.getClock(kWhite), 30000);
+             EXPECT_EQ(gameBoard.clockMs[kWhite], 30000);
          }},
         {"time follows the engine's colour", {"variant crazyhouse", "black"}, "time 100", "", [] {
-             EXPECT_EQ(gameBoard.getClock(kWhite), 1000);
+             EXPECT_EQ(gameBoard.clockMs[kWhite], 1000);
          }},
 
         // Colours.
         {"white", {"variant crazyhouse", "force", "e2e4"}, "white", "", [] {
-             EXPECT_EQ(gameBoard.getSideToMove(), kWhite);
-             EXPECT_EQ(gameBoard.getEngineColour(), kBlack);
+             EXPECT_EQ(gameBoard.sideToMove, kWhite);
+             EXPECT_EQ(gameBoard.engineColour, kBlack);
              EXPECT_EQ(gameBoard.epSquare, kNoEpSquare);
          }},
         {"black", {"variant crazyhouse"}, "black", "", [] {
-             EXPECT_EQ(gameBoard.getSideToMove(), kBlack);
-             EXPECT_EQ(gameBoard.getEngineColour(), kWhite);
+             EXPECT_EQ(gameBoard.sideToMove, kBlack);
+             EXPECT_EQ(gameBoard.engineColour, kWhite);
          }},
 
         // go.
@@ -269,12 +269,12 @@ TEST_F(InterpreterTest, DispatchTable) {
              EXPECT_EQ(mode().forceMode, 1);
              EXPECT_EQ(mode().analyzeMode, 1);
              EXPECT_EQ(searchAgain, 0);
-             EXPECT_EQ(gameBoard.getEngineColour(), kBlack);
+             EXPECT_EQ(gameBoard.engineColour, kBlack);
          }, [] { editMode().forceMode = 1; editMode().analyzeMode = 1; }},
         {"go", {"variant crazyhouse", "analyze"}, "go", "", [] {
              EXPECT_EQ(mode().forceMode, 0);
              EXPECT_EQ(mode().analyzeMode, 0);
-             EXPECT_EQ(gameBoard.getEngineColour(), kWhite);
+             EXPECT_EQ(gameBoard.engineColour, kWhite);
              EXPECT_EQ(stopSearch, 1);
              EXPECT_EQ(searchAgain, 1);
              EXPECT_EQ(gameBoard.clockStamp, 123456.0);
@@ -292,20 +292,20 @@ TEST_F(InterpreterTest, DispatchTable) {
              EXPECT_EQ(stopSearch, 1);
          }},
         {"undo", {"variant crazyhouse", "e2e4"}, "undo", "", [] {
-             EXPECT_EQ(gameBoard.getPly(), 1);
-             EXPECT_EQ(gameBoard.getSideToMove(), kWhite);
+             EXPECT_EQ(gameBoard.ply, 1);
+             EXPECT_EQ(gameBoard.sideToMove, kWhite);
              EXPECT_EQ(stopSearch, 1);
          }},
         {"undo while analysing", {"variant crazyhouse", "analyze", "e2e4", "e7e5"}, "undo", "", [] {
-             EXPECT_EQ(gameBoard.getEngineColour(), kBlack);
+             EXPECT_EQ(gameBoard.engineColour, kBlack);
          }},
         {"remove right after the reset", {"variant crazyhouse"}, "remove", "Cannot remove last move\n", [] {}},
         {"remove after one move", {"variant crazyhouse", "e2e4"}, "remove", "Cannot remove last move\n", [] {
-             EXPECT_EQ(gameBoard.getPly(), 2);
+             EXPECT_EQ(gameBoard.ply, 2);
          }},
         {"remove", {"variant crazyhouse", "force", "e2e4", "e7e5", "g1f3"}, "remove", "", [] {
-             EXPECT_EQ(gameBoard.getPly(), 2);
-             EXPECT_EQ(gameBoard.getSideToMove(), kBlack);
+             EXPECT_EQ(gameBoard.ply, 2);
+             EXPECT_EQ(gameBoard.sideToMove, kBlack);
              EXPECT_EQ(stopSearch, 1);
          }},
 
@@ -329,26 +329,26 @@ TEST_F(InterpreterTest, DispatchTable) {
 
         // holding.
         {"holding in bughouse", {"variant bughouse"}, "holding [PPN] [q]", "", [] {
-             EXPECT_EQ(gameBoard.getHolding(kWhite, kPawn), 2);
-             EXPECT_EQ(gameBoard.getHolding(kWhite, kKnight), 1);
-             EXPECT_EQ(gameBoard.getHolding(kWhite, kQueen), 0);
-             EXPECT_EQ(gameBoard.getHolding(kBlack, kQueen), 1);
-             EXPECT_EQ(gameBoard.getHolding(kBlack, kPawn), 0);
+             EXPECT_EQ(gameBoard.holdings[kWhite][kPawn], 2);
+             EXPECT_EQ(gameBoard.holdings[kWhite][kKnight], 1);
+             EXPECT_EQ(gameBoard.holdings[kWhite][kQueen], 0);
+             EXPECT_EQ(gameBoard.holdings[kBlack][kQueen], 1);
+             EXPECT_EQ(gameBoard.holdings[kBlack][kPawn], 0);
          }},
         {"holding with a king changes nothing", {"variant bughouse", "holding [R] [B]"}, "holding [PPK] []", "",
          [] {
-             EXPECT_EQ(gameBoard.getHolding(kWhite, kRook), 1);
-             EXPECT_EQ(gameBoard.getHolding(kBlack, kBishop), 1);
-             EXPECT_EQ(gameBoard.getHolding(kWhite, kPawn), 0);
+             EXPECT_EQ(gameBoard.holdings[kWhite][kRook], 1);
+             EXPECT_EQ(gameBoard.holdings[kBlack][kBishop], 1);
+             EXPECT_EQ(gameBoard.holdings[kWhite][kPawn], 0);
          }},
         {"holding ignored in crazyhouse", {"variant crazyhouse"}, "holding [PPN] [q]", "", [] {
-             EXPECT_EQ(gameBoard.getHolding(kWhite, kPawn), 0);
-             EXPECT_EQ(gameBoard.getHolding(kBlack, kQueen), 0);
+             EXPECT_EQ(gameBoard.holdings[kWhite][kPawn], 0);
+             EXPECT_EQ(gameBoard.holdings[kBlack][kQueen], 0);
          }},
         {"holding as the server sends it", {"variant bughouse"}, "holding [PNBRQ] [pp] bP", "", [] {
-             EXPECT_EQ(gameBoard.getHolding(kWhite, kBishop), 1);
-             EXPECT_EQ(gameBoard.getHolding(kWhite, kRook), 1);
-             EXPECT_EQ(gameBoard.getHolding(kBlack, kPawn), 2);
+             EXPECT_EQ(gameBoard.holdings[kWhite][kBishop], 1);
+             EXPECT_EQ(gameBoard.holdings[kWhite][kRook], 1);
+             EXPECT_EQ(gameBoard.holdings[kBlack][kPawn], 2);
          }},
 
         // ptell.
@@ -366,35 +366,35 @@ TEST_F(InterpreterTest, DispatchTable) {
          }},
 
         // Moves.
-        {"move without a game", {}, "e2e4", "Illegal move: e2e4\n", [] { EXPECT_EQ(gameBoard.getPly(), 1); }},
+        {"move without a game", {}, "e2e4", "Illegal move: e2e4\n", [] { EXPECT_EQ(gameBoard.ply, 1); }},
         {"move after new alone", {"new"}, "e2e4", "Illegal move: e2e4\n", [] {}},
         {"unreadable move", {"variant crazyhouse"}, "zz9", "Illegal move: zz9\n", [] {}},
         {"illegal move quotes the whole line", {"variant crazyhouse"}, "e2e5 now please",
-         "Illegal move: e2e5 now please\n", [] { EXPECT_EQ(gameBoard.getPly(), 1); }},
+         "Illegal move: e2e5 now please\n", [] { EXPECT_EQ(gameBoard.ply, 1); }},
         {"illegal move from a file line", {"variant crazyhouse"}, "e2e5\n", "Illegal move: e2e5\n", [] {}},
         {"move", {"variant crazyhouse"}, "e2e4", "", [] {
-             EXPECT_EQ(gameBoard.getPly(), 2);
-             EXPECT_EQ(gameBoard.getSideToMove(), kBlack);
+             EXPECT_EQ(gameBoard.ply, 2);
+             EXPECT_EQ(gameBoard.sideToMove, kBlack);
              EXPECT_EQ(stopSearch, 1);
          }},
         {"move with trailing CR", {"variant crazyhouse"}, "e2e4\r", "", [] {
-             EXPECT_EQ(gameBoard.getPly(), 2);
+             EXPECT_EQ(gameBoard.ply, 2);
          }},
         {"short algebraic move", {"variant crazyhouse"}, "Nf3", "", [] {
-             EXPECT_EQ(gameBoard.pieceAt(makeSquare(5, 2)), kKnight);
+             EXPECT_EQ(gameBoard.squares[makeSquare(5, 2)], kKnight);
          }},
         {"move while the engine is to move", {"variant crazyhouse", "go"}, "e2e4", "It is not your move", [] {
-             EXPECT_EQ(gameBoard.getPly(), 2);  // played all the same
+             EXPECT_EQ(gameBoard.ply, 2);  // played all the same
          }},
         {"move in force mode for the engine's side", {"variant crazyhouse", "go", "force"}, "e2e4", "", [] {
-             EXPECT_EQ(gameBoard.getPly(), 2);
+             EXPECT_EQ(gameBoard.ply, 2);
          }},
         {"move while analysing follows the side", {"variant crazyhouse", "analyze", "e2e4"}, "e7e5", "", [] {
-             EXPECT_EQ(gameBoard.getEngineColour(), kWhite);
+             EXPECT_EQ(gameBoard.engineColour, kWhite);
          }},
         {"drop", {"variant crazyhouse", "force", "e2e4", "d7d5", "e4d5", "d8d5"}, "P@e4", "", [] {
-             EXPECT_EQ(gameBoard.pieceAt(makeSquare(4, 3)), kPawn);
-             EXPECT_EQ(gameBoard.getHolding(kWhite, kPawn), 0);
+             EXPECT_EQ(gameBoard.squares[makeSquare(4, 3)], kPawn);
+             EXPECT_EQ(gameBoard.holdings[kWhite][kPawn], 0);
          }},
     };
 
@@ -505,15 +505,15 @@ TEST_F(InterpreterTest, MoveTheGameRefuses) {
     run("force");
     const char* const shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     int i = 0;
-    while (gameBoard.getPly() <= kLastGamePly) ASSERT_EQ(run(shuffle[i++ % 4]), "");
-    const int ply = gameBoard.getPly();
+    while (gameBoard.ply <= kLastGamePly) ASSERT_EQ(run(shuffle[i++ % 4]), "");
+    const int ply = gameBoard.ply;
     const std::string line = std::string(shuffle[i % 4]) + " again";
     ASSERT_TRUE(isLegalMove(gameBoard, textToMove(gameBoard, shuffle[i % 4])));
     EXPECT_EQ(run(line), "Illegal move (game too long): " + line + "\n");
     EXPECT_EQ(run("e2e5"), "Illegal move: e2e5\n");  // an illegal one is still only that
-    EXPECT_EQ(gameBoard.getPly(), ply);
+    EXPECT_EQ(gameBoard.ply, ply);
     EXPECT_EQ(run("undo"), "");
-    EXPECT_EQ(gameBoard.getPly(), ply - 1);
+    EXPECT_EQ(gameBoard.ply, ply - 1);
 }
 
 // A whole dialogue through the input queue, as the console hands it over.
@@ -522,7 +522,7 @@ TEST_F(InterpreterTest, DialogueThroughTheInputQueue) {
     feedInput("xboard\nnew\nvariant crazyhouse\nforce\ne2e4\r\ne7e5\nbogus\ne2e5\n");
     pollInput();
     EXPECT_EQ(captured, std::string(kGreeting) + "Illegal move: e2e5\n");
-    EXPECT_EQ(gameBoard.getPly(), 3);
+    EXPECT_EQ(gameBoard.ply, 3);
     EXPECT_EQ(mode().forceMode, 1);
 }
 

@@ -91,13 +91,13 @@ TEST_F(LearningTest, ResultPassesTheAdjustmentForTheEnginesColour) {
         if (c.rating) run(c.rating);
         run("variant crazyhouse");
         run("force");
-        if (c.engineWhite) gameBoard.setEngineColour(kWhite);
+        if (c.engineWhite) gameBoard.engineColour = kWhite;
         const std::uint64_t startKey = gameBoard.hashKey;
         run("e2e4");
         const std::uint64_t afterE4 = gameBoard.hashKey;
         run("e7e5");
         EXPECT_EQ(run(std::string("result ") + c.result), "");
-        EXPECT_EQ(gameBoard.getPly(), 1);  // walked back to the start
+        EXPECT_EQ(gameBoard.ply, 1);  // walked back to the start
         EXPECT_EQ(mode().gameInProgress, 0);
         EXPECT_EQ(mode().ratingDiff, c.ratingAfter);
         if (c.engineWhite)
@@ -131,7 +131,7 @@ TEST_F(LearningTest, WhatIsNotLearned) {
         run("e2e4");
         run("e7e5");
         run(std::string("result ") + c.result);
-        EXPECT_EQ(gameBoard.getPly(), 3);
+        EXPECT_EQ(gameBoard.ply, 3);
         EXPECT_EQ(mode().ratingDiff, c.ratingAfter);
         EXPECT_EQ(mode().gameInProgress, 0);
     }

@@ -117,8 +117,8 @@ TEST_F(PerftCommandTest, LeavesTheGameAsItWas) {
     run("divide 3");
     run("perft 3");
     EXPECT_EQ(gameBoard.hashKey, before.hashKey);
-    EXPECT_EQ(gameBoard.getPly(), before.getPly());
-    EXPECT_EQ(gameBoard.getSideToMove(), before.getSideToMove());
+    EXPECT_EQ(gameBoard.ply, before.ply);
+    EXPECT_EQ(gameBoard.sideToMove, before.sideToMove);
     EXPECT_EQ(gameBoard.material, before.material);
     EXPECT_EQ(std::memcmp(gameBoard.squares, before.squares, sizeof before.squares), 0);
     EXPECT_EQ(std::memcmp(gameBoard.attackCount, before.attackCount, sizeof before.attackCount), 0);
@@ -142,7 +142,7 @@ TEST_F(PerftCommandTest, InputWhileCountingStopsTheCountAndIsCarriedOutNext) {
         EXPECT_EQ(gameBoard.hashKey, before.hashKey);
         EXPECT_EQ(std::memcmp(gameBoard.squares, before.squares, sizeof before.squares), 0);
         EXPECT_EQ(pollInput(), 1);
-        EXPECT_EQ(gameBoard.pieceAt(makeSquare(2, 2)), kKnight);  // the waiting move was played
+        EXPECT_EQ(gameBoard.squares[makeSquare(2, 2)], kKnight);  // the waiting move was played
         run("undo");
     }
     feedInput("quit\n");

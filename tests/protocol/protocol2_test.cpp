@@ -213,23 +213,23 @@ TEST_F(Protocol2Test, AnOwedPongIsSentWhenForceEndsTheTurn) {
 TEST_F(Protocol2Test, SetboardTakesAValidPositionAsTheFirstOfTheGame) {
     levelTwo();
     sendAll({"new", "variant crazyhouse", "force", "e2e4", "e7e5"});
-    gameBoard.setClock(kWhite, 4321);
+    gameBoard.clockMs[kWhite] = 4321;
     EXPECT_EQ(send("setboard r3k3/8/8/8/8/8/8/4K2R[Qn] b Kq - 0 20"), "");
-    EXPECT_EQ(gameBoard.getSideToMove(), kBlack);
-    EXPECT_EQ(gameBoard.getPly(), 1);
-    EXPECT_EQ(gameBoard.getHolding(kWhite, kQueen), 1);
-    EXPECT_EQ(gameBoard.getHolding(kBlack, kKnight), 1);
-    EXPECT_EQ(gameBoard.getClock(kWhite), 4321);
+    EXPECT_EQ(gameBoard.sideToMove, kBlack);
+    EXPECT_EQ(gameBoard.ply, 1);
+    EXPECT_EQ(gameBoard.holdings[kWhite][kQueen], 1);
+    EXPECT_EQ(gameBoard.holdings[kBlack][kKnight], 1);
+    EXPECT_EQ(gameBoard.clockMs[kWhite], 4321);
     EXPECT_EQ(mode().forceMode, 1);  // still recording only
     EXPECT_EQ(mode().gameInProgress, 1);
     // Moves continue from it, and takebacks stop at it.
     EXPECT_EQ(send("N@d2"), "");
-    EXPECT_EQ(gameBoard.pieceAt(makeSquare(3, 1)), kKnight);
+    EXPECT_EQ(gameBoard.squares[makeSquare(3, 1)], kKnight);
     EXPECT_EQ(send("undo"), "");
     EXPECT_EQ(send("undo"), "Cannot undo move\n");
-    EXPECT_EQ(gameBoard.getHolding(kBlack, kKnight), 1);
+    EXPECT_EQ(gameBoard.holdings[kBlack][kKnight], 1);
     // The engine plays the side not to move until "go".
-    EXPECT_EQ(gameBoard.getEngineColour(), kWhite);
+    EXPECT_EQ(gameBoard.engineColour, kWhite);
 }
 
 TEST_F(Protocol2Test, SetboardStartsAGameWhenNoneIsInProgress) {
@@ -238,14 +238,14 @@ TEST_F(Protocol2Test, SetboardStartsAGameWhenNoneIsInProgress) {
     EXPECT_EQ(send("setboard 4k3/8/8/8/8/8/8/4K2R[] w K - 0 1"), "");
     EXPECT_EQ(mode().gameInProgress, 1);
     EXPECT_EQ(send("e1g1"), "");
-    EXPECT_EQ(gameBoard.pieceAt(makeSquare(5, 0)), kRook);
+    EXPECT_EQ(gameBoard.squares[makeSquare(5, 0)], kRook);
 }
 
 TEST_F(Protocol2Test, AnImpossiblePositionIsRefusedAndTheGameStaysAsItWas) {
     levelTwo();
     sendAll({"new", "variant crazyhouse", "force", "e2e4"});
     const std::uint64_t key = gameBoard.hashKey;
-    const int ply = gameBoard.getPly();
+    const int ply = gameBoard.ply;
     // The refusal quotes the position as given, without the blanks around it.
     struct Case {
         const char* line;
@@ -261,7 +261,7 @@ TEST_F(Protocol2Test, AnImpossiblePositionIsRefusedAndTheGameStaysAsItWas) {
     for (const Case& c : cases) {
         EXPECT_EQ(send(c.line), c.reply) << c.line;
         EXPECT_EQ(gameBoard.hashKey, key) << c.line;
-        EXPECT_EQ(gameBoard.getPly(), ply) << c.line;
+        EXPECT_EQ(gameBoard.ply, ply) << c.line;
     }
     EXPECT_EQ(send("e7e5"), "");  // the game goes on
 }
@@ -272,13 +272,13 @@ TEST_F(Protocol2Test, PyChessStopsAnAnalysisWithoutAnError) {
     levelTwo();
     sendAll({"new", "variant crazyhouse", "force", "e2e4", "analyze"});
     const std::uint64_t key = gameBoard.hashKey;
-    const int ply = gameBoard.getPly();
+    const int ply = gameBoard.ply;
     EXPECT_EQ(send("exit"), "");
     EXPECT_EQ(send("setboard 8/8/8/8/8/8/8/8 w - - 0 1"),
               "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\n");
     EXPECT_EQ(mode().analyzeMode, 0);
     EXPECT_EQ(gameBoard.hashKey, key);
-    EXPECT_EQ(gameBoard.getPly(), ply);
+    EXPECT_EQ(gameBoard.ply, ply);
     EXPECT_EQ(send("e7e5"), "");
 }
 
@@ -341,8 +341,8 @@ TEST_F(Protocol2Test, AnalysisIsOfTheSideToMove) {
         sendAll(c.lines);
         EXPECT_EQ(mode().analyzeMode, 1) << c.name;
         EXPECT_EQ(mode().forceMode, 0) << c.name;
-        EXPECT_EQ(gameBoard.getSideToMove(), c.side) << c.name;
-        EXPECT_EQ(gameBoard.getEngineColour(), c.side) << c.name;
+        EXPECT_EQ(gameBoard.sideToMove, c.side) << c.name;
+        EXPECT_EQ(gameBoard.engineColour, c.side) << c.name;
     }
 }
 

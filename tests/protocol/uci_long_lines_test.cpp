@@ -96,8 +96,8 @@ TEST_F(UciLongLineTest, APositionLineOfALongGameIsReadWhole) {
         pollInput();
     }
     ASSERT_EQ(fed, text.size());
-    EXPECT_EQ(gameBoard.getPly(), plies + 2) << captured;
-    EXPECT_EQ(gameBoard.getSideToMove(), kBlack);
+    EXPECT_EQ(gameBoard.ply, plies + 2) << captured;
+    EXPECT_EQ(gameBoard.sideToMove, kBlack);
     EXPECT_EQ(captured.find("info string"), std::string::npos) << captured;
     EXPECT_NE(captured.find("bestmove "), std::string::npos) << captured;
 }
@@ -175,8 +175,8 @@ TEST_F(UciReaderTest, AHundredKilobytePositionLineArrivesWhole) {
     sendFromAThread(line + "\ngo depth 2\n");
     pollForBestmoves(1);
     EXPECT_EQ(qmtest::countOf(captured, "bestmove "), 1) << captured;
-    EXPECT_EQ(gameBoard.getPly(), 4);
-    EXPECT_EQ(gameBoard.getSideToMove(), kBlack);
+    EXPECT_EQ(gameBoard.ply, 4);
+    EXPECT_EQ(gameBoard.sideToMove, kBlack);
     EXPECT_EQ(captured.find("info string"), std::string::npos) << captured;
 }
 
@@ -189,7 +189,7 @@ TEST_F(UciReaderTest, ALongPositionLineDuringASearchWaitsWhole) {
     frontendInputLine(go);
     pollForBestmoves(2);
     EXPECT_EQ(qmtest::countOf(captured, "bestmove "), 2) << captured;
-    EXPECT_EQ(gameBoard.getPly(), 4);
+    EXPECT_EQ(gameBoard.ply, 4);
     EXPECT_EQ(captured.find("info string"), std::string::npos) << captured;
 }
 

@@ -126,12 +126,12 @@ TEST_F(UciTest, PositionsAreBuiltFromTheStartOrAFenWithMoves) {
     for (const char* m : {"e2e4", "d7d5", "e4d5", "d8d5", "b1c3", "d5a5", "P@e6"}) ASSERT_TRUE(playUci(check, m)) << m;
     EXPECT_EQ(line("position startpos moves e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 P@e6"), "");
     EXPECT_EQ(gameBoard.hashKey, check.hashKey);
-    EXPECT_EQ(gameBoard.getHolding(kBlack, kPawn), 1);
-    EXPECT_EQ(gameBoard.getSideToMove(), kBlack);
+    EXPECT_EQ(gameBoard.holdings[kBlack][kPawn], 1);
+    EXPECT_EQ(gameBoard.sideToMove, kBlack);
 
     EXPECT_EQ(line("position fen rnb1kbnr/ppp1pppp/8/q7/8/2N5/PPPP1PPP/R1BQKBNR[Pp] w KQkq - 2 4 moves P@e6"), "");
     EXPECT_EQ(gameBoard.hashKey, check.hashKey);
-    EXPECT_EQ(gameBoard.getPly(), 2);
+    EXPECT_EQ(gameBoard.ply, 2);
 
     // The start position again: nothing of the last game is left.
     line("position startpos");
@@ -144,7 +144,7 @@ TEST_F(UciTest, BadPositionsAndMovesAreReportedAsInfoStrings) {
     EXPECT_EQ(line("position fen 8/8/8/8/8/8/8/8 w - - 0 1").rfind("info string illegal position", 0), 0u);
     const std::string out = line("position startpos moves e2e4 e7e4 d7d5");
     EXPECT_EQ(out, "info string illegal move e7e4\n");
-    EXPECT_EQ(gameBoard.getPly(), 2);  // the moves before it stand
+    EXPECT_EQ(gameBoard.ply, 2);  // the moves before it stand
     EXPECT_EQ(line("position").rfind("info string", 0), 0u);
     EXPECT_EQ(line("frobnicate").rfind("info string unknown command", 0), 0u);
     // A legal move the game has no room for names the reason.
@@ -153,7 +153,7 @@ TEST_F(UciTest, BadPositionsAndMovesAreReportedAsInfoStrings) {
     captured.clear();
     uciCommand(full.c_str());
     EXPECT_EQ(captured, std::string("info string illegal move (game too long) ") + qmtest::knightShuffle(kLastGamePly) + "\n");
-    EXPECT_EQ(gameBoard.getPly(), kLastGamePly + 1);
+    EXPECT_EQ(gameBoard.ply, kLastGamePly + 1);
 }
 
 // After a position line that could not be set up as given, the board holds
@@ -258,7 +258,7 @@ TEST_F(UciTest, ATimedGoFollowsTheEnginesOwnAllocation) {
     const int took = nowMs() - start;
     EXPECT_EQ(best.size(), 1u);
     EXPECT_LT(took, 1000);
-    EXPECT_EQ(gameBoard.getClock(kBlack), 3000);
+    EXPECT_EQ(gameBoard.clockMs[kBlack], 3000);
 }
 
 TEST_F(UciTest, MovetimeIsKept) {
@@ -304,7 +304,7 @@ TEST_F(UciTest, GoReadsEveryTimeValueWithoutOverflow) {
             useCrazyhouseRules(check);
             EXPECT_TRUE(playUci(check, parseBest(best[0]).first)) << go << ": " << best[0];
             if (row.expected[0] != -1) {
-                EXPECT_EQ(gameBoard.getClock(kWhite), row.expected[i]) << go;
+                EXPECT_EQ(gameBoard.clockMs[kWhite], row.expected[i]) << go;
             }
         }
     }
@@ -335,7 +335,7 @@ TEST_F(UciTest, ANegativeClockAnswersQuickly) {
     const auto best = bestmoves(line("go wtime -5000 btime 1000"));
     EXPECT_EQ(best.size(), 1u);
     EXPECT_LT(nowMs() - start, 2000);
-    EXPECT_EQ(gameBoard.getClock(kWhite), 0);
+    EXPECT_EQ(gameBoard.clockMs[kWhite], 0);
 }
 
 TEST_F(UciTest, InfiniteAndPonderWaitForStopOrPonderhit) {
@@ -380,7 +380,7 @@ TEST_F(UciTest, PositionAndGoDuringASearchWaitForItsBestmove) {
     EXPECT_TRUE(playUci(check, parseBest(best[0]).first)) << "first answers the start position";
     gameBoard.copyBoard(check);
     ASSERT_TRUE(playUci(check, parseBest(best[1]).first)) << "second answers 1. e4";
-    EXPECT_EQ(gameBoard.getSideToMove(), kBlack);
+    EXPECT_EQ(gameBoard.sideToMove, kBlack);
 }
 
 TEST_F(UciTest, OptionsReachTheEngine) {
@@ -408,7 +408,7 @@ TEST_F(UciTest, UcinewgameAndQuit) {
     startUci();
     line("position startpos moves e2e4");
     line("ucinewgame");
-    EXPECT_EQ(gameBoard.getPly(), 1);
+    EXPECT_EQ(gameBoard.ply, 1);
     EXPECT_EQ(mode().gameInProgress, 0);
     line("quit");
     EXPECT_EQ(exitStatus, 0);

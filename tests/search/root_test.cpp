@@ -49,7 +49,7 @@ TEST_F(RootSearch, NoLegalMoveWritesTheMateLineAndWaitsForACommand) {
 TEST_F(RootSearch, OptionsFilterTheMovesAndLeaveTheWaitsToTheDecision) {
     setPosition(kStart);
     RootOptions knightsOnly;
-    knightsOnly.keep = [](Board& b, Move m) { return b.pieceAt(moveFrom(m)) == kKnight; };
+    knightsOnly.keep = [](Board& b, Move m) { return b.squares[moveFrom(m)] == kKnight; };
     resetCounters();
     editParams().sd = 3;
     stopSearch = 0;
@@ -57,7 +57,7 @@ TEST_F(RootSearch, OptionsFilterTheMovesAndLeaveTheWaitsToTheDecision) {
     int score = 0;
     rootSearch(ctx(), 32, best, score, knightsOnly);
     EXPECT_EQ(ctx().root.moveCount, 4);
-    EXPECT_EQ(gameBoard.pieceAt(moveFrom(best)), kKnight);
+    EXPECT_EQ(gameBoard.squares[moveFrom(best)], kKnight);
 
     RootOptions none;
     none.keep = [](Board&, Move) { return false; };

@@ -90,8 +90,8 @@ protected:
             ASSERT_TRUE(isRealMove(m)) << "no legal move " << word;
             gameBoard.makeMove(m);
         }
-        gameBoard.setClock(kWhite, 600000);
-        gameBoard.setClock(kBlack, 600000);
+        gameBoard.clockMs[kWhite] = 600000;
+        gameBoard.clockMs[kBlack] = 600000;
         gameBoard.stampClock();
         gameBoard.copyBoard(ctx().board);
     }

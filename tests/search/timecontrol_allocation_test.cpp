@@ -40,9 +40,9 @@ TEST_F(TimeControlTest, CrazyhouseAllocationFollowsTheClocks) {
     for (Colour engine : {kWhite, kBlack}) {
         for (const auto& c : kCrazyhouseCases) {
             useCrazyhouseRules(gameBoard);
-            ctx().board.setEngineColour(engine);
-            ctx().board.setClock(engine, c.own);
-            ctx().board.setClock(opposite(engine), c.opp);
+            ctx().board.engineColour = engine;
+            ctx().board.clockMs[engine] = c.own;
+            ctx().board.clockMs[opposite(engine)] = c.opp;
             ctx().timeControl.startingClock = c.starting;
             ctx().times.allotted = -1;
             allocateTime(ctx());
@@ -55,11 +55,11 @@ TEST_F(TimeControlTest, CrazyhouseAllocationFollowsTheClocks) {
 TEST_F(TimeControlTest, AllocationReadsTheSearchBoardClocks) {
     useCrazyhouseRules(gameBoard);
     ctx().timeControl.startingClock = 60000;
-    gameBoard.setEngineColour(kWhite);
-    gameBoard.setClock(kWhite, 3000);
-    ctx().board.setEngineColour(kWhite);
-    ctx().board.setClock(kWhite, 60000);
-    ctx().board.setClock(kBlack, 60000);
+    gameBoard.engineColour = kWhite;
+    gameBoard.clockMs[kWhite] = 3000;
+    ctx().board.engineColour = kWhite;
+    ctx().board.clockMs[kWhite] = 60000;
+    ctx().board.clockMs[kBlack] = 60000;
     allocateTime(ctx());
     EXPECT_DOUBLE_EQ(ctx().times.allotted, 1500);
 }
@@ -72,8 +72,8 @@ TEST_F(TimeControlTest, DepthLimitOrAnalysisMeansNoLimit) {
         editParams().sd = c.sd;
         editMode().analyzeMode = c.analyze;
         useRules(gameBoard, c.crazy ? Rules::Crazyhouse : Rules::Bughouse);
-        ctx().board.setEngineColour(kWhite);
-        ctx().board.setClock(kWhite, 500);
+        ctx().board.engineColour = kWhite;
+        ctx().board.clockMs[kWhite] = 500;
         ctx().times.allotted = 0;
         allocateTime(ctx());
         EXPECT_DOUBLE_EQ(ctx().times.allotted, kNoTimeLimit) << c.sd << " " << c.analyze << " " << c.crazy;

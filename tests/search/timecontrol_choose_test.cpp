@@ -28,7 +28,7 @@ bool engineSits() { return partner().engineSitting != 0; }
 
 TEST_F(TimeControlTest, DecisionAddsTheLastCountsToTheTotalsAndResetsThem) {
     useCrazyhouseRules(gameBoard);
-    gameBoard.setEngineColour(kWhite);
+    gameBoard.engineColour = kWhite;
     ctx().counters.searches = 1000;
     ctx().counters.quiesces = 2000;
     ctx().counters.ttHits = 999999;
@@ -57,7 +57,7 @@ TEST_F(TimeControlTest, TimeSpentSinceTheLastGameMoveCountsAgainstTheSearch) {
     // The opponent moved 5 s ago and the engine only starts thinking now:
     // its 1500 ms are already gone, so it stops after the first iteration.
     useCrazyhouseRules(gameBoard);
-    gameBoard.setEngineColour(kWhite);
+    gameBoard.engineColour = kWhite;
     freezeClock(100000);
     gameBoard.clockStamp = 95000;
     Move m = kNoMove;
@@ -72,13 +72,13 @@ TEST_F(TimeControlTest, StartingClockIsBlacksClockAtTheGamesFirstDecisionWhateve
         qmtest::newGame();
         gameBoard.ply = ply;
         gameBoard.setSideToMove(kWhite);
-        gameBoard.setEngineColour(kWhite);
-        gameBoard.setClock(kBlack, 30000);
+        gameBoard.engineColour = kWhite;
+        gameBoard.clockMs[kBlack] = 30000;
         ctx().timeControl.startingClock = 777;
         decide(2);
         EXPECT_EQ(ctx().timeControl.startingClock, 30000) << "ply " << ply;
         // Later decisions of the same game keep it.
-        gameBoard.setClock(kBlack, 10000);
+        gameBoard.clockMs[kBlack] = 10000;
         decide(2);
         EXPECT_EQ(ctx().timeControl.startingClock, 30000) << "ply " << ply;
     }
@@ -88,15 +88,15 @@ TEST_F(TimeControlTest, TheFirstStartingClockOfAGameStaysUntilTheNextReset) {
     // A level's base wins over the clocks given after it.
     setStartingClock(ctx(), 45000);
     takeStartingClock(ctx(), 30000);
-    gameBoard.setClock(kBlack, 20000);
-    gameBoard.setEngineColour(kWhite);
+    gameBoard.clockMs[kBlack] = 20000;
+    gameBoard.engineColour = kWhite;
     decide(2);
     EXPECT_EQ(ctx().timeControl.startingClock, 45000);
     // The first clock of a game wins over the decisions after it.
     qmtest::newGame();
     takeStartingClock(ctx(), 30000);
     takeStartingClock(ctx(), 50000);
-    gameBoard.setEngineColour(kWhite);
+    gameBoard.engineColour = kWhite;
     decide(2);
     EXPECT_EQ(ctx().timeControl.startingClock, 30000);
     // A later level still sets it; a negative time counts as none.
@@ -127,9 +127,9 @@ TEST_F(TimeControlTest, AnOpeningSentInForceModeIsTimedAsAGameFromMoveOne) {
         if (g.fromOpening) {
             for (const char* m : opening) ASSERT_EQ(playMove(textToMove(gameBoard, m), 0), 0) << m;
         }
-        gameBoard.setClock(kWhite, g.clock);
-        gameBoard.setClock(kBlack, g.clock);
-        gameBoard.setEngineColour(kWhite);
+        gameBoard.clockMs[kWhite] = g.clock;
+        gameBoard.clockMs[kBlack] = g.clock;
+        gameBoard.engineColour = kWhite;
         // The time is used up before the search starts: one iteration, then
         // the summary.
         gameBoard.clockStamp = 0;
@@ -143,15 +143,15 @@ TEST_F(TimeControlTest, AnOpeningSentInForceModeIsTimedAsAGameFromMoveOne) {
 
 TEST_F(TimeControlTest, SearchRunsOnAFreshCopyOfTheGameBoard) {
     useCrazyhouseRules(gameBoard);
-    gameBoard.setEngineColour(kWhite);
+    gameBoard.engineColour = kWhite;
     useCrazyhouseRules(ctx().board);
     ASSERT_TRUE(setupPosition(ctx().board, "4k3/8/8/8/8/8/8/4K3[Q] w - -"));
     decide();
     EXPECT_EQ(ctx().board.hashKey, gameBoard.hashKey);
-    EXPECT_EQ(ctx().board.getPly(), gameBoard.getPly());
-    EXPECT_EQ(ctx().board.getSideToMove(), gameBoard.getSideToMove());
+    EXPECT_EQ(ctx().board.ply, gameBoard.ply);
+    EXPECT_EQ(ctx().board.sideToMove, gameBoard.sideToMove);
     for (Colour c : {kWhite, kBlack})
-        for (PieceType p = kPawn; p <= kQueen; ++p) EXPECT_EQ(ctx().board.getHolding(c, p), 0);
+        for (PieceType p = kPawn; p <= kQueen; ++p) EXPECT_EQ(ctx().board.holdings[c][p], 0);
 }
 
 TEST_F(TimeControlTest, CrazyhouseDecisionNeverTellsThePartner) {
@@ -178,7 +178,7 @@ TEST_F(TimeControlTest, BughouseSearchAssumesPassedPieces) {
     EXPECT_EQ(ctx().board.material, expected.material);
     for (Colour c : {kWhite, kBlack})
         for (PieceType p = kPawn; p <= kQueen; ++p)
-            EXPECT_EQ(ctx().board.getHolding(c, p), expected.getHolding(c, p)) << c << " " << p;
+            EXPECT_EQ(ctx().board.holdings[c][p], expected.holdings[c][p]) << c << " " << p;
     EXPECT_EQ(out.find("tellics"), std::string::npos) << out;
 }
 
@@ -192,8 +192,8 @@ TEST_F(TimeControlTest, NoAssumedPiecesWhileThePartnerSitsOrHasSaidGo) {
         editPartner().saidGo = c.saidGo;
         decide();
         EXPECT_EQ(ctx().board.hashKey, gameBoard.hashKey) << c.sitting << c.saidGo;
-        EXPECT_EQ(ctx().board.getHolding(kWhite, kRook), 1);
-        EXPECT_EQ(ctx().board.getHolding(kBlack, kPawn), 1);
+        EXPECT_EQ(ctx().board.holdings[kWhite][kRook], 1);
+        EXPECT_EQ(ctx().board.holdings[kBlack][kPawn], 1);
         EXPECT_EQ(partner().saidGo, 0);
     }
 }

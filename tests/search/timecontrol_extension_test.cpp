@@ -29,8 +29,8 @@ TEST_F(TimeControlTest, RootFailLowDoublesTheMoveTime) {
     } cases[] = {{2, 750}, {3, 750}, {4, 750}, {5, 750}, {8, 1500}};
     for (const auto& c : cases) {
         setPosition(kFailsLow, true);
-        gameBoard.setClock(kWhite, 30000);
-        gameBoard.setClock(kBlack, 30000);
+        gameBoard.clockMs[kWhite] = 30000;
+        gameBoard.clockMs[kBlack] = 30000;
         ctx().timeControl.startingClock = 30000;  // 375 + 375 ms
         freezeClock(100000);
         gameBoard.stampClock();

@@ -46,8 +46,8 @@ inline std::vector<std::string> handled;
 inline void handleLine(char* line) {
     handled.emplace_back(line);
     if (std::strcmp(line, "knight") == 0) {
-        Colour c = gameBoard.getEngineColour();
-        gameBoard.setHolding(c, kKnight, gameBoard.getHolding(c, kKnight) + 1);
+        Colour c = gameBoard.engineColour;
+        gameBoard.setHolding(c, kKnight, gameBoard.holdings[c][kKnight] + 1);
     } else if (std::strcmp(line, "go") == 0) {
         editPartner().saidGo = 1;
     } else if (std::strcmp(line, "clear") == 0) {
@@ -59,7 +59,7 @@ inline void handleLine(char* line) {
     } else if (std::strcmp(line, "stop") == 0) {
         interruptSearch();
     } else if (std::strcmp(line, "turn") == 0) {
-        gameBoard.setSideToMove(gameBoard.getEngineColour());
+        gameBoard.setSideToMove(gameBoard.engineColour);
     } else if (std::strncmp(line, "move ", 5) == 0) {
         playMove(textToMove(gameBoard, line + 5), 0);
         interruptSearch();
@@ -136,7 +136,7 @@ protected:
         else
             useBughouseRules(gameBoard);
         ASSERT_TRUE(setupPosition(gameBoard, fen)) << fen;
-        gameBoard.setEngineColour(gameBoard.getSideToMove());
+        gameBoard.engineColour = gameBoard.sideToMove;
         gameBoard.stampClock();
     }
 

@@ -33,15 +33,15 @@ TEST_F(TimeControlTest, SitReserveFollowsBothClocks) {
 // turn gives the clock from then on; the next turn starts from its own stamp.
 TEST_F(TimeControlTest, OwnClockRunsFromTheStartOfTheTurn) {
     useBughouseRules(gameBoard);
-    gameBoard.setEngineColour(kWhite);
-    gameBoard.setClock(kWhite, 30000);
+    gameBoard.engineColour = kWhite;
+    gameBoard.clockMs[kWhite] = 30000;
     freezeClock(100000);
     gameBoard.stampClock();
     EXPECT_EQ(ownClockLeftMs(ctx()), 30000);
     advanceClock(1500);
     gameBoard.stampClock();  // a search's fresh allotment: the clock runs on
     EXPECT_EQ(ownClockLeftMs(ctx()), 28500);
-    gameBoard.setClock(kWhite, 20000);
+    gameBoard.clockMs[kWhite] = 20000;
     EXPECT_EQ(ownClockLeftMs(ctx()), 20000);
     advanceClock(250);
     EXPECT_EQ(ownClockLeftMs(ctx()), 19750);
@@ -67,8 +67,8 @@ TEST_F(TimeControlTest, ClockGuardEndsAWaitAtTheReserve) {
     for (const auto& c : cases) {
         setPosition(kSmotheredByDrop, false);
         out.clear();
-        gameBoard.setClock(kWhite, c.own);
-        gameBoard.setClock(kBlack, c.opp);
+        gameBoard.clockMs[kWhite] = c.own;
+        gameBoard.clockMs[kBlack] = c.opp;
         freezeClock(100000);
         gameBoard.stampClock();
         Move m = decide();
@@ -108,7 +108,7 @@ TEST_F(TimeControlTest, NoWaitForAPieceThatCannotCome) {
 TEST_F(TimeControlTest, BughouseSearchFitsTheTimeLeft) {
     useBughouseRules(gameBoard);
     gameBoard.ply = 40;
-    gameBoard.setEngineColour(kWhite);
+    gameBoard.engineColour = kWhite;
     freezeClock(100000);
     gameBoard.stampClock();
     const struct {
@@ -116,7 +116,7 @@ TEST_F(TimeControlTest, BughouseSearchFitsTheTimeLeft) {
         double most;
     } cases[] = {{60000, 1299}, {5000, 500}, {1000, 100}, {100, 20}, {-50, 20}};
     for (const auto& c : cases) {
-        gameBoard.setClock(kWhite, c.clock);
+        gameBoard.clockMs[kWhite] = c.clock;
         allocateTime(ctx());
         EXPECT_LE(ctx().times.allotted, c.most) << c.clock;
         EXPECT_GE(ctx().times.allotted, c.most < 700 ? c.most : 700) << c.clock;

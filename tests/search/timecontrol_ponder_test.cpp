@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         TimeControlTest::SetUp();
         useCrazyhouseRules(gameBoard);
-        gameBoard.setEngineColour(kWhite);
+        gameBoard.engineColour = kWhite;
         ASSERT_EQ(playMove(textToMove(gameBoard, "e2e4"), 0), 0);
         out.clear();
     }
@@ -38,8 +38,8 @@ TEST_F(PonderTest, OpponentMoveEndsPondering) {
     EXPECT_EQ(stopSearch, 1);
     EXPECT_LT(ctx().root.iterationDepth, 32);
     // The move went onto the game board; the engine is to move now.
-    EXPECT_EQ(gameBoard.getPly(), 3);
-    EXPECT_EQ(gameBoard.getSideToMove(), gameBoard.getEngineColour());
+    EXPECT_EQ(gameBoard.ply, 3);
+    EXPECT_EQ(gameBoard.sideToMove, gameBoard.engineColour);
     // The ponder output closes with a newline.
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back(), '\n');
@@ -57,7 +57,7 @@ TEST_F(PonderTest, PonderingNeverChangesTheGameOrPlaysAMove) {
     ponder(ctx());
     EXPECT_EQ(countOf(out, "move "), 0) << out;
     EXPECT_EQ(before.hashKey, ctx().board.hashKey);
-    EXPECT_EQ(before.getPly(), ctx().board.getPly());
+    EXPECT_EQ(before.ply, ctx().board.ply);
 }
 
 // "pondering MOVE SCORE [II-RR]": the score in a field of six, the iteration
@@ -113,7 +113,7 @@ TEST_F(PonderTest, ProgressLinesFromIterationSix) {
 TEST_F(PonderTest, NextDecisionStartsFromWhatPonderingFound) {
     holdLine("move e7e5\n", pastIterationSix);
     ponder(ctx());
-    ASSERT_EQ(gameBoard.getPly(), 3);
+    ASSERT_EQ(gameBoard.ply, 3);
     out.clear();
     editParams().sd = 9;
     Move m = kNoMove;
@@ -126,7 +126,7 @@ TEST_F(PonderTest, FinishedPonderingWaitsUntilTheEngineIsToMove) {
     // Black is stalemated: there is nothing to search, so every iteration
     // passes at once, and the ponder ends by waiting for the engine's turn.
     ASSERT_TRUE(setupPosition(gameBoard, "k7/8/1Q6/8/8/8/8/K7 b - -"));
-    gameBoard.setEngineColour(kWhite);
+    gameBoard.engineColour = kWhite;
     holdLine("nothing\n", atFirstPoll);
     holdLine("turn\n", atFirstPoll);
     ponder(ctx());

@@ -80,7 +80,7 @@ TEST_F(Shell, StartUpLeavesTheDocumentedState) {
     EXPECT_EQ(mode().hasPartner, 0);
     EXPECT_EQ(mode().ponderAllowed, 1);
     EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse);
-    EXPECT_EQ(gameBoard.getPly(), 1);
+    EXPECT_EQ(gameBoard.ply, 1);
     EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
     EXPECT_NE(ttTables[0], nullptr);
     EXPECT_NE(ttTables[1], nullptr);
@@ -147,7 +147,7 @@ TEST_F(Shell, BughouseAsksPartnerToSitAfterTenSecondsOnce) {
     editMode().gameInProgress = 1;
     editMode().forceMode = 0;
     useBughouseRules(gameBoard);
-    gameBoard.setEngineColour(1 - gameBoard.getSideToMove());
+    gameBoard.engineColour = 1 - gameBoard.sideToMove;
     freezeClock(50000);
     gameBoard.stampClock();
     advanceClock(9000);
@@ -229,7 +229,7 @@ TEST_F(Shell, AGameThatReachesItsCapacityEndsWithOneDrawClaim) {
                  {"engine's move fills the record, no pondering", 1, "easy", 1}};
     for (const auto& c : cases) {
         fillGameInForceMode(c.room, c.ponder);
-        ASSERT_EQ(gameBoard.getPly(), kLastGamePly + 1 - c.room) << c.name;
+        ASSERT_EQ(gameBoard.ply, kLastGamePly + 1 - c.room) << c.name;
         captured.clear();
         freezeClock(100000);
         {
@@ -240,7 +240,7 @@ TEST_F(Shell, AGameThatReachesItsCapacityEndsWithOneDrawClaim) {
         EXPECT_EQ(countOf(captured, "1/2-1/2 {game too long}\n"), 1u) << c.name << captured;
         EXPECT_EQ(countOf(captured, "Found move"), std::size_t(c.foundMoves)) << c.name;
         EXPECT_EQ(countOf(captured, "\nmove "), std::size_t(c.foundMoves)) << c.name;
-        EXPECT_EQ(gameBoard.getPly(), kLastGamePly + 1) << c.name;
+        EXPECT_EQ(gameBoard.ply, kLastGamePly + 1) << c.name;
         EXPECT_EQ(mode().gameInProgress, 0) << c.name;
 
         captured.clear();
@@ -258,7 +258,7 @@ TEST_F(Shell, AnalysisAtCapacityAnalysesWithoutAClaim) {
     command("analyze");
     command("variant crazyhouse");
     for (int i = 0; i < kLastGamePly; ++i) command(qmtest::knightShuffle(i));
-    ASSERT_EQ(gameBoard.getEngineColour(), gameBoard.getSideToMove());
+    ASSERT_EQ(gameBoard.engineColour, gameBoard.sideToMove);
     captured.clear();
     freezeClock(100000);
     const std::string next = qmtest::knightShuffle(kLastGamePly);

@@ -57,7 +57,7 @@ inline Move moveOn(const Board& b, const std::string& text) {
     if (text.size() >= 4 && text[1] == '@') return makeDropWord(pieceOfLetter(text[0]), sq(text.c_str() + 2));
     const Square from = sq(text.c_str());
     const PieceType promo = text.size() > 4 ? pieceOfLetter(text[4]) : kEmpty;
-    return makeMoveWord(from, sq(text.c_str() + 2), b.pieceAt(from), promo);
+    return makeMoveWord(from, sq(text.c_str() + 2), b.squares[from], promo);
 }
 
 }  // namespace qmtest

@@ -36,7 +36,7 @@ protected:
         gameBoard.resetBoard();
         useCrazyhouseRules(gameBoard);
         if (blackFirst) gameBoard.setSideToMove(kBlack);
-        gameBoard.setEngineColour(engine);
+        gameBoard.engineColour = engine;
         const Step* steps = blackFirst ? kBlackFirst : kWhiteFirst;
         record();
         for (int i = 0; i < 6; ++i) {

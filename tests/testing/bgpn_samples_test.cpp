@@ -57,7 +57,7 @@ TEST(BgpnSamplesTest, BoardAGamesReplayLegally) {
         EXPECT_EQ(result, c.endResult) << c.file;
         EXPECT_EQ(isMate(gameBoard), c.mated) << c.file;
         EXPECT_EQ(mode().gameInProgress, c.mated ? 0 : 1) << c.file;
-        EXPECT_EQ(sampleOutput, c.mated ? (gameBoard.getSideToMove() == kBlack ? "1-0 {White Mates}\n"
+        EXPECT_EQ(sampleOutput, c.mated ? (gameBoard.sideToMove == kBlack ? "1-0 {White Mates}\n"
                                                                                 : "0-1 {Black Mates}\n")
                                         : "")
             << c.file;

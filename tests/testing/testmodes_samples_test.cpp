@@ -25,7 +25,7 @@ TEST_F(TestModeTest, SpeedTestReplaysAWholeSampleGame) {
             << c.file << "\n" << out;
         EXPECT_NE(out.find(std::to_string(c.boardAMoves * 20000) + " eval() at "), std::string::npos);
         EXPECT_NE(out.find(std::to_string(c.boardAMoves * 20000) + " MoveGen at "), std::string::npos);
-        EXPECT_EQ(gameBoard.getPly(), c.boardAMoves + 1) << c.file;
+        EXPECT_EQ(gameBoard.ply, c.boardAMoves + 1) << c.file;
     }
 }
 

@@ -78,7 +78,7 @@ TEST_F(TestModeTest, FortyMovesAreCountedInEveryLoopAndRatesAreWholeThousands) {
     }
     EXPECT_TRUE(endsAfterMoveGenLine(out));
     // Every pass walks back and forth, so the board ends where the replay left it.
-    EXPECT_EQ(gameBoard.getPly(), 41);
+    EXPECT_EQ(gameBoard.ply, 41);
     Board fresh;
     placeInitialPosition(fresh);
     EXPECT_EQ(gameBoard.hashKey, fresh.hashKey);

@@ -80,7 +80,7 @@ TEST_F(TestModeTest, FileThatCannotBeOpenedIsReported) {
     std::remove(missing.c_str());
     EXPECT_EQ(run(runTestSuite, {"quillmoor", "test", missing}), 1);
     EXPECT_EQ(out, "Cannot open input file: " + missing + "\n");
-    EXPECT_EQ(gameBoard.getPly(), 1);
+    EXPECT_EQ(gameBoard.ply, 1);
 }
 
 TEST_F(TestModeTest, EveryPositionIsSearchedAndStatisticsFollowTheResult) {
@@ -118,7 +118,7 @@ TEST_F(TestModeTest, EveryPositionIsSearchedAndStatisticsFollowTheResult) {
     EXPECT_GT(s.searches, 0);
     EXPECT_EQ(out.substr(out.size() - 2), "\n\n");
     EXPECT_EQ(out.find("EOF"), std::string::npos);
-    EXPECT_EQ(gameBoard.getPly(), 5);
+    EXPECT_EQ(gameBoard.ply, 5);
 }
 
 TEST_F(TestModeTest, GameWithoutResultEndsAtEndOfFile) {
@@ -191,8 +191,8 @@ TEST_F(TestModeTest, EngineSearchesForTheSideToMoveOnItsClock) {
     // as White has more. The root search may double its time, never shrink it.
     editParams().sd = 0;
     ctx().timeControl.startingClock = 0;
-    gameBoard.setClock(kWhite, 8000);
-    gameBoard.setClock(kBlack, 4000);
+    gameBoard.clockMs[kWhite] = 8000;
+    gameBoard.clockMs[kBlack] = 4000;
     struct Case {
         const char* number;
         const char* colour;
@@ -200,8 +200,8 @@ TEST_F(TestModeTest, EngineSearchesForTheSideToMoveOnItsClock) {
     } cases[] = {{"2", "WHITE", 160}, {"1", "BLACK", 50}};
     for (const auto& c : cases) {
         resetGameBoard();
-        gameBoard.setClock(kWhite, 8000);
-        gameBoard.setClock(kBlack, 4000);
+        gameBoard.clockMs[kWhite] = 8000;
+        gameBoard.clockMs[kBlack] = 4000;
         out.clear();
         std::string path = writeGame("seven.bgpn", kSevenMoves);
         EXPECT_EQ(run(runTestSuite, {"quillmoor", "test", path, c.number, c.colour}), 0);
