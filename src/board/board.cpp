@@ -70,9 +70,6 @@ void placeInitialPosition(Board& b) {
 }
 
 void Board::resetBoard() {
-    editMode().forceMode = 0;
-    editPartner().resetForNewGame();
-    learnHorizon = 0;
     placeInitialPosition(*this);
 }
 

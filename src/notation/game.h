@@ -13,9 +13,9 @@ constexpr int kSearchHeadroom = 64;
 constexpr int kLastGamePly = kMaxPly - 2 - kSearchHeadroom;
 
 // Plays a legal move on gameBoard: announces it with giveMove when announce
-// is 1, ends the game when it mates (unless analysing), stamps the clock and
-// advances the table age. Returns 0, or -1 (nothing changed) when the move is
-// illegal or the game has no room left.
+// is 1 and stamps the clock. Returns 0, or -1 (nothing changed) when the move
+// is illegal or the game has no room left. Whether the move ends the game is
+// the caller's to say: the game mode belongs to the front end.
 int playMove(Move m, int announce);
 // Takes back the last game move; -1 when no move has been made since the reset.
 int takeBack();
@@ -23,7 +23,3 @@ int takeBack();
 // False once the game has reached its capacity: gameBoard can take no more
 // game moves, whoever is to move.
 bool gameHasRoom();
-// The end of a game that reached its capacity: the engine claims a draw with
-// "1/2-1/2 {game too long}" (neither side can move on) and, as after a mate,
-// the game is over for it (force mode, no game in progress).
-void claimDrawAtCapacity();

@@ -428,8 +428,25 @@ SearchContext& engineSearch() { return *attached; }
 
 int playGameMove(Move m, int announce) {
     const int r = playMove(m, announce);
-    if (r == 0) ttAgeBy(1);
+    if (r == 0) {
+        ttAgeBy(1);
+        endGameIfMated();
+    }
     return r;
+}
+
+void endGameIfMated() {
+    if (!isMate(gameBoard) || mode().analyzeMode) return;
+    editMode().forceMode = true;
+    // The side to move is the mated one.
+    announceResult(gameBoard.sideToMove == kWhite ? 1 : 0);
+    editMode().gameInProgress = false;
+}
+
+void claimDrawAtCapacity() {
+    output("1/2-1/2 {game too long}\n");
+    editMode().forceMode = true;
+    editMode().gameInProgress = false;
 }
 
 int takeBackGameMove() {
@@ -439,6 +456,9 @@ int takeBackGameMove() {
 }
 
 void resetGameBoard() {
+    editMode().forceMode = false;
+    editPartner().resetForNewGame();
+    learnHorizon = 0;
     gameBoard.resetBoard();
     ttAgeBy(1);
     resetForNewGame(engineSearch());

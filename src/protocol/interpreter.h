@@ -13,15 +13,24 @@ struct SearchContext;
 void attachSearch(SearchContext& ctx);
 SearchContext& engineSearch();
 
-// A new game on gameBoard: the board reset, the table's age a step on and the
-// search's per-game reset (resetForNewGame), which the board, below the
-// tables and the search, cannot ask for.
+// A new game on gameBoard: the board reset, the game mode out of force, the
+// partner's state and the learn horizon of the last game cleared, the table's
+// age a step on and the search's per-game reset (resetForNewGame), which the
+// board, below the tables and the search, cannot ask for.
 void resetGameBoard();
 // The game-level move (playMove) and take-back (takeBack), each with the
-// table's age a step on or back when it is done: the game's own code moves
-// the game through these (UCI's position sets the age for itself).
+// table's age a step on or back when it is done, and a mating move ending the
+// game: the game's own code moves the game through these (UCI's position sets
+// the age for itself).
 int playGameMove(Move m, int announce);
 int takeBackGameMove();
+// After a game move: when it mates (and no analysis runs) the result is
+// announced and the game is over (force mode, no game in progress).
+void endGameIfMated();
+// The end of a game that reached its capacity: the engine claims a draw with
+// "1/2-1/2 {game too long}" (neither side can move on) and, as after a mate,
+// the game is over for it.
+void claimDrawAtCapacity();
 
 // Carries out one line (at most 511 characters, NUL-terminated; a trailing
 // newline or carriage return is white space). Installed as the console's line

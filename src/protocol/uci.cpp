@@ -244,6 +244,7 @@ void position(const char* args) {
             positionUsable = false;
             break;
         }
+        endGameIfMated();
     }
     // Each position counts as the game two plies on, whatever the number of
     // moves replayed, so the table ages as in an xboard game.

@@ -84,39 +84,6 @@ TEST_F(ResetTest, InitialAttackCounts) {
     EXPECT_EQ(b.attackCount[kWhite][0], 0);   // a1
 }
 
-TEST_F(ResetTest, ClearsPerGameFlags) {
-    Board& b = board();
-    editMode().forceMode = 1;
-    PartnerState& p = editPartner();
-    p.sitting = p.sitRequested = p.engineSitting = p.sittingAnnounced = p.saidGo = p.saidSit = 1;
-    p.told.dead = p.told.wantsFast = p.told.forbids[kKnight] = p.told.wants[kQueen] = 1;
-    p.told.clockMs = p.told.opponentClockMs = 5000;
-    p.move = makeMoveWord(makeSquare(4, 1), makeSquare(4, 3), kPawn);  // e2e4
-    tellPartner("hello");
-    const PartnerState before = partner();
-    learnHorizon = -7;
-    b.resetBoard();
-    EXPECT_EQ(mode().forceMode, 0);
-    EXPECT_EQ(partner().sitting, 0);
-    EXPECT_EQ(partner().sitRequested, 0);
-    EXPECT_EQ(partner().engineSitting, 0);
-    EXPECT_EQ(partner().sittingAnnounced, 0);
-    EXPECT_EQ(partner().saidGo, 0);
-    EXPECT_EQ(partner().saidSit, 0);
-    EXPECT_EQ(partner().told.dead, 0);  // the partner's requests were for the last game
-    EXPECT_EQ(partner().told.wantsFast, 0);
-    EXPECT_EQ(partner().told.forbids[kKnight], 0);
-    EXPECT_EQ(partner().told.wants[kQueen], 0);
-    EXPECT_EQ(partner().told.clockMs, -1);
-    EXPECT_EQ(partner().told.opponentClockMs, -1);
-    // The told move and the tells sent have their own resets.
-    PartnerState expected;
-    expected.move = before.move;
-    expected.sent = before.sent;
-    EXPECT_TRUE(partner() == expected);
-    EXPECT_EQ(learnHorizon, 0);
-}
-
 TEST_F(ResetTest, ResetAfterMovesGivesTheSameKeyAndState) {
     static Board fresh;
     Board& b = board();

@@ -287,16 +287,14 @@ TEST_F(Eval, MissingInHandOnlyInBughouseWithoutSitOrGo) {
     EXPECT_EQ(missingInHand(b, kWhite), 300 + 192 + 100);
 }
 
-// A partner who is dead passes nothing: no piece is missed; a new game
-// forgets it.
+// A partner who is dead passes nothing: no piece is missed.
 TEST_F(Eval, NothingIsMissedInHandOnceThePartnerIsDead) {
     b.resetBoard();
     useBughouseRules(b);
     editPartner().told.dead = 1;
     EXPECT_EQ(missingInHand(b, kWhite), 0);
     EXPECT_EQ(missingInHand(b, kBlack), 0);
-    b.resetBoard();
-    EXPECT_EQ(partner().told.dead, 0);
+    editPartner().told.dead = 0;
     EXPECT_EQ(missingInHand(b, kWhite), 492);
 }
 

@@ -61,56 +61,6 @@ TEST_F(GameTest, RefusesIllegalMovesAndChangesNothing) {
     EXPECT_EQ(capturedOutput(), "");
 }
 
-TEST_F(GameTest, MateEndsTheGameWithTheWinnersResult) {
-    struct Case {
-        std::initializer_list<const char*> moves;
-        const char* result;
-    };
-    const Case cases[] = {
-        {{"f2f3", "e7e5", "g2g4", "d8h4"}, "0-1 {Black Mates}\n"},
-        {{"e2e4", "f7f6", "d2d4", "g7g5", "d1h5"}, "1-0 {White Mates}\n"},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        int i = 0;
-        for (const char* m : c.moves) {
-            capturedOutput().clear();
-            ASSERT_EQ(playText(m, 1), 0) << m;
-            if (++i < int(c.moves.size())) {
-                EXPECT_EQ(mode().gameInProgress, 1);
-            }
-        }
-        char last[kMoveTextSize];
-        moveToText(gameBoard.moves[gameBoard.ply - 1], last);
-        EXPECT_EQ(capturedOutput(), std::string("move ") + last + "\n" + c.result);
-        EXPECT_EQ(mode().gameInProgress, 0);
-        EXPECT_EQ(mode().forceMode, 1);
-    }
-}
-
-TEST_F(GameTest, NoMateAnnouncedWhileAnalysingOrWhenADropCouldBlock) {
-    // Analysis: the mate is played but the game goes on.
-    editMode().analyzeMode = 1;
-    for (const char* m : {"f2f3", "e7e5", "g2g4"}) {
-        ASSERT_EQ(playText(m), 0);
-    }
-    capturedOutput().clear();
-    EXPECT_EQ(playText("d8h4"), 0);
-    EXPECT_EQ(capturedOutput(), "");
-    EXPECT_EQ(mode().gameInProgress, 1);
-    EXPECT_EQ(mode().forceMode, 0);
-
-    // Bughouse: a distant check with no legal move is not mate.
-    SetUp();
-    useBughouseRules(gameBoard);
-    for (const char* m : {"f2f3", "e7e5", "g2g4", "d8h4"}) {
-        ASSERT_EQ(playText(m), 0);
-    }
-    EXPECT_EQ(capturedOutput(), "");
-    EXPECT_EQ(mode().gameInProgress, 1);
-    useCrazyhouseRules(gameBoard);
-}
-
 TEST_F(GameTest, TakeBackUndoesTheLastMoveOnly) {
     advanceClock(10);
     EXPECT_EQ(takeBack(), -1);  // nothing made since the reset

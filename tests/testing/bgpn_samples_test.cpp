@@ -11,6 +11,7 @@
 #include "movegen/legality.h"
 #include "notation/game.h"
 #include "notation/notation.h"
+#include "protocol/interpreter.h"
 #include "core/console.h"
 #include "core/settings.h"
 #include "testing/bgpn.h"
@@ -48,7 +49,7 @@ TEST(BgpnSamplesTest, BoardAGamesReplayLegally) {
         char text[kBgpnTokenSize];
         int played = 0, result;
         while ((result = readBgpnMove(file, 'A', text)) == 0 && std::strcmp(text, "OVER") != 0) {
-            ASSERT_EQ(playMove(textToMove(gameBoard, text), 0), 0) << c.file << ": move " << played + 1 << " " << text;
+            ASSERT_EQ(playGameMove(textToMove(gameBoard, text), 0), 0) << c.file << ": move " << played + 1 << " " << text;
             ++played;
         }
         std::fclose(file);
