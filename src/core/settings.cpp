@@ -14,42 +14,18 @@ EngineParams engineParams;
 PartnerState partnerState;
 }  // namespace settings_detail
 
-bool stopSearch = false;
-bool searchAgain = false;
-bool moveNow = false;
-bool pondering = false;
 int learnHorizon = 0;
 
-void interruptSearch() {
-    // A sitting engine keeps pondering until its partner sends what it waits for.
-    if (partner().engineSitting && pondering) return;
-    stopSearch = 1;
-}
-
-void restartThinking() {
-    stopSearch = 1;
-    searchAgain = 1;
-}
-
 void partnerSaysSit() {
-    editPartner().engineSitting = 1;
-    editPartner().saidSit = 1;
+    editPartner().engineSitting = true;
+    editPartner().saidSit = true;
     tellPartner("sitting");
 }
 
 void clearSitting() {
-    editPartner().engineSitting = 0;
-    editPartner().sittingAnnounced = 0;
-    editPartner().saidSit = 0;
-}
-
-void takePartnerMove(Move m) {
-    editPartner().move = m;
-    moveNow = 1;
-    editPartner().engineSitting = 0;
-    editPartner().sittingAnnounced = 0;
-    editPartner().saidSit = 0;
-    stopSearch = 1;
+    editPartner().engineSitting = false;
+    editPartner().sittingAnnounced = false;
+    editPartner().saidSit = false;
 }
 
 void clearPartnerRequests() { editPartner().told = PartnerTold{}; }
@@ -94,17 +70,6 @@ bool tellPartnerf(const char* format, ...) {
 
 void resetPartnerTells() { editPartner().sent = SentTells{}; }
 
-void requestMoveNow() { moveNow = 1; }
-
-void resetSearchFlags() {
-    editPartner().engineSitting = 0;
-    editPartner().sittingAnnounced = 0;
-    editPartner().saidSit = 0;
-    stopSearch = 1;
-    moveNow = 1;
-    searchAgain = 0;
-}
-
 int* EngineParams::tuned(const char* name) {
     struct Row {
         const char* name;
@@ -141,7 +106,6 @@ void resetParameters() {
 void resetAllSettings() {
     editMode() = GameMode{};
     editParams() = EngineParams{};
-    stopSearch = searchAgain = moveNow = pondering = 0;
     learnHorizon = 0;
     editPartner() = PartnerState{};
 }

@@ -85,11 +85,8 @@ extern EngineParams engineParams;
 inline const EngineParams& params() { return settings_detail::engineParams; }
 inline EngineParams& editParams() { return settings_detail::engineParams; }
 
-// Search control.
-extern bool stopSearch;
-extern bool searchAgain;
-extern bool moveNow;
-extern bool pondering;
+// The ply the learn table's last result reaches back to (the tables' learning
+// reads and sets it; a new game clears it).
 extern int learnHorizon;
 
 // What the partner's tells said; a new game clears it all
@@ -161,12 +158,9 @@ extern PartnerState partnerState;
 inline const PartnerState& partner() { return settings_detail::partnerState; }
 inline PartnerState& editPartner() { return settings_detail::partnerState; }
 
-// Setters.
-void interruptSearch();
-void restartThinking();
+// The partner's sit and its end.
 void partnerSaysSit();
 void clearSitting();
-void takePartnerMove(Move m);
 void clearPartnerRequests();
 // Every tell to the partner goes out here as "tellics ptell <text>", except
 // that a text already told within kTellRepeatMs is dropped (true: it went
@@ -176,8 +170,7 @@ bool tellPartner(const char* text);
 bool tellPartnerf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Forgets the texts told (a new game, start-up, tests).
 void resetPartnerTells();
-void requestMoveNow();
-void resetSearchFlags();
+
 // The tuned values back to their defaults; "st", the time control's, stays.
 void resetParameters();
 

@@ -44,7 +44,7 @@ public:
         if (speakingUci)
             uciReport(info);
         else
-            writeXboardReport(info, XboardDialect{mode().protocol2Output != 0, mode().xboardMode != 0}, output);
+            writeXboardReport(info, XboardDialect{mode().protocol2Output, mode().xboardMode}, output);
     }
 };
 

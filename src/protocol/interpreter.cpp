@@ -16,6 +16,7 @@
 #include "search/context.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/signals.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -93,7 +94,7 @@ void analyseAfresh() {
 // The running decision starts again, and the table's entries age: what the
 // last search stored is found only where it is still worth its depth.
 void restartAndAge() {
-    restartThinking();
+    restartThinking(engineSearch());
     ttClear();
 }
 
@@ -106,22 +107,22 @@ bool inPersonality = false;
 
 void doNothing(const Command&) {}
 
-void doXboard(const Command&) { editMode().xboardMode = 1; }
+void doXboard(const Command&) { editMode().xboardMode = true; }
 
 void doLearn(const Command&) {
-    editMode().learning = 1;
+    editMode().learning = true;
     loadLearnFile();
     output("Learning is on.\n");
 }
 
 void doAnalyze(const Command&) {
     if (!mode().analyzeMode) startNewAnalysis(engineSearch());
-    editMode().forceMode = 0;
-    editMode().analyzeMode = 1;
+    editMode().forceMode = false;
+    editMode().analyzeMode = true;
 }
 
-void doHard(const Command&) { editMode().ponderAllowed = 1; }
-void doEasy(const Command&) { editMode().ponderAllowed = 0; }
+void doHard(const Command&) { editMode().ponderAllowed = true; }
+void doEasy(const Command&) { editMode().ponderAllowed = false; }
 
 void doResult(const Command& cmd) {
     if (gameBoard.isCrazyhouse() && mode().learning) {
@@ -135,8 +136,8 @@ void doResult(const Command& cmd) {
         else if (std::strcmp(cmd.word[1], "0-1") == 0)
             learnFromResult(engine == kBlack ? win : loss);
     }
-    resetSearchFlags();
-    editMode().gameInProgress = 0;
+    resetSearchFlags(engineSearch());
+    editMode().gameInProgress = false;
 }
 
 void doNewGame(const Command& cmd) {
@@ -157,13 +158,13 @@ void doNewGame(const Command& cmd) {
         output(name);
     }
     output(" \n");
-    interruptSearch();
+    interruptSearch(engineSearch());
     resetGameBoard();
     resetPartnerTalkForGame();
     ttClear();
-    resetSearchFlags();
-    editMode().gameInProgress = 1;
-    editMode().gameEndSent = 0;
+    resetSearchFlags(engineSearch());
+    editMode().gameInProgress = true;
+    editMode().gameEndSent = false;
     useRules(gameBoard, std::strcmp(cmd.word[1], "bughouse") == 0 ? Rules::Bughouse : Rules::Crazyhouse);
     if (mode().analyzeMode) analyseAfresh();
 }
@@ -172,14 +173,14 @@ void doPartner(const Command& cmd) {
     const char* handle = cmd.word[1];
     if (handle[0] == '\0') {
         editMode().partnerName[0] = '\0';
-        editMode().hasPartner = 0;
+        editMode().hasPartner = false;
         output("tellics set formula f4 && f2\n");
         return;
     }
     if (std::strcmp(handle, mode().partnerName) == 0) return;
     if (handle[0] == '\a') ++handle;  // the server may ring a bell before the handle
     copyName(editMode().partnerName, handle);
-    editMode().hasPartner = 1;
+    editMode().hasPartner = true;
     resetPartnerTalk();
     partnerHelp("intro");
     output("tellics set formula f4 && f1 \n");
@@ -188,8 +189,8 @@ void doPartner(const Command& cmd) {
 
 void doMoveNow(const Command&) {
     clearSitting();
-    interruptSearch();
-    requestMoveNow();
+    interruptSearch(engineSearch());
+    requestMoveNow(engineSearch());
 }
 
 void doResign(const Command&) {
@@ -197,7 +198,7 @@ void doResign(const Command&) {
         output("1-0 {Black Resigns}\n");
     else
         output("0-1 {White Resigns}\n");
-    editMode().gameInProgress = 0;
+    editMode().gameInProgress = false;
 }
 
 void doPersonality(const Command& cmd) {
@@ -270,8 +271,8 @@ void doBlack(const Command&) {
 
 void doGo(const Command&) {
     if (!mode().gameInProgress) return;
-    editMode().forceMode = 0;
-    editMode().analyzeMode = 0;
+    editMode().forceMode = false;
+    editMode().analyzeMode = false;
     followSideToMove();
     gameBoard.stampClock();
     restartAndAge();
@@ -285,7 +286,7 @@ void doQuit(const Command&) {
 
 void doUndo(const Command&) {
     if (takeBackGameMove() != 0) output("Cannot undo move\n");
-    interruptSearch();
+    interruptSearch(engineSearch());
     if (mode().analyzeMode) analyseAfresh();
 }
 
@@ -296,19 +297,19 @@ void doRemove(const Command&) {
     }
     takeBackGameMove();
     takeBackGameMove();
-    interruptSearch();
+    interruptSearch(engineSearch());
     if (mode().analyzeMode) startNewAnalysis(engineSearch());  // the same side to move, a new position
 }
 
 void doForce(const Command&) {
-    editMode().forceMode = 1;
+    editMode().forceMode = true;
     if (mode().gameInProgress) {
         if (mode().analyzeMode)
-            interruptSearch();
+            interruptSearch(engineSearch());
         else
             restartAndAge();
     }
-    editMode().analyzeMode = 0;
+    editMode().analyzeMode = false;
 }
 
 void doHolding(const Command& cmd) {
@@ -329,7 +330,7 @@ const char* tellText(const char* line) {
 }
 
 void doPartnerTell(const Command& cmd) {
-    editMode().hasPartner = 1;
+    editMode().hasPartner = true;
     const char* text = tellText(cmd.line);
     if (handlePartnerTell(text) == -1) answerNotUnderstood(text);
 }
@@ -356,7 +357,7 @@ void doMove(const Command& cmd) {
     if (gameBoard.sideToMove == gameBoard.engineColour && !mode().forceMode && !mode().analyzeMode)
         output(mode().protocol2Output ? "It is not your move\n" : "It is not your move");
     playGameMove(m, 0);  // legal, and the game has room: it is played
-    interruptSearch();
+    interruptSearch(engineSearch());
     if (mode().analyzeMode) analyseAfresh();
 }
 

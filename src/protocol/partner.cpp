@@ -8,6 +8,8 @@
 
 #include "board/board.h"
 #include "notation/notation.h"
+#include "protocol/interpreter.h"
+#include "search/signals.h"
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/settings.h"
@@ -129,14 +131,14 @@ void allowTrades() {
 }
 
 void go() {
-    editPartner().saidGo = 1;
+    editPartner().saidGo = true;
     clearSitting();
-    interruptSearch();  // no longer sitting, so this stops a ponder search too
+    interruptSearch(engineSearch());  // no longer sitting, so this stops a ponder search too
 }
 
 // The partner sits or is frozen: no pieces will come to either board.
 void partnerSits() {
-    editPartner().sitting = 1;
+    editPartner().sitting = true;
     clearSitting();
 }
 
@@ -146,13 +148,13 @@ void partnerSits() {
 // engine's sitting stays announced: Sjeng answers every sitting tell so, and
 // announcing the same sit again made the two trade some 900 tells a game.
 void partnerSitsForUs() {
-    editPartner().sitting = 1;
-    editPartner().sitRequested = 1;
+    editPartner().sitting = true;
+    editPartner().sitRequested = true;
 }
 
 // "Ok, I'm moving": the partner plays on, so pieces may come again.
 void partnerMovesAgain() {
-    if (!partner().told.dead) editPartner().sitting = 0;
+    if (!partner().told.dead) editPartner().sitting = false;
 }
 
 void partnerIsDead() {
@@ -162,7 +164,7 @@ void partnerIsDead() {
 }
 
 void partnerIsAlive() {
-    if (partner().told.dead) editPartner().sitting = 0;
+    if (partner().told.dead) editPartner().sitting = false;
     editPartner().told.dead = 0;
     editPartner().told.wantsFast = 0;
 }
@@ -345,7 +347,7 @@ void goFast() {
 void normalSpeed() { editPartner().told.wantsFast = 0; }
 
 void cancelAll() {
-    editPartner().sitting = 0;
+    editPartner().sitting = false;
     clearSitting();
     clearRequests();
 }
@@ -392,7 +394,7 @@ int goTell(const Tell& t, int i) {
     spacedWord(t.text, i + 1, told, sizeof told);
     const Move m = t.is(i, "move") && told[0] != '\0' ? textToMove(gameBoard, told) : kNoMove;
     if (isRealMove(m)) {
-        takePartnerMove(m);
+        takePartnerMove(engineSearch(), m);
         return kActed;
     }
     go();
@@ -530,7 +532,7 @@ int handlePartnerTell(const char* text) {
     spacedWord(text, 0, first, sizeof first);
     const Move m = textToMove(gameBoard, first);
     if (isRealMove(m)) {
-        takePartnerMove(m);
+        takePartnerMove(engineSearch(), m);
         return kActed;
     }
     return isApology(t) || isExplanation(t) ? kAnswered : kUnknown;

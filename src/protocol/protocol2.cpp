@@ -10,6 +10,7 @@
 #include "protocol/interpreter.h"
 #include "protocol/words.h"
 #include "search/root.h"
+#include "search/signals.h"
 #include "search/timecontrol.h"
 #include "core/console.h"
 #include "core/settings.h"
@@ -95,7 +96,7 @@ bool looksLikeMove(const char* w) {
 
 // The engine owes a move: the pong must follow it.
 bool engineOnMove() {
-    return mode().gameInProgress && !mode().forceMode && !mode().analyzeMode && !pondering &&
+    return mode().gameInProgress && !mode().forceMode && !mode().analyzeMode && !engineSearch().signals.pondering &&
            gameBoard.sideToMove == gameBoard.engineColour;
 }
 
@@ -123,14 +124,14 @@ void enterAnalysis() {
     char command[] = "analyze";
     interpretCommand(command);
     gameBoard.engineColour = gameBoard.sideToMove;
-    if (entering) interruptSearch();
+    if (entering) interruptSearch(engineSearch());
 }
 
 void leaveAnalysis() {
     if (!mode().analyzeMode) return;
-    editMode().analyzeMode = 0;
-    editMode().forceMode = 1;
-    interruptSearch();
+    editMode().analyzeMode = false;
+    editMode().forceMode = true;
+    interruptSearch(engineSearch());
 }
 
 // "." in analysis: the protocol's status line (elapsed centiseconds, nodes,
@@ -179,7 +180,7 @@ bool setBoardFromFen(const char* fen) {
             outputf("tellusererror Illegal position: %.*s\n", length, fen);
         return false;
     }
-    interruptSearch();
+    interruptSearch(engineSearch());
     // A new game from this position: the search's history and per-game
     // records start again; force mode is the GUI's and survives it.
     const int force = mode().forceMode;
@@ -190,9 +191,9 @@ bool setBoardFromFen(const char* fen) {
     candidate.clockMs[kBlack] = clocks[kBlack];
     candidate.copyBoard(gameBoard);
     gameBoard.stampClock();
-    resetSearchFlags();
-    editMode().gameInProgress = 1;
-    editMode().gameEndSent = 0;
+    resetSearchFlags(engineSearch());
+    editMode().gameInProgress = true;
+    editMode().gameEndSent = false;
     // Nobody is asked to move by the position alone: the engine plays the
     // side not to move until "go" (or follows the side to move in analysis).
     gameBoard.engineColour = mode().analyzeMode ? gameBoard.sideToMove : opposite(gameBoard.sideToMove);

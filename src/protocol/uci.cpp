@@ -19,6 +19,7 @@
 #include "protocol/words.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/signals.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"
 #include "core/settings.h"
@@ -336,10 +337,10 @@ void go(const char* args) {
     const Colour us = gameBoard.sideToMove;
     gameBoard.engineColour = us;
     // The main loop stays idle: no game in the xboard sense is in progress.
-    editMode().xboardMode = 0;
-    editMode().gameInProgress = 0;
-    editMode().forceMode = 0;
-    editMode().analyzeMode = 0;
+    editMode().xboardMode = false;
+    editMode().gameInProgress = false;
+    editMode().forceMode = false;
+    editMode().analyzeMode = false;
 
     // The UCI clock becomes the game's clock; a side without a time given
     // keeps what it had.
@@ -368,7 +369,7 @@ void go(const char* args) {
     // As the engine's own move routine: counters, a fresh copy, the flags.
     ctx.timeControl.game.totalQuiesces += ctx.counters.quiesces;
     ctx.timeControl.game.totalSearches += ctx.counters.searches;
-    pondering = 0;
+    engineSearch().signals.pondering = false;
     ctx.counters = NodeCounters{};
     ttNewSlotCount = 0;
     gameBoard.stampClock();
@@ -378,7 +379,7 @@ void go(const char* args) {
     if (g.moveTime >= 0 && !g.ponder) moveDeadline = moveTimeDeadline(goStartMs, g.moveTime);
     gameBoard.copyBoard(ctx.board);
     editPartner().move = kNoMove;
-    moveNow = searchAgain = stopSearch = editPartner().saidGo = 0;
+    engineSearch().signals.moveNow = engineSearch().signals.searchAgain = engineSearch().signals.stopSearch = editPartner().saidGo = false;
 
     Move best = kNoMove;
     int score = 0;
@@ -450,10 +451,10 @@ void enterUci(OutputSink sink) {
     for (std::string& p : pending) p.reserve(kPendingRoom);
     downstream = sink;
     setOutputSink(uciSink);
-    editMode().xboardMode = 0;
-    editMode().gameInProgress = 0;
-    editMode().forceMode = 1;
-    editMode().analyzeMode = 0;
+    editMode().xboardMode = false;
+    editMode().gameInProgress = false;
+    editMode().forceMode = true;
+    editMode().analyzeMode = false;
     identify();
 }
 
@@ -472,7 +473,7 @@ void uciCommand(const char* line) {
         if (searching) {
             stopRequested = true;
             ponderActive = false;
-            interruptSearch();
+            interruptSearch(engineSearch());
         }
         return;
     }
@@ -499,7 +500,7 @@ void uciCommand(const char* line) {
         go(rest);
     } else if (std::strcmp(word, "ucinewgame") == 0) {
         resetGameBoard();
-        editMode().forceMode = 1;
+        editMode().forceMode = true;
         positionUsable = true;
         ttClear();
     } else {
@@ -558,7 +559,7 @@ void uciReport(const SearchInfo& info) {
             result.moves[1] = info.pvCount > 1 ? info.pv[1] : kNoMove;
         }
     }
-    writeXboardReport(info, XboardDialect{mode().protocol2Output != 0, mode().xboardMode != 0}, output);
+    writeXboardReport(info, XboardDialect{mode().protocol2Output, mode().xboardMode}, output);
 }
 
 void leaveUciForTests() {

@@ -78,7 +78,7 @@ Move searchPosition(SearchContext& ctx, const BenchPosition& p, long long& nodes
     historyReset(ctx.history);
     ctx.counters = NodeCounters{};
     ttNewSlotCount = 0;
-    stopSearch = searchAgain = moveNow = 0;
+    ctx.signals.stopSearch = ctx.signals.searchAgain = ctx.signals.moveNow = false;
 
     RootOptions options;
     options.standalone = true;
@@ -98,7 +98,7 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
     const Restored<bool> keptAnalyze(editMode().analyzeMode), keptLearning(editMode().learning);
     const Restored<int> keptRating(editMode().ratingDiff);
     const Restored<EngineParams> keptParams(editParams());
-    const Restored<bool> keptStop(stopSearch), keptAgain(searchAgain), keptMoveNow(moveNow), keptPonder(pondering);
+    const Restored<bool> keptStop(ctx.signals.stopSearch), keptAgain(ctx.signals.searchAgain), keptMoveNow(ctx.signals.moveNow), keptPonder(ctx.signals.pondering);
     const Restored<PartnerState> keptPartner(editPartner());
     const Restored<double> keptAllotted(ctx.times.allotted);
     const Restored<NodeCounters> keptCounters(ctx.counters);
@@ -110,7 +110,7 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
     editParams().sd = depth;
     editMode().analyzeMode = editMode().learning = false;
     editMode().ratingDiff = 0;
-    pondering = false;
+    ctx.signals.pondering = false;
     PartnerState& p = editPartner();
     p.engineSitting = p.sitting = p.saidGo = false;
     p.told.dead = 0;

@@ -1,5 +1,5 @@
 // Everything a search works on and keeps between searches, in one record:
-// the Board it searches, the per-ply move lists and principal variation, the
+// the signals that steer it, the Board it searches, the per-ply move lists and principal variation, the
 // node counters, the history tables, the root move list and its scores, the
 // clock of the search, the analysis progress, the per-game time-control and
 // team-play records and the pondering lists.
@@ -138,8 +138,19 @@ struct PonderLists {
     int scores[kMaxMoves];
 };
 
+// How the search is steered while it runs: the front ends raise these (through
+// the functions of search/signals.h) when a command arrives, the search reads
+// them at its polls and clears them when a move routine starts.
+struct SearchSignals {
+    bool stopSearch = false;   // end the running search or pondering now
+    bool searchAgain = false;  // the stop restarts the thinking (a new position or clock)
+    bool moveNow = false;      // play the best move found so far ("?", a told move)
+    bool pondering = false;    // the search running is the pondering on the opponent's time
+};
+
 struct SearchContext {
     SearchHost* host = nullptr;  // wired once at start-up (installFrontend)
+    SearchSignals signals;
     Board board;                 // the copy of the game the search works on
     SearchStack stack;
     NodeCounters counters;

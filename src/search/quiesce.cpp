@@ -9,7 +9,7 @@
 #include "core/settings.h"
 
 int quiesce(SearchContext& ctx, int alpha, int beta, int searchPly) {
-    if (stopSearch) return eval(ctx.board);
+    if (ctx.signals.stopSearch) return eval(ctx.board);
     // The last move left the mover's king attacked.
     if (kingAttackers(ctx.board, ctx.board.otherSide()) != 0) return kIllegalScore;
     // Past the last per-ply list, or no Board slot left for another move.

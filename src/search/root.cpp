@@ -2,6 +2,7 @@
 // a null window at the best score for every move but the first, a re-sort of
 // the root list after every iteration, and the thinking output.
 #include "search/root.h"
+#include "search/signals.h"
 
 #include <cstdio>
 #include <cstring>
@@ -65,8 +66,8 @@ private:
 // A sitting bughouse engine deepens past the iteration limit; once the depth
 // table is used up it stops deepening and only waits for the command that
 // ends the sitting or the search.
-void waitWhileSitting() {
-    while (partner().engineSitting && !stopSearch) {
+void waitWhileSitting(const SearchContext& ctx) {
+    while (partner().engineSitting && !ctx.signals.stopSearch) {
         awaitInput(kInputWaitMs);  // blocked on the queue, not spinning
         pollInput();
     }
@@ -98,7 +99,7 @@ int rootMoves(SearchContext& ctx, Move* list, const RootOptions& options) {
 
 void searchPollPass(SearchContext& ctx) {
     const bool timeUp = ctx.host ? ctx.host->timeIsUp(ctx) : timeIsUp(ctx, gameBoard);
-    if (timeUp) interruptSearch();
+    if (timeUp) interruptSearch(ctx);
     // No status line while nothing is searched (an analysis that is finished
     // or waits for its side to be on move).
     if (mode().analyzeMode && mode().gameInProgress && !ctx.analysis.over) statusLine(ctx);
@@ -111,12 +112,12 @@ int searchFirstRootMove(SearchContext& ctx, Move m, int depth, int p) {
     int x = alphaBeta(ctx, learned - p - 1, learned - p, depth - 4, 1, 0);
     ctx.board.unmakeMove();
     int s = learned - x;
-    if (stopSearch) return 0;
+    if (ctx.signals.stopSearch) return 0;
 
     ctx.board.makeMove(m);
     int y = s >= p + 1 ? alphaBeta(ctx, kNoScore, x, depth - 4, 1, 0) : alphaBeta(ctx, x, -kNoScore, depth - 4, 1, 0);
     ctx.board.unmakeMove();
-    return stopSearch ? 0 : learned - y;
+    return ctx.signals.stopSearch ? 0 : learned - y;
 }
 
 int searchRootMove(SearchContext& ctx, Move m, int depth, int p) {
@@ -130,13 +131,13 @@ int searchRootMove(SearchContext& ctx, Move m, int depth, int p) {
     int x = alphaBeta(ctx, learned - p - 1, learned - p, depth - 4 + r, 1, 0);
     ctx.board.unmakeMove();
     int s = learned - x;
-    if (stopSearch) return 0;
+    if (ctx.signals.stopSearch) return 0;
     if (s < p + 1) return s;
 
     ctx.board.makeMove(m);
     int y = alphaBeta(ctx, kNoScore, x, depth - 4 + r, 1, 0);
     ctx.board.unmakeMove();
-    return stopSearch ? 0 : learned - y;
+    return ctx.signals.stopSearch ? 0 : learned - y;
 }
 
 void thinkingOutput(SearchContext& ctx, int score) {
@@ -161,9 +162,9 @@ void thinkingOutput(SearchContext& ctx, int score) {
     info.nodes = ctx.counters.searches;
     info.pv = ctx.stack.pv[0];
     info.pvCount = made;
-    info.analysing = mode().analyzeMode != 0;
+    info.analysing = mode().analyzeMode;
     char breakdown[kEvalBreakdownSize] = "";
-    if (ctx.board.isCrazyhouse() && stopSearch) {
+    if (ctx.board.isCrazyhouse() && ctx.signals.stopSearch) {
         info.kind = ReportKind::Whisper;
         if (score <= kMateScoreBound) {
             info.mood = moodOf(score);
@@ -188,7 +189,7 @@ void statusLine(SearchContext& ctx) {
         info.nodes = ctx.counters.searches;
         info.move = m;
         info.ttFullPercent = ttFillPercent();
-        info.analysing = mode().analyzeMode != 0;
+        info.analysing = mode().analyzeMode;
         report(ctx, info);
     }
     ctx.times.lastStatus = now;
@@ -208,7 +209,7 @@ void reportResult(SearchContext& ctx, Move best, int score, bool summary) {
     info.elapsedMs = (summary ? ctx.times.end : nowMs()) - ctx.times.start;
     info.pv = ctx.stack.pv[0];
     info.pvCount = ctx.stack.pvLength[0];
-    info.analysing = mode().analyzeMode != 0;
+    info.analysing = mode().analyzeMode;
     info.summary = summary;
     report(ctx, info);
 }
@@ -217,7 +218,7 @@ void report(SearchContext& ctx, const SearchInfo& info) {
     if (ctx.host)
         ctx.host->report(info);
     else
-        writeXboardReport(info, XboardDialect{mode().protocol2Output != 0, mode().xboardMode != 0}, output);
+        writeXboardReport(info, XboardDialect{mode().protocol2Output, mode().xboardMode}, output);
 }
 
 SearchProgress searchProgress(const SearchContext& ctx) {
@@ -247,7 +248,7 @@ void startNewAnalysis(SearchContext& ctx) {
 
 bool analysisFinished(const SearchContext& ctx) { return ctx.analysis.done; }
 
-bool searchRunning(const SearchContext& ctx) { return !ctx.analysis.over || pondering; }
+bool searchRunning(const SearchContext& ctx) { return !ctx.analysis.over || ctx.signals.pondering; }
 
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options) {
     ctx.times.start = ctx.times.lastThink = nowMs();
@@ -370,7 +371,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
             break;
         }
         if (ctx.root.iterationDepth > kLastIteration) {
-            if (sitting()) waitWhileSitting();
+            if (sitting()) waitWhileSitting(ctx);
             limitReached = true;
             break;
         }
@@ -378,7 +379,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         if (ctx.board.isCrazyhouse() && rootScore <= -10000 && ctx.root.iterationDepth > 5) ctx.times.allotted *= 2;
         const bool timeUp = !options.standalone && timeIsUp(ctx, gameBoard) && ctx.root.iterationDepth >= 2;
         if ((timeUp || (params().sd != 0 && ctx.root.iterationDepth >= params().sd)) && !sitting()) {
-            stopSearch = 1;
+            ctx.signals.stopSearch = true;
             limitReached = true;
             break;
         }
@@ -391,7 +392,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         } else {
             s = searchWithRequests(ctx, searchFirstRootMove, list[0], depth, rootScore);
         }
-        if (stopSearch) break;
+        if (ctx.signals.stopSearch) break;
 
         rootScore = s;
         bestMove = list[0];
@@ -410,7 +411,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         for (int i = 1; i < n; ++i) {
             ctx.root.moveIndex = i;
             int v = searchWithRequests(ctx, searchRootMove, list[i], depth, rootScore);
-            if (stopSearch) break;
+            if (ctx.signals.stopSearch) break;
             ctx.root.scores[i] = v;
             if (v > rootScore) {
                 bestMove = list[i];
@@ -421,13 +422,13 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         }
 
         sortMovesByScore(list, ctx.root.scores, n);
-        if (!stopSearch) ctx.analysis.depthSearched = ctx.root.iterationDepth;
+        if (!ctx.signals.stopSearch) ctx.analysis.depthSearched = ctx.root.iterationDepth;
 
-        if (!mode().analyzeMode && (!sitting() || pondering)) {
+        if (!mode().analyzeMode && (!sitting() || ctx.signals.pondering)) {
             if (rootScore > kMateScoreBound || rootScore < -kMateScoreBound || ctx.root.scores[1] < -mateScore(3))
-                stopSearch = 1;
+                ctx.signals.stopSearch = true;
         }
-        if (stopSearch) break;
+        if (ctx.signals.stopSearch) break;
     }
 
     // When everything looks lost, play the move that once had the best score.
@@ -435,7 +436,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     if (!analysing && speaks) tellPartnerNeeds(ctx, bestMove, rootScore);
 
     // A game's move search closes with its last line and the summary.
-    const bool summary = speaks && !searchAgain && !mode().analyzeMode && !mode().forceMode;
+    const bool summary = speaks && !ctx.signals.searchAgain && !mode().analyzeMode && !mode().forceMode;
     if (summary) {
         thinkingOutput(ctx, rootScore);
         ctx.times.end = nowMs();

@@ -69,7 +69,7 @@ int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly,
     pollInputThrottled();
     ++ctx.counters.searches;
     ctx.stack.pvLength[searchPly] = 0;
-    if (stopSearch) return 0;
+    if (ctx.signals.stopSearch) return 0;
     // The mover left its king en prise: the move into this node was illegal.
     if (otherSideInCheck(ctx.board)) return kIllegalScore;
 
@@ -200,7 +200,7 @@ int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly,
         }
     }
     if (best <= -kMateScoreBound) best += kMateStep;
-    if (stopSearch) return best;
+    if (ctx.signals.stopSearch) return best;
     ttStore(ctx.board, depth > 0 ? depth : 0, bestMove, best, alpha0, beta0);
     if (isRealMove(bestMove) && ctx.board.squares[moveTo(bestMove)] == kEmpty)
         historyAdd(ctx, bestMove, depth > 0 ? depth : 0);

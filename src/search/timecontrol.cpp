@@ -117,12 +117,12 @@ bool canMove(WaitKind kind) { return kind != WaitKind::Stuck; }
 
 // The command that released the wait, if any: the partner's "go", "?",
 // "cancel" or anything else that ended the sitting the wait stands for.
-bool released(WaitKind kind) {
-    if (partner().saidGo || moveNow) return true;
+bool released(const SearchContext& ctx, WaitKind kind) {
+    if (partner().saidGo || ctx.signals.moveNow) return true;
     if (kind == WaitKind::Mated) return !partner().engineSitting;
     if (kind != WaitKind::Sit) return false;
     // A "cancel" clears only engineSitting: the sit is over for later moves too.
-    if (!partner().engineSitting) editPartner().saidSit = 0;
+    if (!partner().engineSitting) editPartner().saidSit = false;
     return !partner().saidSit;
 }
 
@@ -155,12 +155,12 @@ Next waitFor(SearchContext& ctx, WaitKind kind, Move& out, Decision& d) {
             out = partner().move;
             return Next::Play;
         }
-        if (!sameHands(hands, gameBoard.holdings) || searchAgain || gameBoard.ply != ply) {
+        if (!sameHands(hands, gameBoard.holdings) || ctx.signals.searchAgain || gameBoard.ply != ply) {
             d.pieceCame = kind == WaitKind::Piece && piecesInHand(gameBoard.holdings, me) > piecesInHand(hands, me);
             break;
         }
         if (canMove(kind)) {
-            if (released(kind) || guardFires(ctx, d)) {
+            if (released(ctx, kind) || guardFires(ctx, d)) {
                 d.mustMove = true;
                 break;
             }
@@ -184,7 +184,7 @@ void announceSitting(Move move, int score) {
     // would run into the next line the engine writes.
     tellPartnerf("sitting (%s). Tell me \"sitting\" if no stuff comes for me or \"go\" to make one move .%s",
                  text, score > kMateScoreBound ? " with mate" : "");
-    editPartner().sittingAnnounced = 1;
+    editPartner().sittingAnnounced = true;
 }
 
 // A capture the opponent can answer on the same square: in bughouse the
@@ -208,7 +208,7 @@ void avoidTrade(SearchContext& ctx, Move& out, int score, const RootOptions& opt
     RootOptions noTrades = options;
     noTrades.keep = keepsPieces;
     gameBoard.stampClock();
-    stopSearch = 0;
+    ctx.signals.stopSearch = false;
     Move quiet = kNoMove;
     int quietScore = 0;
     rootSearch(ctx, 32, quiet, quietScore, noTrades);
@@ -223,8 +223,8 @@ Next bughouseDecision(SearchContext& ctx, Move& out, int score, bool stuck, cons
         out = partner().move;  // the partner's move is played
         return Next::Play;
     }
-    if (searchAgain) return Next::SearchAgain;  // the thinking was restarted
-    if (partner().saidGo || moveNow) d.mustMove = true;
+    if (ctx.signals.searchAgain) return Next::SearchAgain;  // the thinking was restarted
+    if (partner().saidGo || ctx.signals.moveNow) d.mustMove = true;
     // Only a game that waits for the engine's move is worth waiting in (not
     // analysis, not force mode).
     const bool canWait = engineOnMove();
@@ -238,7 +238,7 @@ Next bughouseDecision(SearchContext& ctx, Move& out, int score, bool stuck, cons
             } else {
                 tellPartner("sitting (I am mated)");
                 tellPartner("go");
-                editPartner().sittingAnnounced = 1;
+                editPartner().sittingAnnounced = true;
             }
         }
         return waitFor(ctx, WaitKind::Stuck, out, d);
@@ -260,7 +260,7 @@ Next bughouseDecision(SearchContext& ctx, Move& out, int score, bool stuck, cons
     if (waits && !partner().sittingAnnounced) announceSitting(out, score);
     if (score > -kMateScoreBound && partner().sitRequested) {
         tellPartner("go (I am ok)");
-        editPartner().sitRequested = 0;
+        editPartner().sitRequested = false;
     }
     if (waits) return waitFor(ctx, needsPiece ? WaitKind::Piece : WaitKind::LongMate, out, d);
 
@@ -268,17 +268,17 @@ Next bughouseDecision(SearchContext& ctx, Move& out, int score, bool stuck, cons
         if (!partner().engineSitting && !d.mustMove) {
             tellPartner("sitting (I am mated)");
             tellPartner("go");
-            editPartner().engineSitting = 1;
+            editPartner().engineSitting = true;
         }
         if (canWait && !d.mustMove && !partner().told.dead) return waitFor(ctx, WaitKind::Mated, out, d);
     } else if (score <= -kMateScoreBound && !partner().sitting) {
         // In trouble: ask the partner to hold on to its pieces, and search
         // again without the pieces it would have passed.
-        searchAgain = 1;
+        ctx.signals.searchAgain = true;
         gameBoard.stampClock();
         tellPartner("sit (I am in trouble)");
-        editPartner().sitting = 1;
-        editPartner().sitRequested = 1;
+        editPartner().sitting = true;
+        editPartner().sitRequested = true;
         return Next::SearchAgain;
     }
 
@@ -287,7 +287,7 @@ Next bughouseDecision(SearchContext& ctx, Move& out, int score, bool stuck, cons
         // engine waited for has come; a move the guard forces trades nothing
         // it can keep.
         if (!d.mustMove && !d.pieceCame) {
-            editPartner().engineSitting = 1;  // a "cancel" clears it and ends the hold
+            editPartner().engineSitting = true;  // a "cancel" clears it and ends the hold
             return waitFor(ctx, WaitKind::Sit, out, d);
         }
         if (d.mustMove) avoidTrade(ctx, out, score, options);
@@ -365,7 +365,7 @@ void allocateTime(SearchContext& ctx) {
 void chooseMove(SearchContext& ctx, Move& out) {
     ctx.timeControl.game.totalQuiesces += ctx.counters.quiesces;
     ctx.timeControl.game.totalSearches += ctx.counters.searches;
-    pondering = 0;
+    ctx.signals.pondering = false;
     ctx.counters.searches = 0;
     ctx.counters.quiesces = 0;
     ctx.counters.ttHits = 0;
@@ -388,20 +388,20 @@ void chooseMove(SearchContext& ctx, Move& out) {
         std::memcpy(d.handsSearched, gameBoard.holdings, sizeof d.handsSearched);
         // "go" before or during the decision: it plays a move.
         if (partner().saidGo) d.mustMove = true;
-        editPartner().saidGo = 0;
+        editPartner().saidGo = false;
         const bool stuck = !gameBoard.isCrazyhouse() && !hasLegalMove(gameBoard);
         // With no legal move the assumed pieces show what the engine needs.
         if (!gameBoard.isCrazyhouse() && (stuck || (!d.mustMove && !partner().sitting && !partner().told.dead)))
             assumePassedPieces(ctx.board);
-        moveNow = 0;
-        searchAgain = 0;
-        stopSearch = 0;
+        ctx.signals.moveNow = false;
+        ctx.signals.searchAgain = false;
+        ctx.signals.stopSearch = false;
 
         int score = 0;
         rootSearch(ctx, 32, out, score, options);
 
         if (gameBoard.isCrazyhouse()) {
-            if (!searchAgain || isLegalMove(gameBoard, partner().move) || moveNow) break;
+            if (!ctx.signals.searchAgain || isLegalMove(gameBoard, partner().move) || ctx.signals.moveNow) break;
             continue;
         }
         if (bughouseDecision(ctx, out, score, stuck, options, d) == Next::Play) break;
@@ -421,10 +421,10 @@ void chooseMove(SearchContext& ctx, Move& out) {
             ctx.timeControl.game.watchTimeCount = 0;
         }
         if (partner().sittingAnnounced) {
-            editPartner().engineSitting = 0;
-            editPartner().sittingAnnounced = 0;
+            editPartner().engineSitting = false;
+            editPartner().sittingAnnounced = false;
         }
-        if (partner().sitRequested) editPartner().sitting = 0;
+        if (partner().sitRequested) editPartner().sitting = false;
     }
 
     pollInput();
@@ -439,10 +439,10 @@ void ponder(SearchContext& ctx) {
     Move* const list = ctx.ponderLists.moves;
     int* const scores = ctx.ponderLists.scores;
 
-    pondering = 1;
+    ctx.signals.pondering = true;
     gameBoard.copyBoard(ctx.board);
     ctx.board.inCheck[ctx.board.ply] = 0;
-    stopSearch = 0;
+    ctx.signals.stopSearch = false;
     ctx.root.iterationDepth = 1;
     ctx.times.allotted = kNoTimeLimit;
 
@@ -450,7 +450,7 @@ void ponder(SearchContext& ctx) {
     for (int i = 0; i < kPonderListSize; ++i) scores[i] = 0;
 
     int reduction = 0;  // of the previous pass, for the progress line
-    while (!stopSearch && ctx.root.iterationDepth < kMaxPonderIteration) {
+    while (!ctx.signals.stopSearch && ctx.root.iterationDepth < kMaxPonderIteration) {
         if (ctx.root.iterationDepth > 5 && n > 0) {
             char text[16];
             moveToText(list[0], text);
@@ -467,14 +467,14 @@ void ponder(SearchContext& ctx) {
             ctx.board.makeMove(list[i]);
             scores[i] = -alphaBeta(ctx, kNoScore, -kNoScore, baseDepth + reduction, 1, 1);
             ctx.board.unmakeMove();
-            if (stopSearch) break;
+            if (ctx.signals.stopSearch) break;
         }
-        if (stopSearch) break;
+        if (ctx.signals.stopSearch) break;
         sortMovesByScore(list, scores, n);
         ++ctx.root.iterationDepth;
     }
 
-    pondering = 0;
+    ctx.signals.pondering = false;
     output("\n");
     if (ctx.root.iterationDepth >= kMaxPonderIteration) {
         while (gameBoard.sideToMove != gameBoard.engineColour) waitForInput();

@@ -62,10 +62,10 @@ void runCommandFile(const char* name) {
 }
 
 void setStartUpGameState() {
-    editMode().forceMode = 1;
-    editMode().gameInProgress = 0;
-    editMode().hasPartner = 0;
-    editMode().ponderAllowed = 1;
+    editMode().forceMode = true;
+    editMode().gameInProgress = false;
+    editMode().hasPartner = false;
+    editMode().ponderAllowed = true;
     resetGameBoard();
     useCrazyhouseRules(gameBoard);
 }
@@ -93,7 +93,7 @@ void initialiseEngine(SearchContext& ctx) {
 
 void sendGameEnd() {
     if (mode().hasPartner || mode().analyzeMode || mode().gameEndSent) return;
-    editMode().gameEndSent = 1;
+    editMode().gameEndSent = true;
     output("tellics gameend1\n");
     output("tellics gameend2\n");
     output("tellics gameend3\n");
@@ -123,7 +123,7 @@ void moveOrWait(SearchContext& ctx) {
         // Bughouse: after 10 s of the opponent's thinking, ask the partner to sit.
         ctx.times.allotted = 10000.0;
         if (timeIsUp(ctx, gameBoard) && !partner().sitRequested && !partner().sitting) {
-            editPartner().sitRequested = 1;
+            editPartner().sitRequested = true;
             tellPartner("sit (my opponent is waiting for something)");
         }
         ctx.times.allotted = kNoTimeLimit;

@@ -1,5 +1,5 @@
 // Defaults of the engine parameters and the setters that change several
-// search flags together.
+// partner flags together.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -99,56 +99,15 @@ TEST_F(Settings, StartValuesOfModes) {
     EXPECT_EQ(partner().move, kNoMove);
 }
 
-TEST_F(Settings, InterruptSearchSparesASittingPonderSearch) {
-    const struct {
-        int sitting, ponder, stop;
-    } cases[] = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 0}};
-    for (const auto& c : cases) {
-        stopSearch = 0;
-        editPartner().engineSitting = c.sitting;
-        pondering = c.ponder;
-        interruptSearch();
-        EXPECT_EQ(stopSearch, c.stop) << c.sitting << c.ponder;
-    }
-}
-
-TEST_F(Settings, RestartThinkingStopsAndRestarts) {
-    restartThinking();
-    EXPECT_EQ(stopSearch, 1);
-    EXPECT_EQ(searchAgain, 1);
-}
-
 TEST_F(Settings, PartnerSettersChangeTheirFlagsTogether) {
     partnerSaysSit();
     EXPECT_EQ(partner().engineSitting, 1);
     EXPECT_EQ(captured, "tellics ptell sitting\n");
 
-    editPartner().sittingAnnounced = 1;
+    editPartner().sittingAnnounced = true;
     clearSitting();
     EXPECT_EQ(partner().engineSitting, 0);
     EXPECT_EQ(partner().sittingAnnounced, 0);
-
-    editPartner().engineSitting = editPartner().sittingAnnounced = 1;
-    takePartnerMove(0x1234);
-    EXPECT_EQ(partner().move, Move(0x1234));
-    EXPECT_EQ(moveNow, 1);
-    EXPECT_EQ(partner().engineSitting, 0);
-    EXPECT_EQ(partner().sittingAnnounced, 0);
-    EXPECT_EQ(stopSearch, 1);
-
-    moveNow = 0;
-    requestMoveNow();
-    EXPECT_EQ(moveNow, 1);
-
-    editPartner().engineSitting = editPartner().sittingAnnounced = true;
-    searchAgain = 1;
-    stopSearch = moveNow = 0;
-    resetSearchFlags();
-    EXPECT_EQ(partner().engineSitting, 0);
-    EXPECT_EQ(partner().sittingAnnounced, 0);
-    EXPECT_EQ(stopSearch, 1);
-    EXPECT_EQ(moveNow, 1);
-    EXPECT_EQ(searchAgain, 0);
 }
 
 // The rate limit on partner tells: a text once within kTellRepeatMs.
@@ -191,29 +150,6 @@ TEST_F(Settings, PartnerRequestsClearTogether) {
     }
     EXPECT_EQ(partner().told.clockMs, -1);
     EXPECT_EQ(partner().told.opponentClockMs, -1);
-}
-
-// "sit" stands until the partner's "go" (clearSitting), a told move or the
-// end of the game; "dead" only until every setting is reset (the board's
-// reset at a new game clears it too, see the eval tests).
-TEST_F(Settings, TheSitTheEngineWasToldLastsUntilReleased) {
-    void (*const releases[])() = {clearSitting, [] { takePartnerMove(0x1234); }, resetSearchFlags};
-    for (auto release : releases) {
-        partnerSaysSit();
-        EXPECT_EQ(partner().saidSit, 1);
-        requestMoveNow();
-        interruptSearch();
-        restartThinking();
-        EXPECT_EQ(partner().saidSit, 1);  // none of these ends a sit
-        release();
-        EXPECT_EQ(partner().saidSit, 0);
-        EXPECT_EQ(partner().engineSitting, 0);
-    }
-    partnerSaysSit();
-    editPartner().told.dead = 1;
-    resetAllSettings();
-    EXPECT_EQ(partner().saidSit, 0);
-    EXPECT_EQ(partner().told.dead, 0);
 }
 
 }  // namespace

@@ -281,7 +281,7 @@ TEST_F(Eval, MissingInHandOnlyInBughouseWithoutSitOrGo) {
         EXPECT_EQ(missingInHand(b, kBlack), c.crazy || c.sitting || c.go ? 0 : 492);
     }
     useBughouseRules(b);
-    editPartner().sitting = editPartner().saidGo = 0;
+    editPartner().sitting = editPartner().saidGo = false;
     b.setHolding(kWhite, kRook, 0);
     editParams().pieceValue[kRook] = 300;
     EXPECT_EQ(missingInHand(b, kWhite), 300 + 192 + 100);

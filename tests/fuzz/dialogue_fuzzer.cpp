@@ -249,7 +249,7 @@ bool feedScript() {
     }
     // Script done: once the engine has settled (it ponders, it idles, or the
     // silence has lasted), the input ends.
-    if (!d.ended && (pondering || d.idleLoopPolls >= 2 || d.quietPolls >= kSettlePolls)) {
+    if (!d.ended && (ctx().signals.pondering || d.idleLoopPolls >= 2 || d.quietPolls >= kSettlePolls)) {
         feedEndOfInput();
         d.ended = true;
     }

@@ -13,9 +13,9 @@ protected:
         NotationTest::SetUp();
         gameBoard.resetBoard();
         useCrazyhouseRules(gameBoard);
-        editMode().analyzeMode = 0;
-        editMode().gameInProgress = 1;
-        editMode().forceMode = 0;
+        editMode().analyzeMode = false;
+        editMode().gameInProgress = true;
+        editMode().forceMode = false;
         freezeClock(1000);
     }
     void TearDown() override {

@@ -23,7 +23,7 @@ std::vector<double> gameSettings() {
     return {double(p.sd),           double(p.capext),           double(p.checkext),  double(p.forceext),
             double(p.nullreduct),   double(gameBoard.isCrazyhouse()), double(m.forceMode), double(m.gameInProgress),
             double(m.analyzeMode),  double(m.ponderAllowed),    double(m.learning),  double(m.ratingDiff),
-            double(stopSearch),  double(searchAgain),  double(moveNow),    double(pondering),
+            double(ctx().signals.stopSearch),  double(ctx().signals.searchAgain),  double(ctx().signals.moveNow),    double(ctx().signals.pondering),
             double(ctx().counters.searches), double(ctx().counters.quiesces), double(ctx().counters.ttHits),
             ctx().times.allotted,
             double(params().pieceValue[kQueen])};

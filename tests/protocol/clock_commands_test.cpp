@@ -123,7 +123,7 @@ TEST_F(ClockCommands, TimeValuesAreReadAndUsedWithoutOverflow) {
     for (const auto& c : cases) {
         send({"variant crazyhouse", "force", "e2e4"});
         editParams().st = 0;
-        editMode().forceMode = 0;
+        editMode().forceMode = false;
         send({c.line});
         EXPECT_EQ(gameBoard.clockMs[kBlack], c.black) << c.line;
         EXPECT_EQ(gameBoard.clockMs[kWhite], c.white) << c.line;

@@ -70,13 +70,14 @@ protected:
         setOutputSink(captureOutput);
         setExitHook(recordExit);
         resetAllSettings();
+        ctx().signals = SearchSignals{};
         resetQueueForTests();
         resetPartnerTalk();
         if (ttTables[0] == nullptr || ttEntries != 524288) ttAllocate(16777216);
-        editMode().forceMode = 1;
-        editMode().gameInProgress = 0;
-        editMode().hasPartner = 0;
-        editMode().ponderAllowed = 1;
+        editMode().forceMode = true;
+        editMode().gameInProgress = false;
+        editMode().hasPartner = false;
+        editMode().ponderAllowed = true;
         resetGameBoard();
         useCrazyhouseRules(gameBoard);
         commandFileRunner = runTestCommandFile;

@@ -60,11 +60,11 @@ TEST_F(InterpreterTest, DispatchTable) {
         // "result" by prefix.
         {"result", {"variant crazyhouse"}, "result 1-0 {White mates}", "", [] {
              EXPECT_EQ(mode().gameInProgress, 0);
-             EXPECT_EQ(stopSearch, 1);
-             EXPECT_EQ(moveNow, 1);
-             EXPECT_EQ(searchAgain, 0);
+             EXPECT_EQ(ctx().signals.stopSearch, 1);
+             EXPECT_EQ(ctx().signals.moveNow, 1);
+             EXPECT_EQ(ctx().signals.searchAgain, 0);
              EXPECT_EQ(partner().engineSitting, 0);
-         }, [] { editPartner().engineSitting = 1; editPartner().sittingAnnounced = 1; searchAgain = 1; }},
+         }, [] { editPartner().engineSitting = true; editPartner().sittingAnnounced = true; ctx().signals.searchAgain = true; }},
         {"results is result", {"variant crazyhouse"}, "results", "", [] { EXPECT_EQ(mode().gameInProgress, 0); }},
         {"resultant is result", {"variant crazyhouse"}, "resultant 0-1", "", [] {
              EXPECT_EQ(mode().gameInProgress, 0);
@@ -86,9 +86,9 @@ TEST_F(InterpreterTest, DispatchTable) {
              EXPECT_EQ(mode().gameEndSent, 0);
              EXPECT_EQ(gameBoard.engineColour, kBlack);
              EXPECT_EQ(gameBoard.makeHook, &makeCrazyhouse);
-             EXPECT_EQ(stopSearch, 1);
-             EXPECT_EQ(moveNow, 1);
-         }, [] { editMode().gameEndSent = 1; }},
+             EXPECT_EQ(ctx().signals.stopSearch, 1);
+             EXPECT_EQ(ctx().signals.moveNow, 1);
+         }, [] { editMode().gameEndSent = true; }},
         {"variant bughouse", {}, "variant bughouse", " \n", [] {
              EXPECT_EQ(gameBoard.rules, Rules::Bughouse);
              EXPECT_EQ(gameBoard.makeHook, &makeBughouse);
@@ -147,12 +147,12 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"move now", {"variant crazyhouse"}, "?", "", [] {
              EXPECT_EQ(partner().engineSitting, 0);
              EXPECT_EQ(partner().sittingAnnounced, 0);
-             EXPECT_EQ(stopSearch, 1);  // sitting cleared first, so even a ponder search stops
-             EXPECT_EQ(moveNow, 1);
+             EXPECT_EQ(ctx().signals.stopSearch, 1);  // sitting cleared first, so even a ponder search stops
+             EXPECT_EQ(ctx().signals.moveNow, 1);
          }, [] {
-             editPartner().engineSitting = editPartner().sittingAnnounced = 1;
-             pondering = 1;
-             stopSearch = moveNow = 0;
+             editPartner().engineSitting = editPartner().sittingAnnounced = true;
+             ctx().signals.pondering = true;
+             ctx().signals.stopSearch = ctx().signals.moveNow = false;
          }},
 
         {"resign as Black", {"variant crazyhouse"}, "resign", "0-1 {White Resigns}\n", [] {
@@ -268,15 +268,15 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"go without a game", {}, "go", "", [] {
              EXPECT_EQ(mode().forceMode, 1);
              EXPECT_EQ(mode().analyzeMode, 1);
-             EXPECT_EQ(searchAgain, 0);
+             EXPECT_EQ(ctx().signals.searchAgain, 0);
              EXPECT_EQ(gameBoard.engineColour, kBlack);
-         }, [] { editMode().forceMode = 1; editMode().analyzeMode = 1; }},
+         }, [] { editMode().forceMode = true; editMode().analyzeMode = true; }},
         {"go", {"variant crazyhouse", "analyze"}, "go", "", [] {
              EXPECT_EQ(mode().forceMode, 0);
              EXPECT_EQ(mode().analyzeMode, 0);
              EXPECT_EQ(gameBoard.engineColour, kWhite);
-             EXPECT_EQ(stopSearch, 1);
-             EXPECT_EQ(searchAgain, 1);
+             EXPECT_EQ(ctx().signals.stopSearch, 1);
+             EXPECT_EQ(ctx().signals.searchAgain, 1);
              EXPECT_EQ(gameBoard.clockStamp, 123456.0);
          }, [] { freezeClock(123456); }},
 
@@ -289,12 +289,12 @@ TEST_F(InterpreterTest, DispatchTable) {
 
         // undo and remove.
         {"undo with nothing to take back", {"variant crazyhouse"}, "undo", "Cannot undo move\n", [] {
-             EXPECT_EQ(stopSearch, 1);
+             EXPECT_EQ(ctx().signals.stopSearch, 1);
          }},
         {"undo", {"variant crazyhouse", "e2e4"}, "undo", "", [] {
              EXPECT_EQ(gameBoard.ply, 1);
              EXPECT_EQ(gameBoard.sideToMove, kWhite);
-             EXPECT_EQ(stopSearch, 1);
+             EXPECT_EQ(ctx().signals.stopSearch, 1);
          }},
         {"undo while analysing", {"variant crazyhouse", "analyze", "e2e4", "e7e5"}, "undo", "", [] {
              EXPECT_EQ(gameBoard.engineColour, kBlack);
@@ -306,25 +306,25 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"remove", {"variant crazyhouse", "force", "e2e4", "e7e5", "g1f3"}, "remove", "", [] {
              EXPECT_EQ(gameBoard.ply, 2);
              EXPECT_EQ(gameBoard.sideToMove, kBlack);
-             EXPECT_EQ(stopSearch, 1);
+             EXPECT_EQ(ctx().signals.stopSearch, 1);
          }},
 
         // force.
         {"force in a game", {"variant crazyhouse"}, "force", "", [] {
              EXPECT_EQ(mode().forceMode, 1);
-             EXPECT_EQ(searchAgain, 1);  // restartThinking
-             EXPECT_EQ(stopSearch, 1);
+             EXPECT_EQ(ctx().signals.searchAgain, 1);  // restartThinking
+             EXPECT_EQ(ctx().signals.stopSearch, 1);
          }},
         {"force while analysing", {"variant crazyhouse", "analyze"}, "force", "", [] {
              EXPECT_EQ(mode().forceMode, 1);
              EXPECT_EQ(mode().analyzeMode, 0);
-             EXPECT_EQ(searchAgain, 0);
-             EXPECT_EQ(stopSearch, 1);
+             EXPECT_EQ(ctx().signals.searchAgain, 0);
+             EXPECT_EQ(ctx().signals.stopSearch, 1);
          }},
         {"force without a game", {}, "force", "", [] {
              EXPECT_EQ(mode().forceMode, 1);
-             EXPECT_EQ(searchAgain, 0);
-             EXPECT_EQ(stopSearch, 0);
+             EXPECT_EQ(ctx().signals.searchAgain, 0);
+             EXPECT_EQ(ctx().signals.stopSearch, 0);
          }},
 
         // holding.
@@ -375,7 +375,7 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"move", {"variant crazyhouse"}, "e2e4", "", [] {
              EXPECT_EQ(gameBoard.ply, 2);
              EXPECT_EQ(gameBoard.sideToMove, kBlack);
-             EXPECT_EQ(stopSearch, 1);
+             EXPECT_EQ(ctx().signals.stopSearch, 1);
          }},
         {"move with trailing CR", {"variant crazyhouse"}, "e2e4\r", "", [] {
              EXPECT_EQ(gameBoard.ply, 2);
@@ -429,8 +429,8 @@ TEST_F(InterpreterTest, RestartingTheThinkingAgesTheTable) {
         ttStore(gameBoard, 8, kNoMove, 10, -100, 100);
         ASSERT_NE(ttProbe(gameBoard), nullptr) << line;
         run(line);
-        EXPECT_EQ(stopSearch, 1) << line;
-        EXPECT_EQ(searchAgain, 1) << line;
+        EXPECT_EQ(ctx().signals.stopSearch, 1) << line;
+        EXPECT_EQ(ctx().signals.searchAgain, 1) << line;
         EXPECT_EQ(ttProbe(gameBoard), nullptr) << line;
     }
 }

@@ -86,8 +86,8 @@ TEST_F(EngineTest, PartnerTellTable) {
          }},
         {"move in a crazyhouse game", {"variant crazyhouse"}, "e2e4", "", 1, "", [] {
              EXPECT_EQ(partner().move, kNoMove);
-             EXPECT_EQ(moveNow, 1);  // as the new game left it; nothing taken
-         }, [] { moveNow = 1; }},
+             EXPECT_EQ(ctx().signals.moveNow, 1);  // as the new game left it; nothing taken
+         }, [] { ctx().signals.moveNow = true; }},
         {"hi in a crazyhouse game", {"variant crazyhouse"}, "hi", "", 1, "", [] {}},
         {"sit outside a game", {}, "sit", "", 0, "tellics ptell sitting\n",
          [] { EXPECT_EQ(partner().engineSitting, 1); }},
@@ -95,15 +95,15 @@ TEST_F(EngineTest, PartnerTellTable) {
         // A told move, legal or not, is taken and ends the search.
         {"move told", bughouse, "e2e4", "", 0, "", [] {
              EXPECT_EQ(partner().move, textToMove(gameBoard, "e2e4"));
-             EXPECT_EQ(moveNow, 1);
-             EXPECT_EQ(stopSearch, 1);
+             EXPECT_EQ(ctx().signals.moveNow, 1);
+             EXPECT_EQ(ctx().signals.stopSearch, 1);
              EXPECT_EQ(partner().engineSitting, 0);
              EXPECT_EQ(partner().sittingAnnounced, 0);
-         }, [] { moveNow = 0; stopSearch = 0; editPartner().engineSitting = 1; editPartner().sittingAnnounced = 1; }},
+         }, [] { ctx().signals.moveNow = false; ctx().signals.stopSearch = false; editPartner().engineSitting = true; editPartner().sittingAnnounced = true; }},
         {"move told while the engine is to move", {"variant bughouse", "go"}, "d2d4", "", 0, "", [] {
              EXPECT_EQ(partner().move, textToMove(gameBoard, "d2d4"));
-             EXPECT_EQ(moveNow, 1);
-         }, [] { moveNow = 0; }},
+             EXPECT_EQ(ctx().signals.moveNow, 1);
+         }, [] { ctx().signals.moveNow = false; }},
         {"short algebraic move told", bughouse, "Nf3", "please", 0, "", [] {
              EXPECT_EQ(partner().move, textToMove(gameBoard, "g1f3"));
          }},
@@ -119,7 +119,7 @@ TEST_F(EngineTest, PartnerTellTable) {
              EXPECT_EQ(partner().sitting, 1);
              EXPECT_EQ(partner().engineSitting, 0);
              EXPECT_EQ(partner().sittingAnnounced, 0);
-         }, [] { editPartner().engineSitting = 1; editPartner().sittingAnnounced = 1; }},
+         }, [] { editPartner().engineSitting = true; editPartner().sittingAnnounced = true; }},
         {"frozen", bughouse, "Frozen", "", 0, "", [] { EXPECT_EQ(partner().sitting, 1); }},
         {"sit", bughouse, "sit", "", 0, "tellics ptell sitting\n", [] { EXPECT_EQ(partner().engineSitting, 1); }},
         {"SIT", bughouse, "SIT", "now", 0, "tellics ptell sitting\n", [] { EXPECT_EQ(partner().engineSitting, 1); }},
@@ -127,14 +127,14 @@ TEST_F(EngineTest, PartnerTellTable) {
              EXPECT_EQ(partner().saidGo, 1);
              EXPECT_EQ(partner().engineSitting, 0);
              EXPECT_EQ(partner().sittingAnnounced, 0);
-             EXPECT_EQ(stopSearch, 1);  // a sitting engine's ponder search stops too
-         }, [] { editPartner().engineSitting = 1; editPartner().sittingAnnounced = 1; pondering = 1; stopSearch = 0; }},
+             EXPECT_EQ(ctx().signals.stopSearch, 1);  // a sitting engine's ponder search stops too
+         }, [] { editPartner().engineSitting = true; editPartner().sittingAnnounced = true; ctx().signals.pondering = true; ctx().signals.stopSearch = false; }},
         {"flag", bughouse, "flag", "", 0, "tellics flag\n", [] {}},
         {"cancel", bughouse, "cancel", "", 0, "", [] {
              EXPECT_EQ(partner().sitting, 0);
              EXPECT_EQ(partner().engineSitting, 0);
              EXPECT_EQ(partner().sittingAnnounced, 0);
-         }, [] { editPartner().sitting = 1; editPartner().engineSitting = 1; editPartner().sittingAnnounced = 1; }},
+         }, [] { editPartner().sitting = true; editPartner().engineSitting = true; editPartner().sittingAnnounced = true; }},
         {"abort", bughouse, "ABORT", "", 0, "tellics abort\n", [] {}},
         {"hi", bughouse, "hi", "", 1, "tellics ptell hi!\n", [] {}},
         {"hello", bughouse, "hello", "there", 1, "tellics ptell hi!\n", [] {}},

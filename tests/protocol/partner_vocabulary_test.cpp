@@ -204,12 +204,12 @@ TEST_F(EngineTest, PeerVocabulary) {
 // way in one game, and the rest of the game searched without passed pieces).
 TEST_F(EngineTest, SjengsAnswersToSittingEndInOneRound) {
     run("variant bughouse");
-    editPartner().sittingAnnounced = 1;  // "sitting (N@f7). Tell me ..." went out
+    editPartner().sittingAnnounced = true;  // "sitting (N@f7). Tell me ..." went out
     EXPECT_EQ(run("ptell Ok, I sit next move. Tell me when to go."), "");
     EXPECT_EQ(partner().sittingAnnounced, 1);
     EXPECT_EQ(partner().sitting, 1);
     EXPECT_EQ(partner().sitRequested, 1);  // the engine tells it "go" when it is ok
-    editPartner().sitRequested = 0;            // and does: "go (I am ok)"
+    editPartner().sitRequested = false;            // and does: "go (I am ok)"
     EXPECT_EQ(run("ptell Ok, I'm moving."), "");
     EXPECT_EQ(partner().sitting, 0);
     EXPECT_EQ(partner().sittingAnnounced, 1);
@@ -315,7 +315,7 @@ TEST_F(EngineTest, TellsOfAnyLengthAndAnyBytes) {
     }
 
     // Whatever the junk asked for, the search still plays a legal move.
-    editPartner().engineSitting = 0;
+    editPartner().engineSitting = false;
     gameBoard.copyBoard(ctx().board);
     editParams().sd = 3;
     Move best = kNoMove;

@@ -16,6 +16,7 @@
 #include "protocol/protocol2.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/signals.h"
 #include "search/timecontrol.h"
 
 namespace {
@@ -298,7 +299,7 @@ TEST_F(Protocol2Test, ExitLeavesAnalysisAndNeverEndsTheProcess) {
     EXPECT_EQ(send("exit"), "");
     EXPECT_EQ(mode().analyzeMode, 0);
     EXPECT_EQ(mode().forceMode, 1);
-    EXPECT_EQ(stopSearch, 1);  // a running analysis ends
+    EXPECT_EQ(ctx().signals.stopSearch, 1);  // a running analysis ends
     EXPECT_EQ(exitStatus, -1);
     send("exit");
     EXPECT_EQ(exitStatus, -1);
@@ -349,12 +350,12 @@ TEST_F(Protocol2Test, AnalysisIsOfTheSideToMove) {
 TEST_F(Protocol2Test, EnteringAnalysisStopsTheSearchOfTheEnginesOwnMove) {
     levelTwo();
     sendAll({"new", "variant crazyhouse", "go"});
-    stopSearch = 0;
+    ctx().signals.stopSearch = false;
     send("analyze");
-    EXPECT_EQ(stopSearch, 1);
-    stopSearch = 0;
+    EXPECT_EQ(ctx().signals.stopSearch, 1);
+    ctx().signals.stopSearch = false;
     send("analyze");  // already analysing: nothing to stop
-    EXPECT_EQ(stopSearch, 0);
+    EXPECT_EQ(ctx().signals.stopSearch, 0);
 }
 
 // A "stat01:" reply, read.
@@ -391,7 +392,7 @@ TEST_F(Protocol2Test, DotReportsTheAnalysisNowRunningAndNothingOlder) {
         frontendInputLine(line);
         reply = captured;
         nodesThen = ctx().counters.searches;
-        interruptSearch();
+        interruptSearch(ctx());
     });
     feedInput(".\n");
     Move m = kNoMove;

@@ -71,7 +71,7 @@ TEST_F(BenchTest, TheCommandSearchesOnlyAtADepthItAcceptsAndOnlyWhenNothingElseS
         {"too deep", "33", "Error (bench depth must be 2 to 32): 33\n", nullptr},
         {"not a number", "9x", "Error (bench depth must be 2 to 32): 9x\n", nullptr},
         {"negative", "-4", "Error (bench depth must be 2 to 32): -4\n", nullptr},
-        {"while pondering", "2", "Error (not while searching or analysing): bench\n", &pondering},
+        {"while pondering", "2", "Error (not while searching or analysing): bench\n", &ctx().signals.pondering},
         {"in analysis", "2", "Error (not while searching or analysing): bench\n", &editMode().analyzeMode},
     };
     for (const auto& c : cases) {

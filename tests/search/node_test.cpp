@@ -221,7 +221,7 @@ TEST_F(NodeSearch, FullBoardRecordEndsTheSearchAsALeaf) {
 
 TEST_F(NodeSearch, StopSearchMakesANewNodeReturnZero) {
     setPosition("7k/6Q1/6K1/8/8/8/8/8 b - -");
-    stopSearch = 1;
+    ctx().signals.stopSearch = true;
     EXPECT_EQ(search(-32000, 32000, 8), 0);
     EXPECT_EQ(ttProbe(ctx().board), nullptr);
     EXPECT_EQ(quiesce(ctx(), -32000, 32000, 1), eval(ctx().board));

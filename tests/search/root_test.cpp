@@ -52,7 +52,7 @@ TEST_F(RootSearch, OptionsFilterTheMovesAndLeaveTheWaitsToTheDecision) {
     knightsOnly.keep = [](Board& b, Move m) { return b.squares[moveFrom(m)] == kKnight; };
     resetCounters();
     editParams().sd = 3;
-    stopSearch = 0;
+    ctx().signals.stopSearch = false;
     Move best = kNoMove;
     int score = 0;
     rootSearch(ctx(), 32, best, score, knightsOnly);
@@ -63,7 +63,7 @@ TEST_F(RootSearch, OptionsFilterTheMovesAndLeaveTheWaitsToTheDecision) {
     none.keep = [](Board&, Move) { return false; };
     none.decisionHoldsWaits = true;
     captured.clear();
-    stopSearch = 0;
+    ctx().signals.stopSearch = false;
     feedInput("force\n");
     rootSearch(ctx(), 32, best, score, none);
     EXPECT_FALSE(isRealMove(best));
@@ -73,14 +73,14 @@ TEST_F(RootSearch, OptionsFilterTheMovesAndLeaveTheWaitsToTheDecision) {
     // A sitting engine's search keeps to "sd" when the decision holds the sit.
     RootOptions decision;
     decision.decisionHoldsWaits = true;
-    editPartner().engineSitting = 1;
+    editPartner().engineSitting = true;
     captured.clear();
     resetCounters();
-    stopSearch = 0;
+    ctx().signals.stopSearch = false;
     rootSearch(ctx(), 32, best, score, decision);
     EXPECT_TRUE(isLegalMove(gameBoard, best));
     EXPECT_EQ(parseSummary(captured).fply, 2) << captured;
-    editPartner().engineSitting = 0;
+    editPartner().engineSitting = false;
 }
 
 TEST_F(RootSearch, SdStopsAtTheStartOfThatIteration) {
@@ -97,7 +97,7 @@ TEST_F(RootSearch, SdStopsAtTheStartOfThatIteration) {
         EXPECT_EQ(s.searches, ctx().counters.searches);
         EXPECT_TRUE(isRealMove(best));
         EXPECT_TRUE(isLegalMove(gameBoard, best));
-        EXPECT_EQ(stopSearch, 1);
+        EXPECT_EQ(ctx().signals.stopSearch, 1);
         // The last iteration ran to its end: the root list is sorted by score,
         // the best move first.
         ASSERT_GT(ctx().root.moveCount, 1);
@@ -112,7 +112,7 @@ TEST_F(RootSearch, SdStopsAtTheStartOfThatIteration) {
 // while less than 200 ms have passed, and no summary is written.
 TEST_F(RootSearch, AnalysisShowsEachIterationUpToSdWithoutSummary) {
     setPosition(kItalian);
-    editMode().analyzeMode = 1;
+    editMode().analyzeMode = true;
     int score = 0;
     searchToDepth(4, score);
     EXPECT_EQ(captured.find("Found move"), std::string::npos);
@@ -173,7 +173,7 @@ TEST_F(RootSearch, FixedDepthSearchIsDeterministic) {
 
 TEST_F(RootSearch, MateAtTheRootEndsTheSearchWithoutKibitzForAShortMate) {
     setPosition("k7/8/1K6/8/8/8/8/7R w - -");
-    editMode().xboardMode = 1;
+    editMode().xboardMode = true;
     int score = 0;
     Move best = searchToDepth(0, score);
     EXPECT_EQ(best, findLegalMove(gameBoard, "h1h8"));
@@ -214,7 +214,7 @@ TEST_F(RootSearch, ProtocolTwoShowsMatesAsMovesToMate) {
         for (int p2 : {0, 1}) {
             ttClear();
             setPosition(c.fen);
-            editMode().analyzeMode = 1;
+            editMode().analyzeMode = true;
             editMode().protocol2Output = p2;
             captured.clear();
             int score = 0;
@@ -257,7 +257,7 @@ TEST_F(RootSearch, AnalysisIsFinishedOnceItHasSearchedToItsLimit) {
     } cases[] = {
         {"to its sd limit", 1, nullptr, true},
         {"a game search", 0, nullptr, false},
-        {"interrupted", 1, [] { stopSearch = 1; }, false},
+        {"interrupted", 1, [] { ctx().signals.stopSearch = true; }, false},
         {"asked anew while it ran", 1, [] { startNewAnalysis(ctx()); }, false},
     };
     for (const Case& c : cases) {
@@ -280,7 +280,7 @@ TEST_F(RootSearch, AnalysisIsFinishedOnceItHasSearchedToItsLimit) {
     EXPECT_FALSE(analysisFinished(ctx()));
     // No move at all: nothing to search until something changes.
     setPosition("7k/6Q1/6K1/8/8/8/8/8 b - -");
-    editMode().analyzeMode = 1;
+    editMode().analyzeMode = true;
     setLineHandler(countLine);
     feedInput(".\n");
     searchToDepth(4, score);
@@ -300,7 +300,7 @@ TEST_F(RootSearch, RootEntryMakesRepetitionsScoreMinusRatingDiff) {
 
     ttClear();
     setPosition(kItalian);
-    editMode().analyzeMode = 1;
+    editMode().analyzeMode = true;
     searchToDepth(3, score);
     EXPECT_EQ(ttProbe(ctx().board), nullptr);
 }
@@ -323,7 +323,7 @@ TEST_F(RootSearch, ExactRootEntryStartsDeeperWithoutSearchingItsMoveAgain) {
 // counted, an exact root entry counts as the line that shows it.
 TEST_F(RootSearch, ProgressOfASearchThatIsOver) {
     setPosition(kItalian);
-    editMode().analyzeMode = 1;
+    editMode().analyzeMode = true;
     int score = 0;
     searchToDepth(3, score);
     advanceClock(5000);
@@ -363,8 +363,8 @@ TEST_F(RootSearch, SittingEngineNeverIteratesPastTheDepthTable) {
     setPosition(kItalian, "", false);
     Move stored = findLegalMove(ctx().board, "c4f7");
     ttStore(ctx().board, 40, stored, 25000, -32000, 100);  // stored exact with the mate depth
-    editPartner().engineSitting = 1;
-    setLineHandler([](char*) { editPartner().engineSitting = 0; });
+    editPartner().engineSitting = true;
+    setLineHandler([](char*) { editPartner().engineSitting = false; });
     feedInput("go\n");
     int score = 0;
     resetCounters();
@@ -381,9 +381,9 @@ TEST_F(RootSearch, SittingEngineNeverIteratesPastTheDepthTable) {
 
 TEST_F(RootSearch, InterruptedFirstIterationStillAnswersALegalMove) {
     setPosition(kItalian);
-    stopSearch = 0;
+    ctx().signals.stopSearch = false;
     // The first poll of the search interprets the queued line, which stops it.
-    setLineHandler([](char*) { stopSearch = 1; });
+    setLineHandler([](char*) { ctx().signals.stopSearch = true; });
     feedInput("?\n");
     resetThrottle();
     resetCounters();
@@ -443,7 +443,7 @@ TEST_F(ThinkingOutput, LineFormatsWithPaddingAndTheNinthMoveMark) {
         editMode().analyzeMode = c.analysis;
         ctx().root.iterationDepth = 7;
         ctx().counters.searches = 4711;
-        stopSearch = 0;
+        ctx().signals.stopSearch = false;
         ctx().times.lastThink = nowMs() - c.elapsed;
         captured.clear();
         std::uint64_t key = ctx().board.hashKey;
@@ -459,10 +459,10 @@ TEST_F(ThinkingOutput, LineFormatsWithPaddingAndTheNinthMoveMark) {
 // get one too, and nothing else in them changes.
 TEST_F(ThinkingOutput, ProtocolTwoEndsEveryAnalysisLineWithANewline) {
     preparePv("e2e4");
-    editMode().analyzeMode = 1;
+    editMode().analyzeMode = true;
     ctx().root.iterationDepth = 7;
     ctx().counters.searches = 4711;
-    editMode().protocol2Output = 1;
+    editMode().protocol2Output = true;
     for (int elapsed : {0, 150, 199, 200}) {
         ctx().times.lastThink = ctx().times.start = nowMs() - elapsed;
         captured.clear();
@@ -541,7 +541,7 @@ TEST_F(ThinkingOutput, FinalCrazyhouseOutputWhispersAndKibitzes) {
         preparePv("e2e4");
         editMode().xboardMode = c.xboard;
         ctx().root.iterationDepth = 9;
-        stopSearch = 1;
+        ctx().signals.stopSearch = true;
         useCrazyhouseRules(ctx().board);
         ctx().times.lastThink = nowMs() - 1000;
         captured.clear();
@@ -560,7 +560,7 @@ TEST_F(ThinkingOutput, FinalCrazyhouseOutputWhispersAndKibitzes) {
 TEST_F(ThinkingOutput, MoodSetsTheLearnHorizonOnce) {
     preparePv("e2e4");
     gameBoard.ply = 17;
-    stopSearch = 1;
+    ctx().signals.stopSearch = true;
     ctx().times.lastThink = nowMs() - 1000;
     thinkingOutput(ctx(), 700);
     EXPECT_EQ(learnHorizon, 17);
@@ -615,7 +615,7 @@ TEST_F(ThinkingOutput, ProtocolTwoStatusLineEndsWithANewline) {
     ctx().stack.moves[0][0] = findLegalMove(ctx().board, "g1f3");
     ctx().root.moveIndex = 0;
     ctx().counters.searches = 321;
-    editMode().protocol2Output = 1;
+    editMode().protocol2Output = true;
     ctx().times.lastStatus = nowMs() - 4001;
     ctx().times.start = ctx().times.lastStatus - 201;
     ctx().times.lastThink = nowMs() - 5000;
@@ -635,8 +635,8 @@ TEST_F(ThinkingOutput, PollsWriteTheStatusLineOnlyWhileASearchRuns) {
         captured.clear();
     };
     setPosition(kItalian);
-    editMode().analyzeMode = 1;
-    editMode().gameInProgress = 1;
+    editMode().analyzeMode = true;
+    editMode().gameInProgress = true;
     int score = 0;
     searchToDepth(2, score);
     quietForFiveSeconds();
@@ -648,7 +648,7 @@ TEST_F(ThinkingOutput, PollsWriteTheStatusLineOnlyWhileASearchRuns) {
         quietForFiveSeconds();
         searchPollPass(ctx());
         during = captured;
-        stopSearch = 1;
+        ctx().signals.stopSearch = true;
     });
     feedInput("x\n");
     resetThrottle();
@@ -678,23 +678,23 @@ TEST_F(RootSearch, PollPassStopsTheSearchWhenTheHostSaysTimeIsUp) {
     for (const auto& c : cases) {
         host.up = c.up;
         editPartner().engineSitting = c.sitting;
-        pondering = c.ponder;
-        stopSearch = 0;
+        ctx().signals.pondering = c.ponder;
+        ctx().signals.stopSearch = false;
         searchPollPass(ctx());
-        EXPECT_EQ(stopSearch, c.stop) << c.up << c.sitting << c.ponder;
+        EXPECT_EQ(ctx().signals.stopSearch, c.stop) << c.up << c.sitting << c.ponder;
     }
     ctx().host = nullptr;
-    editPartner().engineSitting = pondering = 0;
+    editPartner().engineSitting = ctx().signals.pondering = false;
     freezeClock(50000);
     gameBoard.stampClock();
     ctx().times.allotted = 300;
     advanceClock(299);
-    stopSearch = 0;
+    ctx().signals.stopSearch = false;
     searchPollPass(ctx());
-    EXPECT_EQ(stopSearch, 0);
+    EXPECT_EQ(ctx().signals.stopSearch, 0);
     advanceClock(1);
     searchPollPass(ctx());
-    EXPECT_EQ(stopSearch, 1);
+    EXPECT_EQ(ctx().signals.stopSearch, 1);
 }
 
 // The status line comes only from a pass during the analysis of a game while

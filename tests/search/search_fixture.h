@@ -49,6 +49,7 @@ protected:
         captured.clear();
         setOutputSink(captureOutput);
         resetAllSettings();
+        ctx().signals = SearchSignals{};
         resetQueueForTests();
         linesSeen = 0;
         setLineHandler(countLine);
@@ -62,7 +63,7 @@ protected:
     void TearDown() override {
         setOutputSink(nullptr);
         unfreezeClock();
-        stopSearch = 0;
+        ctx().signals.stopSearch = false;
     }
 
     static void resetCounters() {
@@ -102,7 +103,7 @@ protected:
         resetCounters();
         gameBoard.copyBoard(ctx().board);
         editParams().sd = depth;
-        stopSearch = searchAgain = moveNow = 0;
+        ctx().signals.stopSearch = ctx().signals.searchAgain = ctx().signals.moveNow = false;
         Move best = kNoMove;
         rootSearch(ctx(), 32, best, score);
         return best;

@@ -24,7 +24,7 @@ protected:
         setPosition(fen, "", false);
         resetCounters();
         editParams().sd = depth;
-        stopSearch = searchAgain = moveNow = 0;
+        ctx().signals.stopSearch = ctx().signals.searchAgain = ctx().signals.moveNow = false;
         if (assumePieces)
             for (Colour c : {kWhite, kBlack})
                 for (PieceType t : {kRook, kKnight, kPawn}) ctx().board.addToHand(c, t);
@@ -203,6 +203,7 @@ TEST_F(TeamPlayTest, RootChoiceFollowsTheRequests) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetAllSettings();
+        ctx().signals = SearchSignals{};
         if (c.forbidden != kEmpty) editPartner().told.forbids[c.forbidden] = 3;
         if (c.wanted != kEmpty) editPartner().told.wants[c.wanted] = 3;
         int score = 0;

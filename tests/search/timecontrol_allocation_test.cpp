@@ -133,16 +133,16 @@ TEST_F(TimeControlTest, InputPollsStopASearchWhoseTimeIsUp) {
     freezeClock(10000);
     gameBoard.stampClock();
     ctx().times.allotted = 200;
-    stopSearch = 0;
+    ctx().signals.stopSearch = false;
     advanceClock(199);
     pollInput();
-    EXPECT_EQ(stopSearch, 0);
+    EXPECT_EQ(ctx().signals.stopSearch, 0);
     // The hook asks about gameBoard, whatever ctx().board's stamp says.
     ctx().board.stampClock();
     advanceClock(1);
     EXPECT_TRUE(timeIsUp(ctx(), gameBoard));
     pollInput();
-    EXPECT_EQ(stopSearch, 1);
+    EXPECT_EQ(ctx().signals.stopSearch, 1);
 }
 
 TEST_F(TimeControlTest, NewGameClearsTheGameTotals) {

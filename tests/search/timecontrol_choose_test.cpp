@@ -22,8 +22,8 @@ const char* kSittingKnightWithMate =
 
 // A search has ended (the engine waits for a command or decides); during a
 // search stopSearch is clear, so a held line cannot be taken by its polls.
-bool engineWaitsForCommand() { return stopSearch != 0; }
-bool engineWaitsAgain() { return stopSearch != 0 && handled.size() == 1; }
+bool engineWaitsForCommand() { return ctx().signals.stopSearch != 0; }
+bool engineWaitsAgain() { return ctx().signals.stopSearch != 0 && handled.size() == 1; }
 bool engineSits() { return partner().engineSitting != 0; }
 
 TEST_F(TimeControlTest, DecisionAddsTheLastCountsToTheTotalsAndResetsThem) {
@@ -35,11 +35,11 @@ TEST_F(TimeControlTest, DecisionAddsTheLastCountsToTheTotalsAndResetsThem) {
     ttNewSlotCount = 999999;
     ctx().timeControl.game.totalSearches = 5;
     ctx().timeControl.game.totalQuiesces = 7;
-    pondering = 1;
+    ctx().signals.pondering = true;
     Move m = decide();
     EXPECT_EQ(ctx().timeControl.game.totalSearches, 1005);
     EXPECT_EQ(ctx().timeControl.game.totalQuiesces, 2007);
-    EXPECT_EQ(pondering, 0);
+    EXPECT_EQ(ctx().signals.pondering, 0);
     // The counts now are this search's own.
     EXPECT_GT(ctx().counters.searches, 0);
     EXPECT_LT(ctx().counters.searches, 1000000);
@@ -269,7 +269,7 @@ TEST_F(TimeControlTest, TroubleAsksThePartnerToSitAndSearchesAgain) {
     setPosition(kMatedNextMove, false);
     // No pieces are assumed, but the pieces missing in hand are counted: the
     // coming mate scores as trouble, not as a plain mate.
-    editPartner().saidGo = 1;
+    editPartner().saidGo = true;
     Move m = decide(5);
     EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
     EXPECT_EQ(countOf(out, "tellics ptell sit (I am in trouble)\n"), 1) << out;
@@ -286,7 +286,7 @@ TEST_F(TimeControlTest, TroubleAsksThePartnerToSitAndSearchesAgain) {
 
 TEST_F(TimeControlTest, MatedEngineSitsUntilACommandReleasesIt) {
     setPosition(kMatedNextMove, false);
-    editPartner().sitting = 1;
+    editPartner().sitting = true;
     holdLine("clear\n", engineSits);
     Move m = decide(5);
     EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
@@ -300,7 +300,7 @@ TEST_F(TimeControlTest, MatedEngineSitsUntilACommandReleasesIt) {
 // engine then sits on until a command releases it.
 TEST_F(TimeControlTest, ThinkingAgainWhileMatedSearchesOnceMoreWithoutASecondTell) {
     setPosition(kMatedNextMove, false);
-    editPartner().sitting = 1;
+    editPartner().sitting = true;
     freezeClock(100000);
     gameBoard.stampClock();
     holdLine("again\n", engineSits);
@@ -329,7 +329,7 @@ TEST_F(TimeControlTest, PartnerIsReleasedWhenTheEngineIsOk) {
     for (const auto& c : cases) {
         setPosition(kQuietWithHands, false);
         out.clear();
-        editPartner().sitting = 1;
+        editPartner().sitting = true;
         editPartner().sitRequested = c.sitRequested;
         decide();
         EXPECT_EQ(countOf(out, "tellics ptell go (I am ok)\n"), c.tells) << out;
@@ -340,7 +340,7 @@ TEST_F(TimeControlTest, PartnerIsReleasedWhenTheEngineIsOk) {
 TEST_F(TimeControlTest, SixthDecisionWithAPartnerSittingOnItsOwnRemindsItOfTheClock) {
     setPosition(kQuietWithHands, false);
     const std::string reminder = "tellics ptell go (watch our time)\n";
-    editPartner().sitting = 1;
+    editPartner().sitting = true;
     for (int decision = 1; decision <= 7; ++decision) {
         out.clear();
         decide(2);
@@ -349,10 +349,10 @@ TEST_F(TimeControlTest, SixthDecisionWithAPartnerSittingOnItsOwnRemindsItOfTheCl
         EXPECT_EQ(partner().sitting, 1);
     }
     // Any decision without a self-imposed sit starts the count again.
-    editPartner().sitting = 0;
+    editPartner().sitting = false;
     decide(2);
     EXPECT_EQ(ctx().timeControl.game.watchTimeCount, 0);
-    editPartner().sitting = 1;
+    editPartner().sitting = true;
     for (int decision = 1; decision <= 5; ++decision) decide(2);
     EXPECT_EQ(ctx().timeControl.game.watchTimeCount, 5);
     EXPECT_EQ(countOf(out, reminder), 0);

@@ -19,6 +19,7 @@
 #include "notation/notation.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/signals.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -49,20 +50,20 @@ inline void handleLine(char* line) {
         Colour c = gameBoard.engineColour;
         gameBoard.setHolding(c, kKnight, gameBoard.holdings[c][kKnight] + 1);
     } else if (std::strcmp(line, "go") == 0) {
-        editPartner().saidGo = 1;
+        editPartner().saidGo = true;
     } else if (std::strcmp(line, "clear") == 0) {
         clearSitting();
     } else if (std::strcmp(line, "again") == 0) {
-        restartThinking();
+        restartThinking(qmtest::ctx());
     } else if (std::strcmp(line, "now") == 0) {
-        requestMoveNow();
+        requestMoveNow(qmtest::ctx());
     } else if (std::strcmp(line, "stop") == 0) {
-        interruptSearch();
+        interruptSearch(qmtest::ctx());
     } else if (std::strcmp(line, "turn") == 0) {
         gameBoard.setSideToMove(gameBoard.engineColour);
     } else if (std::strncmp(line, "move ", 5) == 0) {
         playMove(textToMove(gameBoard, line + 5), 0);
-        interruptSearch();
+        interruptSearch(qmtest::ctx());
     }
 }
 
@@ -107,6 +108,7 @@ protected:
         handled.clear();
         setOutputSink(capture);
         resetAllSettings();
+        ctx().signals = SearchSignals{};
         resetQueueForTests();
         setLineHandler(handleLine);
         unfreezeClock();
@@ -129,7 +131,7 @@ protected:
     // gameBoard under the given rules at a FEN-like position, in a game in
     // which the engine plays the side to move.
     void setPosition(const char* fen, bool crazy) {
-        editMode().gameInProgress = 1;
+        editMode().gameInProgress = true;
         resetPartnerTells();  // a new game: earlier tells do not hold back this one's
         if (crazy)
             useCrazyhouseRules(gameBoard);

@@ -34,8 +34,8 @@ TEST_F(PonderTest, OpponentMoveEndsPondering) {
     holdLine("move e7e5\n", atFirstPoll);
     ponder(ctx());
     ASSERT_EQ(handled.size(), 1u);
-    EXPECT_EQ(pondering, 0);
-    EXPECT_EQ(stopSearch, 1);
+    EXPECT_EQ(ctx().signals.pondering, 0);
+    EXPECT_EQ(ctx().signals.stopSearch, 1);
     EXPECT_LT(ctx().root.iterationDepth, 32);
     // The move went onto the game board; the engine is to move now.
     EXPECT_EQ(gameBoard.ply, 3);
@@ -133,7 +133,7 @@ TEST_F(PonderTest, FinishedPonderingWaitsUntilTheEngineIsToMove) {
     ASSERT_EQ(handled.size(), 2u);
     EXPECT_EQ(handled[1], "turn");
     EXPECT_EQ(ctx().root.iterationDepth, 32);
-    EXPECT_EQ(pondering, 0);
+    EXPECT_EQ(ctx().signals.pondering, 0);
     EXPECT_EQ(out, "\n");
 }
 

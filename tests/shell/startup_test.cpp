@@ -125,27 +125,27 @@ TEST_F(Shell, GameEndLinesOncePerGameWithoutPartnerOrAnalysis) {
         EXPECT_EQ(captured, c.written ? lines : "") << c.partner << c.analyze << c.sent;
         EXPECT_EQ(mode().gameEndSent, c.written ? 1 : c.sent);
     }
-    editMode().hasPartner = editMode().analyzeMode = 0;
+    editMode().hasPartner = editMode().analyzeMode = false;
 }
 
 TEST_F(Shell, MainLoopSendsGameEndOnceInXboardModeWhileNoGameRuns) {
-    editMode().xboardMode = 1;
-    editMode().gameInProgress = 0;
-    editMode().hasPartner = editMode().analyzeMode = 0;
-    editMode().gameEndSent = 0;
+    editMode().xboardMode = true;
+    editMode().gameInProgress = false;
+    editMode().hasPartner = editMode().analyzeMode = false;
+    editMode().gameEndSent = false;
     for (int i = 0; i < 3; ++i) mainLoopIteration(ctx());
     EXPECT_EQ(countOf(captured, "tellics gameend1\n"), 1u);
     EXPECT_EQ(countOf(captured, "tellics gameend4\n"), 1u);
-    editMode().gameEndSent = 0;  // a new game started and ended
+    editMode().gameEndSent = false;  // a new game started and ended
     mainLoopIteration(ctx());
     EXPECT_EQ(countOf(captured, "tellics gameend1\n"), 2u);
-    editMode().xboardMode = 0;
+    editMode().xboardMode = false;
 }
 
 TEST_F(Shell, BughouseAsksPartnerToSitAfterTenSecondsOnce) {
     resetGameBoard();
-    editMode().gameInProgress = 1;
-    editMode().forceMode = 0;
+    editMode().gameInProgress = true;
+    editMode().forceMode = false;
     useBughouseRules(gameBoard);
     gameBoard.engineColour = 1 - gameBoard.sideToMove;
     freezeClock(50000);
@@ -161,26 +161,26 @@ TEST_F(Shell, BughouseAsksPartnerToSitAfterTenSecondsOnce) {
     EXPECT_EQ(partner().sitRequested, 1);
     EXPECT_EQ(ctx().times.allotted, kNoTimeLimit);
     // A sitting partner is not asked again.
-    editPartner().sitRequested = 0;
-    editPartner().sitting = 1;
+    editPartner().sitRequested = false;
+    editPartner().sitting = true;
     captured.clear();
     mainLoopIteration(ctx());
     EXPECT_EQ(captured, "");
     resetGameBoard();
-    editMode().gameInProgress = 0;
+    editMode().gameInProgress = false;
     useCrazyhouseRules(gameBoard);
 }
 
 TEST_F(Shell, MainLoopIdlesInForceModeAndInterpretsInput) {
-    editMode().gameInProgress = 1;
-    editMode().forceMode = 1;
+    editMode().gameInProgress = true;
+    editMode().forceMode = true;
     feedInput("sd 6\n");
     mainLoopIteration(ctx());
     EXPECT_EQ(params().sd, 6);
     EXPECT_EQ(captured, "");
     resetParameters();
-    editMode().gameInProgress = 0;
-    editMode().forceMode = 0;
+    editMode().gameInProgress = false;
+    editMode().forceMode = false;
 }
 
 void command(const std::string& line) {
@@ -209,9 +209,9 @@ void restoreIdleEngine() {
     resetFrontend();
     resetParameters();
     resetGameBoard();
-    editMode().gameInProgress = 0;
-    editMode().forceMode = 0;
-    editMode().ponderAllowed = 1;
+    editMode().gameInProgress = false;
+    editMode().forceMode = false;
+    editMode().ponderAllowed = true;
 }
 
 // A game filled in force mode, then "go": the engine is to move at capacity,
@@ -282,9 +282,9 @@ protected:
         command("force");
         resetFrontend();
         resetParameters();
-        editMode().analyzeMode = 0;
-        editMode().forceMode = 0;
-        editMode().gameInProgress = 0;
+        editMode().analyzeMode = false;
+        editMode().forceMode = false;
+        editMode().gameInProgress = false;
         Shell::TearDown();
     }
     static void command(const std::string& line) {
@@ -358,7 +358,7 @@ TEST_F(ShellAnalysis, ADepthLimitedAnalysisSearchesOncePerPosition) {
         EXPECT_EQ(captured, "") << two;
         command("force");
         resetFrontend();
-        editMode().analyzeMode = 0;
+        editMode().analyzeMode = false;
         unfreezeClock();
     }
 }

@@ -170,7 +170,7 @@ TEST_F(LearnFile, LongAndGarbageFilesLoadOnlyTheTable) {
     loadLearnFile();
     EXPECT_TRUE(tablesHold(31));
     // Garbage is only data: probing and learning on it stay within the tables.
-    editMode().learning = 1;
+    editMode().learning = true;
     static Board b;
     useCrazyhouseRules(b);
     for (std::uint64_t i = 0; i < 100000; ++i) {
@@ -236,7 +236,7 @@ TEST_F(LearnFile, WithoutTablesNothingIsReadOrWritten) {
     EXPECT_EQ(saveLearnFile(), -1);
     loadLearnFile();
     EXPECT_FALSE(exists(kLearnFileName));
-    editMode().learning = 1;
+    editMode().learning = true;
     static Board b;
     useCrazyhouseRules(b);
     EXPECT_EQ(learnProbe(b), 0);

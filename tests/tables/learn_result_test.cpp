@@ -119,7 +119,7 @@ TEST_F(LearnFromResult, WalksTheGameBackWithHorizonAndShrinkingStep) {
 TEST_F(LearnFromResult, LearnedPositionsAreFoundByTheProbe) {
     playGame(kBlack, false);
     learnFromResult(120);
-    editMode().learning = 1;
+    editMode().learning = true;
     useCrazyhouseRules(gameBoard);
     // Replay: after each of the engine's moves the probe gives a tenth.
     const int expected[8] = {0, 5, 0, 8, 0, 11, 0, 0};

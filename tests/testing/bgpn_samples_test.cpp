@@ -44,7 +44,7 @@ TEST(BgpnSamplesTest, BoardAGamesReplayLegally) {
         setOutputSink(captureSample);
         gameBoard.resetBoard();
         useCrazyhouseRules(gameBoard);
-        editMode().gameInProgress = 1;
+        editMode().gameInProgress = true;
 
         char text[kBgpnTokenSize];
         int played = 0, result;

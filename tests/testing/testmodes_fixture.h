@@ -57,6 +57,7 @@ protected:
         out.clear();
         setOutputSink(capture);
         resetAllSettings();
+        ctx().signals = SearchSignals{};
         resetQueueForTests();
         setLineHandler(ignoreLine);
         pollPassHook = feedLineWhenIdle;
