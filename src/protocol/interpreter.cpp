@@ -456,6 +456,14 @@ int takeBackGameMove() {
     return r;
 }
 
+void resetToStartUpState() {
+    resetAllSettings();
+    resetPartnerTalk();
+    engineSearch().signals = SearchSignals{};
+    resetGameBoard();
+    useCrazyhouseRules(gameBoard);
+}
+
 void resetGameBoard() {
     editMode().forceMode = false;
     editPartner().resetForNewGame();

@@ -13,6 +13,12 @@ struct SearchContext;
 void attachSearch(SearchContext& ctx);
 SearchContext& engineSearch();
 
+// The state start-up leaves before the initialisation file runs, also for the
+// tests and the fuzz driver: every setting at its default (no game, no
+// partner, pondering allowed), the partner dialogue forgotten, the engine's
+// search context with its signals lowered and its per-game state reset, and
+// the initial position with the crazyhouse rules. Needs the attack tables.
+void resetToStartUpState();
 // A new game on gameBoard: the board reset, the game mode out of force, the
 // partner's state and the learn horizon of the last game cleared, the table's
 // age a step on and the search's per-game reset (resetForNewGame), which the

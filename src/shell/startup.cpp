@@ -61,15 +61,6 @@ void runCommandFile(const char* name) {
     std::fclose(file);
 }
 
-void setStartUpGameState() {
-    editMode().forceMode = true;
-    editMode().gameInProgress = false;
-    editMode().hasPartner = false;
-    editMode().ponderAllowed = true;
-    resetGameBoard();
-    useCrazyhouseRules(gameBoard);
-}
-
 void initialiseEngine(SearchContext& ctx) {
     ignoreInterruptSignal();
     ignoreBrokenPipeSignal();  // a reader gone before the banner is an output failure
@@ -78,11 +69,10 @@ void initialiseEngine(SearchContext& ctx) {
     writeBanner();
     installLearnSaveGuard();  // a SIGTERM never leaves the learn file half-written
     seedRandom(std::uint32_t(std::time(nullptr)) + 2);
-    resetParameters();
     initAttackTables();
     buildKingZones();  // made from the attack tables' king steps
     buildPieceSquareTables();
-    setStartUpGameState();
+    resetToStartUpState();
     if (ttAllocate(kDefaultTableBytes) != 0) {
         std::fputs("Not enough memory!\n", stderr);
         endProcess(1);

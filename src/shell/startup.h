@@ -6,17 +6,13 @@
 #include "search/context.h"
 #include "core/launch.h"
 
-// The start-up sequence: signals, log, banner, random seed, parameters,
-// attack/king-zone/piece-square tables, flags, the initial position with the
-// crazyhouse rules, the hash tables (status 1 and "Not enough memory!" on
+// The start-up sequence: signals, log, banner, random seed,
+// attack/king-zone/piece-square tables, the start-up state of settings and
+// game (resetToStartUpState), the hash tables (status 1 and "Not enough memory!" on
 // standard error if they cannot be had) and finally the initialisation file.
 // Also installs the hooks through which the lower layers call upward and
 // attaches ctx, the engine's one search context, to them and the front ends.
 void initialiseEngine(SearchContext& ctx);
-
-// The game state of start-up: no game, no partner, pondering allowed, the
-// initial position with the crazyhouse rules.
-void setStartUpGameState();
 
 // Every line of the command file `name`, found on the search path, goes to
 // interpretCommand; nothing happens if no candidate opens.

@@ -354,7 +354,7 @@ void startDialogue(const std::uint8_t* data, std::size_t size) {
     clearSearchResults();
     resetTables();
     seedRandom(1);
-    setStartUpGameState();
+    resetToStartUpState();
 
     dialogue = Dialogue{};
     freezeClock(dialogue.clockMs);

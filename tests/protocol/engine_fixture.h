@@ -69,17 +69,9 @@ protected:
     void resetEngine() {
         setOutputSink(captureOutput);
         setExitHook(recordExit);
-        resetAllSettings();
-        ctx().signals = SearchSignals{};
         resetQueueForTests();
-        resetPartnerTalk();
         if (ttTables[0] == nullptr || ttEntries != 524288) ttAllocate(16777216);
-        editMode().forceMode = true;
-        editMode().gameInProgress = false;
-        editMode().hasPartner = false;
-        editMode().ponderAllowed = true;
-        resetGameBoard();
-        useCrazyhouseRules(gameBoard);
+        resetToStartUpState();  // as start-up leaves the engine
         commandFileRunner = runTestCommandFile;
         commandFilesRun.clear();
         exitStatus = -1;
