@@ -53,6 +53,8 @@
 
 namespace {
 
+SearchContext& engineContext();  // the one context, below
+
 enum class FrontEnd { Protocol1, Protocol2, Uci };
 constexpr FrontEnd kFrontEnd = FrontEnd::QM_FUZZ_FRONT_END;
 
@@ -249,7 +251,7 @@ bool feedScript() {
     }
     // Script done: once the engine has settled (it ponders, it idles, or the
     // silence has lasted), the input ends.
-    if (!d.ended && (ctx().signals.pondering || d.idleLoopPolls >= 2 || d.quietPolls >= kSettlePolls)) {
+    if (!d.ended && (engineContext().signals.pondering || d.idleLoopPolls >= 2 || d.quietPolls >= kSettlePolls)) {
         feedEndOfInput();
         d.ended = true;
     }
