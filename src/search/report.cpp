@@ -106,10 +106,13 @@ void writeXboardReport(const SearchInfo& info, const XboardDialect& d, void (*wr
             writef(write, "  0 %6d       0        0  #-0   \n", shownScore(info.score, d.protocol2));
             break;
         case ReportKind::Status:
+            // A protocol-2 GUI asks for the same with "." (stat01), and it
+            // would read this line, which starts with blanks, as more of the
+            // last thinking line's moves. A terminal overwrites it with the next.
+            if (d.protocol2) break;
             moveToText(info.move, text);
-            // A terminal overwrites the line with the next; a protocol-2 GUI reads up to "\n".
-            writef(write, "             %5d %8lld  searching: %s ..   ( HT: %2d percent )%s", info.sinceLineMs / 10,
-                   info.nodes, text, info.ttFullPercent, d.protocol2 ? "\n" : "\r");
+            writef(write, "             %5d %8lld  searching: %s ..   ( HT: %2d percent )\r", info.sinceLineMs / 10,
+                   info.nodes, text, info.ttFullPercent);
             break;
         case ReportKind::Result:
             if (info.summary) writeSummary(info, write);

@@ -95,8 +95,9 @@ std::vector<Case> cases() {
 
     const SearchInfo status{
         .kind = ReportKind::Status, .sinceLineMs = 4567, .nodes = 321, .ttFullPercent = 7, .move = kOpening[2]};
-    all.push_back({"status", status, true, "               456      321  searching: g1f3 ..   ( HT:  7 percent )\r",
-                   "               456      321  searching: g1f3 ..   ( HT:  7 percent )\n"});
+    // Protocol 2 has "." for it: its GUIs would glue the blank-led line onto the last thinking line.
+    all.push_back(
+        {"status", status, true, "               456      321  searching: g1f3 ..   ( HT:  7 percent )\r", ""});
 
     // The summary of a game's move search, in both dialects alike; a result
     // without it writes nothing.

@@ -610,7 +610,10 @@ TEST_F(ThinkingOutput, StatusLineAfterFourQuietSeconds) {
     EXPECT_EQ(ctx().times.lastStatus, nowMs());
 }
 
-TEST_F(ThinkingOutput, ProtocolTwoStatusLineEndsWithANewline) {
+// Protocol 2's GUIs ask for the status with "." and would take the blank-led
+// line for more of the last thinking line's moves: none is written, and its
+// clock runs on as if it had been.
+TEST_F(ThinkingOutput, ProtocolTwoWritesNoStatusLine) {
     setPosition(kStart);
     ctx().stack.moves[0][0] = findLegalMove(ctx().board, "g1f3");
     ctx().root.moveIndex = 0;
@@ -620,10 +623,8 @@ TEST_F(ThinkingOutput, ProtocolTwoStatusLineEndsWithANewline) {
     ctx().times.start = ctx().times.lastStatus - 201;
     ctx().times.lastThink = nowMs() - 5000;
     statusLine(ctx());
-    char expected[128];
-    std::snprintf(expected, sizeof expected, "               500      321  searching: g1f3 ..   ( HT: %2d percent )\n",
-                  ttFillPercent());
-    EXPECT_EQ(captured, expected);
+    EXPECT_EQ(captured, "");
+    EXPECT_EQ(ctx().times.lastStatus, nowMs());
 }
 
 // The polls' share of the search writes the status line while a root search
