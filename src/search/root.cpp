@@ -250,6 +250,70 @@ bool analysisFinished(const SearchContext& ctx) { return ctx.analysis.done; }
 
 bool searchRunning(const SearchContext& ctx) { return !ctx.analysis.over || ctx.signals.pondering; }
 
+namespace {
+
+// No legal move: the marked first move as the answer, the "#-0" line, and
+// (unless the caller holds its own waits) the wait for the command that
+// changes the position.
+void answerWithoutMove(SearchContext& ctx, const RootOptions& options, bool analysing, Move& bestMove,
+                       int rootScore) {
+    Move* list = ctx.stack.moves[0];
+    list[0] |= invalidMoveBit;
+    ctx.root.moveIndex = 0;
+    bestMove = list[0];
+    if (!options.standalone) {
+        SearchInfo info;
+        info.kind = ReportKind::NoMove;
+        info.score = kNoScore;
+        report(ctx, info);
+        reportResult(ctx, bestMove, rootScore, false);
+    }
+    markSearchOver(ctx.analysis);
+    // Set before the wait: the command that ends it may ask for a new analysis.
+    if (analysing) ctx.analysis.done = true;
+    if (!options.decisionHoldsWaits && !options.standalone) waitForInput();
+}
+
+struct RootEntry {
+    bool adopted = false;
+    int firstIteration = 1;
+};
+
+// The root position's table entry. An exact one whose move is among the n
+// legal root moves becomes the first of them, with its score as the root
+// score, and the iterations go on past its depth. Any other entry (also an
+// exact one whose move is not legal here: a key collision, or a bughouse drop
+// of a piece that was only assumed) gives its score only.
+RootEntry adoptRootEntry(SearchContext& ctx, int n, bool speaks, int& rootScore) {
+    RootEntry entry;
+    const TTEntry* e = ttProbe(ctx.board);
+    if (e == nullptr) return entry;
+    ++ctx.counters.ttHits;
+    rootScore = e->score;
+    if (e->bound() != kBoundExact || !isRealMove(e->move)) return entry;
+    Move* list = ctx.stack.moves[0];
+    int index = 0;
+    while (index < n && list[index] != e->move) ++index;
+    if (index == n) return entry;
+    list[index] = list[0];
+    list[0] = e->move;
+    ctx.stack.pvLength[0] = ctx.stack.pvLength[1] = 0;
+    entry.adopted = true;
+    entry.firstIteration = e->depth / 4 + 1;
+    ctx.analysis.depthSearched = entry.firstIteration;  // as the <already searched> line shows it
+    if (speaks) {
+        SearchInfo info;
+        info.kind = ReportKind::AlreadySearched;
+        info.depth = entry.firstIteration;
+        info.score = rootScore;
+        info.move = e->move;
+        report(ctx, info);
+    }
+    return entry;
+}
+
+}  // namespace
+
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options) {
     ctx.times.start = ctx.times.lastThink = nowMs();
     ctx.root.iterationDepth = 0;
@@ -293,20 +357,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         return;
     }
     if (n == 0) {
-        list[0] |= invalidMoveBit;
-        ctx.root.moveIndex = 0;
-        bestMove = list[0];
-        if (speaks) {
-            SearchInfo info;
-            info.kind = ReportKind::NoMove;
-            info.score = kNoScore;
-            report(ctx, info);
-        }
-        result(false);
-        markSearchOver(ctx.analysis);
-        // Set before the wait: the command that ends it may ask for a new analysis.
-        if (analysing) ctx.analysis.done = true;
-        if (!options.decisionHoldsWaits && !options.standalone) waitForInput();
+        answerWithoutMove(ctx, options, analysing, bestMove, rootScore);
         return;
     }
     // A search interrupted before its first result still answers with a
@@ -318,42 +369,10 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         return;
     }
 
-    if (const TTEntry* e = ttProbe(ctx.board)) {
-        ++ctx.counters.ttHits;
-        int index = -1;
-        if (e->bound() == kBoundExact && isRealMove(e->move)) {
-            for (int i = 0; i < n; ++i) {
-                if (list[i] == e->move) {
-                    index = i;
-                    break;
-                }
-            }
-        }
-        // An exact entry whose move is not one of the legal moves (a key
-        // collision, or a bughouse drop of a piece that was only assumed) is
-        // used for its score only.
-        if (index >= 0) {
-            Move m = e->move;
-            bestMove = m;
-            rootScore = e->score;
-            ctx.stack.pvLength[0] = ctx.stack.pvLength[1] = 0;
-            bestMoveEver = m;
-            list[index] = list[0];
-            list[0] = m;
-            hashFound = true;
-            start = e->depth / 4 + 1;
-            ctx.analysis.depthSearched = start;  // as the <already searched> line shows it
-            if (speaks) {
-                SearchInfo info;
-                info.kind = ReportKind::AlreadySearched;
-                info.depth = start;
-                info.score = rootScore;
-                info.move = m;
-                report(ctx, info);
-            }
-        } else {
-            rootScore = e->score;
-        }
+    if (const RootEntry entry = adoptRootEntry(ctx, n, speaks, rootScore); entry.adopted) {
+        bestMove = bestMoveEver = list[0];
+        hashFound = true;
+        start = entry.firstIteration;
     }
 
     // Every return to the root position inside the search scores as a draw
