@@ -1,5 +1,7 @@
 #include "core/settings.h"
 
+#include <strings.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +96,18 @@ bool EngineParams::tune(const char* name, int v) {
     if (value == nullptr) return false;
     *value = bounded(v);
     return true;
+}
+
+const char* profileName(Profile p) { return p == Profile::Strong ? "strong" : "classic"; }
+
+bool profileFromName(const char* word, Profile& p) {
+    for (Profile candidate : {Profile::Classic, Profile::Strong}) {
+        if (strcasecmp(word, profileName(candidate)) == 0) {
+            p = candidate;
+            return true;
+        }
+    }
+    return false;
 }
 
 void resetParameters() {

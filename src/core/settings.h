@@ -17,6 +17,15 @@
 // is over) change them through editMode().
 constexpr int kNameSize = 512;
 constexpr int kMaxPersonalities = 10;
+// The search-and-evaluation profile: `classic` is the engine's original
+// search and evaluation, kept exactly (its bench signature does not change);
+// `strong` is the selective search with the drop-chess evaluation.
+enum class Profile : std::uint8_t { Classic = 0, Strong = 1 };
+// "classic" or "strong".
+const char* profileName(Profile p);
+// The profile named by `word`, in any case; false for any other word.
+bool profileFromName(const char* word, Profile& p);
+
 struct GameMode {
     bool xboardMode = false;
     bool gameInProgress = false;
@@ -38,6 +47,9 @@ struct GameMode {
     // only up to its "\n" and a mate as 100000 + N, so the search ends every line
     // with "\n" and writes mate scores that way while it is on.
     bool protocol2Output = false;
+    // Chosen by "profile" (the command line, the initialisation file, the
+    // protocol-2 and UCI options); a search takes it when it starts.
+    Profile profile = Profile::Classic;
 };
 
 namespace settings_detail {

@@ -229,6 +229,18 @@ void doRating(const Command& cmd) {
 
 void doSd(const Command& cmd) { editParams().sd = readNumber(cmd.word[1]); }
 
+// "profile [classic|strong]": names the profile in use, or chooses one; a
+// search that runs keeps the profile it started with.
+void doProfile(const Command& cmd) {
+    Profile chosen = mode().profile;
+    if (cmd.word[1][0] != '\0' && !profileFromName(cmd.word[1], chosen)) {
+        outputf("Error (profile must be classic or strong): %s\n", cmd.word[1]);
+        return;
+    }
+    editMode().profile = chosen;
+    outputf("Profile: %s\n", profileName(chosen));
+}
+
 // "nullreduct", "capext", "checkext", "forceext", the piece values ("qvalue",
 // ...) and the evaluation factors ("bcfactor", ...): named by the parameter.
 void doTuning(const Command& cmd) { editParams().tune(cmd.word[0], readNumber(cmd.word[1])); }
@@ -392,6 +404,7 @@ const Row kRows[] = {
     {{"tellics"}, false, doTellics},
     {{"rating"}, false, doRating},
     {{"sd"}, false, doSd},
+    {{"profile"}, false, doProfile},
     {{"nullreduct", "capext", "checkext", "forceext"}, false, doTuning},
     {{"qvalue", "rvalue", "bvalue", "nvalue"}, false, doTuning},
     {{"bcfactor", "nkfactor", "defactor"}, false, doTuning},

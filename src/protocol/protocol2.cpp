@@ -69,7 +69,7 @@ const char* firstWord(const char* line, char* word) {
 // Commands a protocol-2 GUI may send that the engine has no use for.
 const char* const kIgnoredWords[] = {
     "accepted", "rejected", "ics", "hint", "bk", "nopost", "cores", "egtpath", "pause", "resume",
-    "nps", "option", "setscore", "lift", "put", "hover",
+    "nps", "setscore", "lift", "put", "hover",
 };
 
 template <std::size_t N>
@@ -201,13 +201,37 @@ bool setBoardFromFen(const char* fen) {
     return true;
 }
 
+// The engine's options, offered before the feature line that ends with
+// done=1; the current choice is the combo's default ("*").
+void offerOptions() {
+    const bool strong = mode().profile == Profile::Strong;
+    outputf("feature option=\"Profile -combo %sclassic /// %sstrong\"\n", strong ? "" : "*", strong ? "*" : "");
+}
+
+// "option NAME=VALUE" from the GUI's engine settings: the profile; the GUI
+// may send others (its own), which are ignored.
+void setOption(const char* rest) {
+    constexpr char kProfile[] = "Profile=";
+    if (std::strncmp(rest, kProfile, sizeof kProfile - 1) != 0) return;
+    char command[kWordSize + 16];
+    std::snprintf(command, sizeof command, "profile %s", rest + sizeof kProfile - 1);
+    interpretCommand(command);
+}
+
 bool protocol2Command(const char* line) {
     flushDeferredPongs();
     char word[kWordSize];
     const char* rest = firstWord(line, word);
     if (word[0] == '\0') return false;
     if (std::strcmp(word, "protover") == 0) {
-        if (readNumber(rest) >= 2) output(kFeatureLine);
+        if (readNumber(rest) >= 2) {
+            offerOptions();
+            output(kFeatureLine);
+        }
+        return true;
+    }
+    if (std::strcmp(word, "option") == 0) {
+        setOption(rest);
         return true;
     }
     if (std::strcmp(word, "ping") == 0) {

@@ -137,6 +137,7 @@ void identify() {
     send("option name Ponder type check default %s\n", ponderOption ? "true" : "false");
     send("option name UCI_Variant type combo default %s var crazyhouse var bughouse\n",
          gameBoard.isCrazyhouse() ? "crazyhouse" : "bughouse");
+    send("option name Profile type combo default %s var classic var strong\n", profileName(mode().profile));
     for (const SpinOption& o : kSpins)
         send("option name %s type spin default %d min %d max %d\n", o.name, *editParams().tuned(o.name), o.min,
              o.max);
@@ -178,6 +179,12 @@ void setOption(const char* args) {
         ponderOption = equalNoCase(value, "true");
     } else if (equalNoCase(name, "UCI_Variant")) {
         setVariant(value);
+    } else if (equalNoCase(name, "Profile")) {
+        Profile chosen;
+        if (profileFromName(value, chosen))
+            editMode().profile = chosen;
+        else
+            send("info string unknown profile %s (classic or strong)\n", value);
     } else {
         for (const SpinOption& o : kSpins) {
             if (!equalNoCase(name, o.name)) continue;

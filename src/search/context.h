@@ -17,6 +17,7 @@
 #include "board/types.h"
 #include "movegen/movegen.h"
 #include "search/host.h"
+#include "core/settings.h"
 
 // Plies the search may descend from the root: one move list, one principal
 // variation row and one length per ply. A node at the last ply is a leaf.
@@ -151,6 +152,7 @@ struct SearchSignals {
 struct SearchContext {
     SearchHost* host = nullptr;  // wired once at start-up (installFrontend)
     SearchSignals signals;
+    Profile profile = Profile::Classic;  // the settings' profile, taken as each root search starts
     Board board;                 // the copy of the game the search works on
     SearchStack stack;
     NodeCounters counters;

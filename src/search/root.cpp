@@ -315,6 +315,7 @@ RootEntry adoptRootEntry(SearchContext& ctx, int n, bool speaks, int& rootScore)
 }  // namespace
 
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options) {
+    ctx.profile = mode().profile;
     ctx.times.start = ctx.times.lastThink = nowMs();
     ctx.root.iterationDepth = 0;
     ctx.root.moveIndex = 0;

@@ -195,6 +195,16 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"sd", {}, "sd 5", "", [] { EXPECT_EQ(params().sd, 5); }},
         {"sd missing", {"sd 5"}, "sd", "", [] { EXPECT_EQ(params().sd, 0); }},
         {"sd text", {"sd 5"}, "sd abc", "", [] { EXPECT_EQ(params().sd, 0); }},
+
+        // profile: named, chosen in any case, a wrong word changes nothing.
+        {"profile named", {}, "profile", "Profile: classic\n", [] { EXPECT_EQ(mode().profile, Profile::Classic); }},
+        {"profile strong", {}, "profile strong", "Profile: strong\n",
+         [] { EXPECT_EQ(mode().profile, Profile::Strong); }},
+        {"profile back", {"profile strong"}, "profile Classic", "Profile: classic\n",
+         [] { EXPECT_EQ(mode().profile, Profile::Classic); }},
+        {"profile unknown", {"profile strong"}, "profile fast", "Error (profile must be classic or strong): fast\n",
+         [] { EXPECT_EQ(mode().profile, Profile::Strong); }},
+        {"profile kept by a new game", {"profile strong", "variant crazyhouse"}, "profile", "Profile: strong\n", [] {}},
         {"sd trailing text", {}, "sd 12xyz", "", [] { EXPECT_EQ(params().sd, 12); }},
         {"sd negative", {}, "sd -3", "", [] { EXPECT_EQ(params().sd, -3); }},
         {"sd plus", {}, "sd +4", "", [] { EXPECT_EQ(params().sd, 4); }},

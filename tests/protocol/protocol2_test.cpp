@@ -91,10 +91,13 @@ TEST_F(Protocol2Test, LevelOneLinesGoToTheInterpreterUnchanged) {
     EXPECT_EQ(exitStatus, 0);  // exit still ends the process at level 1
 }
 
-TEST_F(Protocol2Test, ProtoverAnswersOneFeatureLineAtLevelTwoOnly) {
+TEST_F(Protocol2Test, ProtoverAnswersTheOptionsAndOneFeatureLineAtLevelTwoOnly) {
     EXPECT_EQ(send("protover 2"), "");
     levelTwo();
-    const std::string features = send("protover 2");
+    std::string features = send("protover 2");
+    const std::string option = "feature option=\"Profile -combo *classic /// strong\"\n";
+    ASSERT_EQ(features.substr(0, option.size()), option);
+    features.erase(0, option.size());
     EXPECT_EQ(features, kFeatureLine);
     for (const char* f : {"ping=1", "setboard=1", "usermove=0", "san=0", "time=1", "draw=0", "sigint=0",
                           "sigterm=0", "reuse=1", "analyze=1", "colors=1", "memory=1",
@@ -104,6 +107,20 @@ TEST_F(Protocol2Test, ProtoverAnswersOneFeatureLineAtLevelTwoOnly) {
     EXPECT_EQ(features.substr(features.size() - 7), "done=1\n");
     EXPECT_EQ(std::count(features.begin(), features.end(), '\n'), 1);
     EXPECT_EQ(send("protover 1"), "");
+}
+
+// The profile is offered as a combo whose default is the one in use, and the
+// GUI's "option" sets it; options of other names are the GUI's own.
+TEST_F(Protocol2Test, TheProfileOptionIsOfferedAndSet) {
+    levelTwo();
+    EXPECT_EQ(send("option Profile=strong"), "Profile: strong\n");
+    EXPECT_EQ(mode().profile, Profile::Strong);
+    EXPECT_EQ(send("protover 2").rfind("feature option=\"Profile -combo classic /// *strong\"\n", 0), 0u);
+    EXPECT_EQ(send("option Profile=fast"), "Error (profile must be classic or strong): fast\n");
+    EXPECT_EQ(send("option Ponder=1"), "");
+    EXPECT_EQ(mode().profile, Profile::Strong);
+    EXPECT_EQ(send("option Profile=classic"), "Profile: classic\n");
+    EXPECT_EQ(mode().profile, Profile::Classic);
 }
 
 TEST_F(Protocol2Test, PingIsAnsweredAtOnceWhenNothingIsOwed) {

@@ -402,6 +402,14 @@ TEST_F(UciTest, OptionsReachTheEngine) {
     EXPECT_EQ(line("setoption name NoSuchThing value 3").rfind("info string unknown option", 0), 0u);
     EXPECT_EQ(line("setoption name UCI_Variant value atomic").rfind("info string unsupported variant", 0), 0u);
     EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse);
+
+    EXPECT_NE(line("uci").find("option name Profile type combo default classic var classic var strong\n"),
+              std::string::npos);
+    EXPECT_EQ(line("setoption name Profile value strong"), "");
+    EXPECT_EQ(mode().profile, Profile::Strong);
+    EXPECT_NE(line("uci").find("option name Profile type combo default strong "), std::string::npos);
+    EXPECT_EQ(line("setoption name Profile value fastest"), "info string unknown profile fastest (classic or strong)\n");
+    EXPECT_EQ(mode().profile, Profile::Strong);
 }
 
 TEST_F(UciTest, UcinewgameAndQuit) {
