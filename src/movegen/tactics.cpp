@@ -16,15 +16,12 @@ static inline Bitboard xrayBehind(const Board& b, Square square, Square target) 
     return sliders & pieceAttacks(b, kind, square) & beyond[target][square];
 }
 
-int exchangeScore(const Board& b, Colour side, Move m) {
-    const Square from = moveFrom(m);
-    const Square to = moveTo(m);
+// The exchange on `to` once `side` has put a piece worth `standing` there,
+// having won `gain0` by it; `attackers` are the pieces that may capture next.
+static int resolveExchange(const Board& b, Colour side, Square to, int gain0, int standing, Bitboard attackers) {
     // One entry per capture: the first and at most one per other occupied square.
     int gain[66];
-    gain[0] = params().pieceValue[b.squares[to]];
-    int standing = b.squares[from] == kKing ? 0 : params().pieceValue[b.squares[from]];
-
-    Bitboard attackers = (attackersOf(b, to) & ~bitOf[from]) | xrayBehind(b, from, to);
+    gain[0] = gain0;
     int sign = -1;
     int n = 1;
     Colour mover = side;
@@ -56,6 +53,21 @@ int exchangeScore(const Board& b, Colour side, Move m) {
             gain[k - 1] = gain[k] > gain[k - 1] ? gain[k] : gain[k - 1];
     }
     return gain[0];
+}
+
+int exchangeScore(const Board& b, Colour side, Move m) {
+    const Square from = moveFrom(m);
+    const Square to = moveTo(m);
+    const int standing = b.squares[from] == kKing ? 0 : params().pieceValue[b.squares[from]];
+    const Bitboard attackers = (attackersOf(b, to) & ~bitOf[from]) | xrayBehind(b, from, to);
+    return resolveExchange(b, side, to, params().pieceValue[b.squares[to]], standing, attackers);
+}
+
+int moveExchangeScore(const Board& b, Colour side, Move m) {
+    if (!isDrop(m)) return exchangeScore(b, side, m);
+    // A dropped piece takes nothing; every piece that sees the square may take it.
+    const Square to = moveTo(m);
+    return resolveExchange(b, side, to, 0, params().pieceValue[movePieceType(m)], attackersOf(b, to));
 }
 
 Move* orderCaptures(Board& b, MoveList list) {

@@ -10,6 +10,9 @@
 // there, cheapest attacker first, with x-rays through the pieces that have
 // captured. Kings never join the exchange; a king capture counts the king as 0.
 int exchangeScore(const Board& b, Colour side, Move m);
+// The same for any move of `side`, drops included: a drop wins nothing and
+// stands to lose the dropped piece.
+int moveExchangeScore(const Board& b, Colour side, Move m);
 
 // Good captures score at least this much in orderCaptures.
 constexpr int kGoodCaptureScore = 20;

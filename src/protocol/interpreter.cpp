@@ -349,7 +349,7 @@ void doPartnerTell(const Command& cmd) {
 
 void doPerft(const Command& cmd) { perftCommand(readNumber(cmd.word[1]), false); }
 void doDivide(const Command& cmd) { perftCommand(readNumber(cmd.word[1]), true); }
-void doBench(const Command& cmd) { benchCommand(engineSearch(), cmd.word[1]); }
+void doBench(const Command& cmd) { benchCommand(engineSearch(), cmd.word[1], cmd.word[2]); }
 
 void doMove(const Command& cmd) {
     if (!mode().gameInProgress) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "board/board.h"
 #include "movegen/movegen.h"
@@ -76,6 +77,7 @@ Move searchPosition(SearchContext& ctx, const BenchPosition& p, long long& nodes
 
     ttClear();
     historyReset(ctx.history);
+    for (StrongPly& ply : ctx.strong.plies) ply = StrongPly{};
     ctx.counters = NodeCounters{};
     ttNewSlotCount = 0;
     ctx.signals.stopSearch = ctx.signals.searchAgain = ctx.signals.moveNow = false;
@@ -91,12 +93,13 @@ Move searchPosition(SearchContext& ctx, const BenchPosition& p, long long& nodes
 
 }  // namespace
 
-BenchTotals runBench(SearchContext& ctx, int depth) {
+BenchTotals runBench(SearchContext& ctx, int depth, Profile profile) {
     // What a game or a command may have set and the bench changes, put back
     // on the way out. The history tables belong to the game too: its next
     // search goes on from them.
     const Restored<bool> keptAnalyze(editMode().analyzeMode), keptLearning(editMode().learning);
     const Restored<int> keptRating(editMode().ratingDiff);
+    const Restored<Profile> keptProfile(editMode().profile);
     const Restored<EngineParams> keptParams(editParams());
     const Restored<bool> keptStop(ctx.signals.stopSearch), keptAgain(ctx.signals.searchAgain), keptMoveNow(ctx.signals.moveNow), keptPonder(ctx.signals.pondering);
     const Restored<PartnerState> keptPartner(editPartner());
@@ -110,6 +113,7 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
     editParams().sd = depth;
     editMode().analyzeMode = editMode().learning = false;
     editMode().ratingDiff = 0;
+    editMode().profile = profile;
     ctx.signals.pondering = false;
     PartnerState& p = editPartner();
     p.engineSitting = p.sitting = p.saidGo = false;
@@ -118,8 +122,9 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
     std::memset(p.told.wants, 0, sizeof p.told.wants);
 
     // The table's size is part of the result: the signature is for the default.
-    outputf("bench: %d positions, depth %d, %llu MiB table\n", kPositionCount, depth,
-            (unsigned long long)(ttEntries * 2 * sizeof(TTEntry) >> 20));
+    outputf("bench: %d positions, depth %d, %llu MiB table%s\n", kPositionCount, depth,
+            (unsigned long long)(ttEntries * 2 * sizeof(TTEntry) >> 20),
+            profile == Profile::Strong ? ", strong profile" : "");
     BenchTotals totals;
     const int start = nowMs();
     for (int i = 0; i < kPositionCount; ++i) {
@@ -138,21 +143,23 @@ BenchTotals runBench(SearchContext& ctx, int depth) {
     return totals;
 }
 
-void benchCommand(SearchContext& ctx, const char* depthWord) {
+void benchCommand(SearchContext& ctx, const char* firstWord, const char* secondWord) {
     if (searchRunning(ctx) || mode().analyzeMode) {
         output("Error (not while searching or analysing): bench\n");
         return;
     }
     int depth = kBenchDepth;
-    if (depthWord != nullptr && depthWord[0] != '\0') {
+    Profile profile = Profile::Classic;
+    for (const char* word : {firstWord, secondWord}) {
+        if (word == nullptr || word[0] == '\0' || profileFromName(word, profile)) continue;
         char* end = nullptr;
         errno = 0;
-        const long n = std::strtol(depthWord, &end, 10);
+        const long n = std::strtol(word, &end, 10);
         if (errno != 0 || *end != '\0' || n < kBenchMinDepth || n > kBenchMaxDepth) {
-            outputf("Error (bench depth must be %d to %d): %.40s\n", kBenchMinDepth, kBenchMaxDepth, depthWord);
+            outputf("Error (bench depth must be %d to %d): %.40s\n", kBenchMinDepth, kBenchMaxDepth, word);
             return;
         }
         depth = int(n);
     }
-    runBench(ctx, depth);
+    runBench(ctx, depth, profile);
 }

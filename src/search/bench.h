@@ -16,6 +16,7 @@
 // and a new game leave it), so the game's next search finds nothing of its own.
 #pragma once
 
+#include "core/settings.h"
 #include "search/context.h"
 
 // The depth of the signature, as "sd" takes it: iterations 1 to
@@ -30,13 +31,15 @@ struct BenchTotals {
     int ms = 0;
 };
 
-// Searches every position to `depth` and prints one line per position
-// ("bench 3: e2e4 123456 nodes") and the closing line
-// "bench: N nodes in T ms, K nps".
-BenchTotals runBench(SearchContext& ctx, int depth);
+// Searches every position to `depth` with the profile's search and prints one
+// line per position ("bench 3: e2e4 123456 nodes") and the closing line
+// "bench: N nodes in T ms, K nps". Each profile has its signature
+// (tests/bench.signature, tests/bench-strong.signature).
+BenchTotals runBench(SearchContext& ctx, int depth, Profile profile = Profile::Classic);
 
-// The "bench [depth]" command: the depth word (empty for the default) is read
-// and checked, then runBench. Refused with a message, searching nothing, while
+// The "bench [depth] [classic|strong]" command: the words (empty ones left
+// out; the depth defaults to kBenchDepth, the profile to classic) are read and
+// checked, then runBench. Refused with a message, searching nothing, while
 // a search or analysis runs: the bench would take over the search's tables
 // under it.
-void benchCommand(SearchContext& ctx, const char* depthWord);
+void benchCommand(SearchContext& ctx, const char* firstWord, const char* secondWord = "");

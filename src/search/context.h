@@ -59,9 +59,36 @@ struct NodeCounters {
 // The history heuristic: counters of the quiet best moves
 // ([to-square][piece type][colour][0 move, 1 drop]) and the preferred-target
 // sets that the non-capture generator lists first.
+//
+// The strong profile keeps its own: a quiet-move history by colour, origin
+// (the from-square, or 64 + the dropped piece) and target, kept within
+// +-kQuietHistoryLimit, and the counter move of each previous move (by its
+// piece key, see strong_order.h, and target).
+constexpr int kHistoryOrigins = 64 + 7;
+constexpr int kPieceKeys = 14;
+constexpr int kQuietHistoryLimit = 16384;
 struct HistoryTables {
     std::uint64_t counters[64][7][2][2] = {};
     HistoryTargets targets = kInitialHistoryTargets;
+    std::int16_t quiet[2][kHistoryOrigins][64] = {};
+    Move counterMoves[kPieceKeys][64] = {};
+};
+
+// The strong profile's per-ply records: the two killers of the ply, the move
+// being searched from it (kNullMoveWord for the null move) and the static
+// evaluation of its node (kNoScore in check).
+constexpr Move kNullMoveWord = invalidMoveBit | 1;
+struct StrongPly {
+    Move killers[2] = {kNoMove, kNoMove};
+    Move move = kNoMove;
+    int staticEval = 0;
+};
+// The strong profile's search records: the per-ply ones (two more than the
+// plies, so a node may clear its grandchildren's killers) and the ordering
+// score of every move in the per-ply lists.
+struct StrongSearchState {
+    StrongPly plies[kSearchPlies + 2];
+    int scores[kSearchPlies][kMoveListSize] = {};
 };
 
 // The root move list's bookkeeping (the list itself is stack.moves[0]).
@@ -157,6 +184,7 @@ struct SearchContext {
     SearchStack stack;
     NodeCounters counters;
     HistoryTables history;
+    StrongSearchState strong;
     RootState root;
     SearchTimes times;
     AnalysisState analysis;

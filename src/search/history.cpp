@@ -2,6 +2,8 @@
 // and the preferred-target sets that the non-capture generator lists first.
 // The number of preferred squares over pawn to queen of a colour never
 // changes: a square joins a set only when another gives up its place.
+#include <cstring>
+
 #include "board/attacks.h"
 #include "board/board.h"
 #include "movegen/movegen.h"
@@ -45,6 +47,9 @@ void historyReset(HistoryTables& h) {
             for (Square s = 0; s < 64; ++s) h.counters[s][p][c][0] = h.counters[s][p][c][1] = 0;
         }
     }
+    std::memset(h.quiet, 0, sizeof h.quiet);
+    for (auto& row : h.counterMoves)
+        for (Move& m : row) m = kNoMove;
 }
 
 void historyAge(HistoryTables& h) {
@@ -52,6 +57,10 @@ void historyAge(HistoryTables& h) {
         for (PieceType p = kPawn; p <= kKing; ++p)
             for (Colour c = kWhite; c <= kBlack; ++c)
                 for (int k = 0; k < 2; ++k) h.counters[s][p][c][k] /= 5;
+    // The strong profile's history keeps half of what it learnt for the next move.
+    for (auto& colour : h.quiet)
+        for (auto& origin : colour)
+            for (std::int16_t& v : origin) v = std::int16_t(v / 2);
 }
 
 void resetForNewGame(SearchContext& ctx) {

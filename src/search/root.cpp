@@ -13,6 +13,7 @@
 #include "movegen/movesort.h"
 #include "notation/notation.h"
 #include "search/search.h"
+#include "search/strong_search.h"
 #include "search/teamplay.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"
@@ -385,6 +386,11 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     else
         allocateTime(ctx);
 
+    // The profile's root-move searches.
+    const bool strong = ctx.profile == Profile::Strong;
+    const auto firstMoveSearch = strong ? strongFirstRootMove : searchFirstRootMove;
+    const auto laterMoveSearch = strong ? strongRootMove : searchRootMove;
+
     for (ctx.root.iterationDepth = start;; ++ctx.root.iterationDepth) {
         if (ctx.root.iterationDepth >= maxIterations && !sitting()) {
             limitReached = true;
@@ -410,7 +416,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
             hashFound = false;
             s = rootScore;
         } else {
-            s = searchWithRequests(ctx, searchFirstRootMove, list[0], depth, rootScore);
+            s = searchWithRequests(ctx, firstMoveSearch, list[0], depth, rootScore);
         }
         if (ctx.signals.stopSearch) break;
 
@@ -430,7 +436,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
 
         for (int i = 1; i < n; ++i) {
             ctx.root.moveIndex = i;
-            int v = searchWithRequests(ctx, searchRootMove, list[i], depth, rootScore);
+            int v = searchWithRequests(ctx, laterMoveSearch, list[i], depth, rootScore);
             if (ctx.signals.stopSearch) break;
             ctx.root.scores[i] = v;
             if (v > rootScore) {

@@ -8,6 +8,7 @@
 #include "notation/notation.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/strong_search.h"
 #include "search/teamplay.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -440,6 +441,7 @@ void ponder(SearchContext& ctx) {
     int* const scores = ctx.ponderLists.scores;
 
     ctx.signals.pondering = true;
+    ctx.profile = mode().profile;
     gameBoard.copyBoard(ctx.board);
     ctx.board.inCheck[ctx.board.ply] = 0;
     ctx.signals.stopSearch = false;
@@ -465,7 +467,7 @@ void ponder(SearchContext& ctx) {
         for (int i = 0; i < n; ++i) {
             if (i > 0 && ctx.root.iterationDepth > 3 && scores[i - 1] - scores[i] > 80) reduction -= 4;
             ctx.board.makeMove(list[i]);
-            scores[i] = -alphaBeta(ctx, kNoScore, -kNoScore, baseDepth + reduction, 1, 1);
+            scores[i] = -profileSearch(ctx, kNoScore, -kNoScore, baseDepth + reduction, 1, 1);
             ctx.board.unmakeMove();
             if (ctx.signals.stopSearch) break;
         }

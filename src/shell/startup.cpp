@@ -155,7 +155,7 @@ int processEntry(int argc, char** argv) {
     }
     if (argc > 1 && std::strcmp(argv[1], "bench") == 0) {
         initialiseEngine(ctx);
-        benchCommand(ctx, argc > 2 ? argv[2] : "");
+        benchCommand(ctx, argc > 2 ? argv[2] : "", argc > 3 ? argv[3] : "");
         endProcess(0);
         return 0;
     }

@@ -151,6 +151,23 @@ void ttStore(const Board& board, int depth, Move move, int score, int alpha0, in
     e.move = isRealMove(move) ? move : (e.move | invalidMoveBit);
 }
 
+void ttStoreBound(const Board& board, int depth, Move move, int score, int bound) {
+    if (!ttTables[0]) return;
+    TTEntry& e = slotOf(board);
+    const bool current = e.age() == ttAge;
+    if (!current) ++ttNewSlotCount;
+    const bool samePosition = e.keyLow == keyLowOf(board.hashKey) && e.keyHigh == keyHighOf(board.hashKey);
+    if (current && bound != kBoundExact && depth + 8 < e.depth) return;
+
+    const Move kept = samePosition ? e.move : kNoMove;
+    e.keyLow = keyLowOf(board.hashKey);
+    e.keyHigh = keyHighOf(board.hashKey);
+    e.depth = std::uint8_t(depth < 0 ? 0 : depth > 255 ? 255 : depth);
+    e.score = std::int16_t(score);
+    e.boundAge = packBoundAge(bound, ttAge);
+    e.move = isRealMove(move) ? move : (kept | invalidMoveBit);
+}
+
 void ttAgeBy(int plies) { ttAge = (ttAge + plies) & 7; }
 
 void ttClear() {

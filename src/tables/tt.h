@@ -81,6 +81,13 @@ TTEntry* ttProbe(const Board& board);
 // move marked with invalidMoveBit.
 void ttStore(const Board& board, int depth, Move move, int score, int alpha0, int beta0);
 
+// Stores a result with the bound it was found with, whatever its score: a
+// mate score outside the window stays a bound (the strong profile's search,
+// whose pruned nodes may fail low or high with a mate score that is not
+// exact). The slot goes to the new result unless it holds a current entry
+// searched more than two plies deeper that the new one does not make exact.
+void ttStoreBound(const Board& board, int depth, Move move, int score, int bound);
+
 // The aging pass: every entry loses its key and becomes one age older than the
 // current age, so nothing is found and every slot is free for the next stores.
 void ttClear();

@@ -1,0 +1,202 @@
+// The strong profile's move picker and its history tables.
+#include "search/strong_order.h"
+
+#include "board/attacks.h"
+#include "core/settings.h"
+#include "movegen/movegen.h"
+#include "movegen/tactics.h"
+
+namespace {
+
+// Quiet ordering: the killers and the counter move above every history value.
+constexpr int kKillerScore = 1 << 20;
+constexpr int kCounterScore = kKillerScore - 2;
+// Captures that do not lose sort above this; the losing ones keep their
+// exchange score, which is negative.
+constexpr int kGoodCaptureBase = 1 << 20;
+
+int victimValue(const Board& b, Move m) {
+    const PieceType victim = b.squares[moveTo(m)];
+    // En passant and promotion pushes land on an empty square.
+    const int taken = victim != kEmpty ? params().pieceValue[victim] : params().pieceValue[kPawn];
+    const PieceType promotion = movePromotion(m);
+    return promotion ? taken + params().pieceValue[promotion] : taken;
+}
+
+}  // namespace
+
+bool isCaptureMove(const Board& b, Move m) {
+    if (isDrop(m)) return false;
+    if (b.squares[moveTo(m)] != kEmpty || movePromotion(m) != 0) return true;
+    return movePieceType(m) == kPawn && moveTo(m) == b.epSquare;
+}
+
+bool hashMoveFits(const Board& b, Move m) {
+    if (!isRealMove(m)) return false;
+    const Colour side = b.sideToMove;
+    const Square to = moveTo(m);
+    const PieceType piece = movePieceType(m);
+    if (to > 63 || piece < kPawn || piece > kKing) return false;
+    const PieceType target = b.squares[to];
+    if (target == kKing || (target != kEmpty && (b.byColour[side] & bitOf[to]))) return false;
+    if (isDrop(m)) {
+        if (piece == kKing || target != kEmpty || b.holdings[side][piece] <= 0) return false;
+        return piece != kPawn || (bitOf[to] & kPawnDropSquares) != 0;
+    }
+    const Square from = moveFrom(m);
+    return from < 64 && b.squares[from] == piece && (b.byColour[side] & bitOf[from]) != 0;
+}
+
+int historyBonus(int depth) {
+    const int plies = depth / 4;
+    const int bonus = 32 * plies * plies + 64 * plies;
+    return bonus < 2000 ? bonus : 2000;
+}
+
+void updateQuietHistory(HistoryTables& h, Colour side, Move m, int bonus) {
+    std::int16_t& v = h.quiet[side][historyOriginOf(m)][moveTo(m)];
+    const int magnitude = bonus < 0 ? -bonus : bonus;
+    // The counter moves towards the limit by less the closer it is to it.
+    const int next = v + bonus - v * magnitude / kQuietHistoryLimit;
+    v = std::int16_t(next > kQuietHistoryLimit ? kQuietHistoryLimit : next < -kQuietHistoryLimit ? -kQuietHistoryLimit : next);
+}
+
+int quietHistoryOf(const HistoryTables& h, Colour side, Move m) {
+    return h.quiet[side][historyOriginOf(m)][moveTo(m)];
+}
+
+MovePicker::MovePicker(SearchContext& ctx, int ply, Move hashMove, bool evasions, Move previous)
+    : ctx(ctx),
+      board(ctx.board),
+      list(ctx.stack.moves[ply]),
+      scores(ctx.strong.scores[ply]),
+      hashMove(hashMoveFits(ctx.board, hashMove) ? hashMove : kNoMove),
+      killers{ctx.strong.plies[ply].killers[0], ctx.strong.plies[ply].killers[1]},
+      counter(isRealMove(previous) ? ctx.history.counterMoves[pieceKeyOf(previous)][moveTo(previous)] : kNoMove),
+      evasions(evasions) {}
+
+void MovePicker::scoreCaptures() {
+    const Colour side = board.sideToMove;
+    for (int i = 0; i < captureEnd; ++i) {
+        const Move m = list[i];
+        const int victim = victimValue(board, m);
+        const PieceType attacker = movePieceType(m);
+        // A capture by a piece worth no more than its victim cannot lose.
+        const int exchange = board.squares[moveTo(m)] == kEmpty || attacker == kKing ||
+                                     params().pieceValue[attacker] <= params().pieceValue[board.squares[moveTo(m)]]
+                                 ? victim
+                                 : exchangeScore(board, side, m);
+        scores[i] = exchange >= 0 ? kGoodCaptureBase + 16 * victim - attacker : exchange;
+    }
+}
+
+void MovePicker::scoreQuiets() {
+    const Colour side = board.sideToMove;
+    for (int i = captureEnd; i < quietEnd; ++i) {
+        const Move m = list[i];
+        if (m == killers[0])
+            scores[i] = kKillerScore;
+        else if (m == killers[1])
+            scores[i] = kKillerScore - 1;
+        else if (m == counter)
+            scores[i] = kCounterScore;
+        else
+            scores[i] = quietHistoryOf(ctx.history, side, m);
+    }
+}
+
+int MovePicker::selectBest(int from, int end) {
+    int best = from;
+    for (int i = from + 1; i < end; ++i)
+        if (scores[i] > scores[best]) best = i;
+    if (best != from) {
+        const Move m = list[best];
+        const int s = scores[best];
+        list[best] = list[from];
+        scores[best] = scores[from];
+        list[from] = m;
+        scores[from] = s;
+    }
+    return from;
+}
+
+Move MovePicker::next() {
+    for (;;) {
+        switch (stage) {
+            case Stage::Hash:
+                stage = Stage::MakeCaptures;
+                if (isRealMove(hashMove)) {
+                    lastKind = PickKind::Hash;
+                    lastExchange = 0;
+                    return hashMove;
+                }
+                break;
+            case Stage::MakeCaptures:
+                captureEnd = evasions ? generateEvasionCaptures(board, list) : generateCaptures(board, list);
+                scoreCaptures();
+                cursor = badCursor = 0;
+                stage = Stage::GoodCaptures;
+                break;
+            case Stage::GoodCaptures:
+                while (cursor < captureEnd) {
+                    const int i = selectBest(cursor, captureEnd);
+                    if (scores[i] < kGoodCaptureBase) break;
+                    ++cursor;
+                    if (list[i] == hashMove) continue;
+                    lastKind = PickKind::GoodCapture;
+                    lastExchange = 0;
+                    return list[i];
+                }
+                badCursor = cursor;
+                stage = Stage::MakeQuiets;
+                break;
+            case Stage::MakeQuiets:
+                quietEnd = captureEnd + (evasions ? generateEvasionNonCaptures(board, list + captureEnd)
+                                                  : generateNonCaptures(board, list + captureEnd));
+                scoreQuiets();
+                cursor = captureEnd;
+                stage = Stage::Quiets;
+                break;
+            case Stage::Quiets:
+                while (cursor < quietEnd && !quietsSkipped) {
+                    const int i = selectBest(cursor, quietEnd);
+                    ++cursor;
+                    if (list[i] == hashMove) continue;
+                    lastKind = scores[i] >= kCounterScore ? PickKind::Killer : PickKind::Quiet;
+                    lastExchange = 0;
+                    return list[i];
+                }
+                cursor = badCursor;
+                stage = Stage::BadCaptures;
+                break;
+            case Stage::BadCaptures:
+                while (cursor < captureEnd) {
+                    const int i = selectBest(cursor, captureEnd);
+                    ++cursor;
+                    if (list[i] == hashMove) continue;
+                    lastKind = PickKind::BadCapture;
+                    lastExchange = scores[i];
+                    return list[i];
+                }
+                stage = evasions ? Stage::Done : Stage::MakeUnder;
+                break;
+            case Stage::MakeUnder:
+                underEnd = quietEnd + generateUnderpromotions(board, list + quietEnd);
+                cursor = quietEnd;
+                stage = Stage::Under;
+                break;
+            case Stage::Under:
+                while (cursor < underEnd) {
+                    const Move m = list[cursor++];
+                    if (m == hashMove) continue;
+                    lastKind = PickKind::Underpromotion;
+                    lastExchange = 0;
+                    return m;
+                }
+                stage = Stage::Done;
+                break;
+            case Stage::Done:
+                return kNoMove;
+        }
+    }
+}

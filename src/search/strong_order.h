@@ -1,0 +1,79 @@
+// Move ordering of the strong profile's node search: a picker that hands out
+// the moves of a node one at a time, generating each group only when the
+// ones before it did not cut off:
+//   the hash move; captures whose exchange does not lose, most valuable
+//   victim first; the quiet moves and drops (killers, then the counter move,
+//   then by history); the losing captures, least losing first; the rook and
+//   bishop promotions.
+// In check the groups are the evasion captures and the other evasions.
+// The lists live in the context's per-ply records; the picker allocates
+// nothing.
+#pragma once
+
+#include "search/context.h"
+
+// What a picked move is, for the node's pruning and reductions.
+enum class PickKind : std::uint8_t { Hash, GoodCapture, Killer, Quiet, BadCapture, Underpromotion };
+
+// The piece key of a move for the counter-move table: the piece type, plus 7
+// for a drop.
+constexpr int pieceKeyOf(Move m) { return int(movePieceType(m)) + (isDrop(m) ? 7 : 0); }
+// The origin index of a move in the quiet history: its from-square, or 64 +
+// the dropped piece.
+constexpr int historyOriginOf(Move m) { return isDrop(m) ? 64 + int(movePieceType(m)) : int(moveFrom(m)); }
+
+// A move that takes something (or promotes to queen or knight): what the
+// capture generator lists.
+bool isCaptureMove(const Board& b, Move m);
+// The hash move may be played here: its piece stands on its from-square (or
+// is in hand, for a drop onto an empty square) and its target holds no piece
+// of the mover and no king. A table entry of another position with the same
+// key fails this far more often than it passes.
+bool hashMoveFits(const Board& b, Move m);
+
+class MovePicker {
+public:
+    // `ply` chooses the per-ply list; `previous` is the move that led to the
+    // node (for the counter move), kNoMove or kNullMoveWord if none.
+    MovePicker(SearchContext& ctx, int ply, Move hashMove, bool evasions, Move previous);
+
+    // The next move, or kNoMove when none is left.
+    Move next();
+    // The kind of the move next() returned last, and its exchange score
+    // (captures only).
+    PickKind kind() const { return lastKind; }
+    int exchange() const { return lastExchange; }
+    // No more quiet moves: the picker goes on with the losing captures.
+    void skipQuiets() { quietsSkipped = true; }
+
+private:
+    enum class Stage : std::uint8_t {
+        Hash, MakeCaptures, GoodCaptures, MakeQuiets, Quiets, BadCaptures, MakeUnder, Under, Done
+    };
+    void scoreCaptures();
+    void scoreQuiets();
+    // Index of the best-scored move in [from, end), swapped to `from`.
+    int selectBest(int from, int end);
+
+    SearchContext& ctx;
+    Board& board;
+    Move* list;
+    int* scores;
+    Move hashMove;
+    Move killers[2];
+    Move counter;
+    bool evasions;
+    bool quietsSkipped = false;
+    Stage stage = Stage::Hash;
+    int captureEnd = 0, quietEnd = 0, underEnd = 0;
+    int cursor = 0;       // next move of the running group
+    int badCursor = 0;    // first capture not yet handed out
+    PickKind lastKind = PickKind::Hash;
+    int lastExchange = 0;
+};
+
+// The history bonus of a cut-off at `depth` quarter plies, and the update of
+// one move's counter towards +-kQuietHistoryLimit.
+int historyBonus(int depth);
+void updateQuietHistory(HistoryTables& h, Colour side, Move m, int bonus);
+int quietHistoryOf(const HistoryTables& h, Colour side, Move m);
