@@ -255,13 +255,26 @@ void doTime(const Command& cmd) { setClockFromCommand(gameBoard.engineColour, cm
 
 void doOtim(const Command& cmd) { setClockFromCommand(opposite(gameBoard.engineColour), cmd.word[1]); }
 
+// Seconds with an optional decimal fraction ("0.1", "2"), in milliseconds.
+int readSecondsMs(const char* text) {
+    int ms = readTimeMs(text, 1000);
+    if (const char* dot = std::strchr(text, '.')) {
+        int unit = 100;
+        for (const char* p = dot + 1; *p >= '0' && *p <= '9' && unit > 0; ++p, unit /= 10)
+            ms = addTimeMs(ms, (*p - '0') * unit);
+    }
+    return ms;
+}
+
 // "level MPS BASE INC", BASE in minutes or minutes:seconds: the base time is
 // the game's starting clock, and the clocks decide again after an "st". The
-// moves and the increment play no part in the allocation.
+// moves play no part in the allocation, the increment only in the strong
+// profile's.
 void doLevel(const Command& cmd) {
     const char* base = cmd.word[2];
     const char* colon = std::strchr(base, ':');
     setStartingClock(engineSearch(), addTimeMs(readTimeMs(base, 60000), colon ? readTimeMs(colon + 1, 1000) : 0));
+    setIncrement(engineSearch(), readSecondsMs(cmd.word[3]));
     editParams().st = 0;
 }
 

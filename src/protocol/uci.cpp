@@ -356,6 +356,7 @@ void go(const char* args) {
     setClocks(gameBoard, realClock);
     // A game's first go gives its starting clock (ucinewgame starts a game);
     // a GUI that sends no ucinewgame still has a new one at ply 1 or 2.
+    setIncrement(ctx, g.increment[us]);
     if (gameBoard.ply < 3)
         setStartingClock(ctx, realClock[kBlack]);
     else

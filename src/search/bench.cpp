@@ -148,7 +148,7 @@ void benchCommand(SearchContext& ctx, const char* firstWord, const char* secondW
         output("Error (not while searching or analysing): bench\n");
         return;
     }
-    int depth = kBenchDepth;
+    int depth = 0;  // the profile's default
     Profile profile = Profile::Classic;
     for (const char* word : {firstWord, secondWord}) {
         if (word == nullptr || word[0] == '\0' || profileFromName(word, profile)) continue;
@@ -161,5 +161,6 @@ void benchCommand(SearchContext& ctx, const char* firstWord, const char* secondW
         }
         depth = int(n);
     }
+    if (depth == 0) depth = profile == Profile::Strong ? kStrongBenchDepth : kBenchDepth;
     runBench(ctx, depth, profile);
 }

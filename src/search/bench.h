@@ -22,6 +22,9 @@
 // The depth of the signature, as "sd" takes it: iterations 1 to
 // kBenchDepth - 1 are searched.
 constexpr int kBenchDepth = 10;
+// The strong profile's search is far more selective: its signature is taken
+// deeper, for about as many nodes.
+constexpr int kStrongBenchDepth = 14;
 // The depths "bench N" accepts, the same range as "sd" searches.
 constexpr int kBenchMinDepth = 2;
 constexpr int kBenchMaxDepth = 32;
@@ -38,7 +41,7 @@ struct BenchTotals {
 BenchTotals runBench(SearchContext& ctx, int depth, Profile profile = Profile::Classic);
 
 // The "bench [depth] [classic|strong]" command: the words (empty ones left
-// out; the depth defaults to kBenchDepth, the profile to classic) are read and
+// out; the profile defaults to classic, the depth to the profile's) are read and
 // checked, then runBench. Refused with a message, searching nothing, while
 // a search or analysis runs: the bench would take over the search's tables
 // under it.

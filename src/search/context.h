@@ -86,9 +86,15 @@ struct StrongPly {
 // The strong profile's search records: the per-ply ones (two more than the
 // plies, so a node may clear its grandchildren's killers) and the ordering
 // score of every move in the per-ply lists.
+//
+// `selective` off leaves a plain principal variation search: no table
+// cut-offs, no pruning, reductions or extensions, no delta pruning in the
+// quiescence; its scores are those of a full-width minimax to the same depth
+// (the tests compare the two).
 struct StrongSearchState {
     StrongPly plies[kSearchPlies + 2];
     int scores[kSearchPlies][kMoveListSize] = {};
+    bool selective = true;
 };
 
 // The root move list's bookkeeping (the list itself is stack.moves[0]).
@@ -108,6 +114,9 @@ struct SearchTimes {
     int total = 0;       // sum over the searches of the game that printed a summary
     // What the current search may use, counted from gameBoard's clockStamp.
     double allotted = 0.0;
+    // The strong profile's aim for a search on the clock (allotted is then
+    // its cap); 0 when the search has no aim of its own.
+    double target = 0.0;
 };
 
 // What the analysis status reply may tell of the last root search: whether it
@@ -150,6 +159,9 @@ struct TimeControlState {
     // The game's starting time, which the crazyhouse allocation adds to the
     // engine's clock (milliseconds, never negative); see setStartingClock.
     int startingClock = 0;
+    // The increment per move ("level", UCI's winc and binc), milliseconds;
+    // only the strong profile's budget reads it.
+    int incrementMs = 0;
     GameRecord game;
     int decisionsMade = 0;  // chooseMove's returns, over the whole run
 };

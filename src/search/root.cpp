@@ -14,6 +14,7 @@
 #include "notation/notation.h"
 #include "search/search.h"
 #include "search/strong_search.h"
+#include "search/strong_time.h"
 #include "search/teamplay.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"
@@ -381,15 +382,18 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     // weighted by the rating difference.
     if (!mode().analyzeMode) ttStore(ctx.board, 32, kNoMove, -mode().ratingDiff, kNoScore, -kNoScore);
 
+    // The profile's clock and root-move searches.
+    const bool strong = ctx.profile == Profile::Strong;
+    ctx.times.target = 0.0;
     if (options.standalone)
         ctx.times.allotted = kNoTimeLimit;
+    else if (strong)
+        allocateStrongTime(ctx);
     else
         allocateTime(ctx);
-
-    // The profile's root-move searches.
-    const bool strong = ctx.profile == Profile::Strong;
     const auto firstMoveSearch = strong ? strongFirstRootMove : searchFirstRootMove;
     const auto laterMoveSearch = strong ? strongRootMove : searchRootMove;
+    IterationPace pace;
 
     for (ctx.root.iterationDepth = start;; ++ctx.root.iterationDepth) {
         if (ctx.root.iterationDepth >= maxIterations && !sitting()) {
@@ -402,8 +406,10 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
             break;
         }
         ctx.root.moveIndex = 0;
-        if (ctx.board.isCrazyhouse() && rootScore <= -10000 && ctx.root.iterationDepth > 5) ctx.times.allotted *= 2;
-        const bool timeUp = !options.standalone && timeIsUp(ctx, gameBoard) && ctx.root.iterationDepth >= 2;
+        if (!strong && ctx.board.isCrazyhouse() && rootScore <= -10000 && ctx.root.iterationDepth > 5)
+            ctx.times.allotted *= 2;
+        const bool timeUp = !options.standalone && ctx.root.iterationDepth >= 2 &&
+                            (strong ? !strongIterationDue(ctx, pace) : timeIsUp(ctx, gameBoard));
         if ((timeUp || (params().sd != 0 && ctx.root.iterationDepth >= params().sd)) && !sitting()) {
             ctx.signals.stopSearch = true;
             limitReached = true;
@@ -430,7 +436,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         ctx.stack.adoptLine(0, list[0]);
         think(rootScore);
 
-        if (ctx.board.isCrazyhouse() && s + 80 < ctx.root.scores[1] && ctx.root.iterationDepth > 3 &&
+        if (!strong && ctx.board.isCrazyhouse() && s + 80 < ctx.root.scores[1] && ctx.root.iterationDepth > 3 &&
             gameBoard.clockMs[gameBoard.sideToMove] > 4 * ctx.times.allotted)
             ctx.times.allotted *= 2;
 
@@ -448,11 +454,15 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         }
 
         sortMovesByScore(list, ctx.root.scores, n);
-        if (!ctx.signals.stopSearch) ctx.analysis.depthSearched = ctx.root.iterationDepth;
+        if (!ctx.signals.stopSearch) {
+            ctx.analysis.depthSearched = ctx.root.iterationDepth;
+            pace.record(bestMove, rootScore);
+        }
 
         if (!mode().analyzeMode && (!sitting() || ctx.signals.pondering)) {
-            if (rootScore > kMateScoreBound || rootScore < -kMateScoreBound || ctx.root.scores[1] < -mateScore(3))
-                ctx.signals.stopSearch = true;
+            const bool mate = strong ? strongMateSettled(ctx, rootScore)
+                                     : rootScore > kMateScoreBound || rootScore < -kMateScoreBound;
+            if (mate || ctx.root.scores[1] < -mateScore(3)) ctx.signals.stopSearch = true;
         }
         if (ctx.signals.stopSearch) break;
     }

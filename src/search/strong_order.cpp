@@ -3,6 +3,7 @@
 
 #include "board/attacks.h"
 #include "core/settings.h"
+#include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "movegen/tactics.h"
 
@@ -21,6 +22,25 @@ int victimValue(const Board& b, Move m) {
     const int taken = victim != kEmpty ? params().pieceValue[victim] : params().pieceValue[kPawn];
     const PieceType promotion = movePromotion(m);
     return promotion ? taken + params().pieceValue[promotion] : taken;
+}
+
+// Quiet moves and drops whose piece bears on the enemy king's zone first:
+// in drop chess the attack on the king decides most games.
+constexpr int kKingZoneBonus = 1024;
+
+int kingZoneBonus(const Board& b, Move m) {
+    const Colour side = b.sideToMove;
+    const Square to = moveTo(m);
+    const PieceType piece = movePieceType(m);
+    Bitboard attacks;
+    switch (piece) {
+        case kPawn: attacks = pawnAttacks[side][to]; break;
+        case kKnight: attacks = knightSteps[to]; break;
+        case kKing: return 0;
+        default: attacks = pieceAttacks(b, piece, to); break;
+    }
+    const Square king = b.kingSquare[opposite(side)];
+    return kKingZoneBonus * popCount(attacks & kingZone[king][opposite(side)]);
 }
 
 }  // namespace
@@ -101,7 +121,7 @@ void MovePicker::scoreQuiets() {
         else if (m == counter)
             scores[i] = kCounterScore;
         else
-            scores[i] = quietHistoryOf(ctx.history, side, m);
+            scores[i] = quietHistoryOf(ctx.history, side, m) + kingZoneBonus(board, m);
     }
 }
 

@@ -107,6 +107,13 @@ bool repeats(const SearchContext& ctx, int ply) {
     return false;
 }
 
+// The side to move's king is in danger enough, by the evaluation's measure
+// scaled by what the opponent holds in hand, that a quiet threat may be mate.
+constexpr int kFireLimit = 200;
+bool kingUnderFire(const Board& b) {
+    return kingDanger(b, b.sideToMove) * handFactor(b, b.otherSide()) >= kFireLimit;
+}
+
 int chebyshevDistance(Square a, Square b) {
     const int df = fileOf(a) > fileOf(b) ? fileOf(a) - fileOf(b) : fileOf(b) - fileOf(a);
     const int dr = rankOf(a) > rankOf(b) ? rankOf(a) - rankOf(b) : rankOf(b) - rankOf(a);
@@ -235,7 +242,8 @@ bool prunedBeforeMove(SearchContext& ctx, MovePicker& picker, const NodeState& n
         }
         int lmrDepth = (n.depth - lateMoveReduction(n.depth, legal + 1)) / kOnePly;
         if (lmrDepth < 0) lmrDepth = 0;
-        if (lmrDepth <= 6 && n.staticEval + 100 + 90 * lmrDepth <= alpha) return true;
+        // Not while a shorter mate is looked for: a quiet drop may be the one.
+        if (lmrDepth <= 6 && alpha < kMateScoreBound && n.staticEval + 100 + 90 * lmrDepth <= alpha) return true;
         if (lmrDepth <= 7 && moveExchangeScore(b, b.sideToMove, m) < -20 * lmrDepth * lmrDepth) return true;
         return false;
     }
@@ -323,9 +331,10 @@ int orderedCaptures(SearchContext& ctx, int ply) {
     return n;
 }
 
-// A capture worth trying from a stand-pat of `standPat` against `alpha`.
-bool captureWorthTrying(const Board& b, Move m, int standPat, int alpha) {
-    if (movePromotion(m) == 0 && standPat + victimValue(b, m) + 150 <= alpha) return false;
+// A capture worth trying: its exchange does not lose and (with delta
+// pruning) what it takes could lift a stand-pat of `standPat` to `alpha`.
+bool captureWorthTrying(const Board& b, Move m, int standPat, int alpha, bool deltaPruning) {
+    if (deltaPruning && movePromotion(m) == 0 && standPat + victimValue(b, m) + 150 <= alpha) return false;
     const PieceType victim = b.squares[moveTo(m)];
     const PieceType attacker = movePieceType(m);
     if (victim == kEmpty || attacker == kKing || params().pieceValue[attacker] <= params().pieceValue[victim])
@@ -373,8 +382,9 @@ int strongQuiesce(SearchContext& ctx, int alpha, int beta, int ply, int qply) {
     const bool inCheck = sideInCheck(b);
     b.inCheck[b.ply] = inCheck ? 1 : 0;
 
+    const bool selective = ctx.strong.selective;
     const TableHit hit = probeTable(ctx);
-    if (!pvNode && hit.found && tableDecides(hit, alpha0, beta0)) return hit.score;
+    if (selective && !pvNode && hit.found && tableDecides(hit, alpha0, beta0)) return hit.score;
 
     int best = kNoScore;
     Move bestMove = kNoMove;
@@ -409,7 +419,7 @@ int strongQuiesce(SearchContext& ctx, int alpha, int beta, int ply, int qply) {
         bool cut = false;
         for (int i = 0; i < n && !cut; ++i) {
             const Move m = ctx.stack.moves[ply][i];
-            if (!captureWorthTrying(b, m, standPat, alpha)) continue;
+            if (!captureWorthTrying(b, m, standPat, alpha, selective)) continue;
             if (!quiesceChild(ctx, m, alpha, beta, ply, qply, v)) continue;
             if (ctx.signals.stopSearch) return 0;
             cut = take(m);
@@ -461,8 +471,10 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
     plies[ply + 2].killers[0] = plies[ply + 2].killers[1] = kNoMove;
 
     // 2. The table: a cut-off off the principal variation only.
+    const bool selective = ctx.strong.selective;
     const TableHit hit = probeTable(ctx);
-    if (!n.pvNode && hit.found && hit.depth >= depth && tableDecides(hit, alpha0, beta0)) return hit.score;
+    if (selective && !n.pvNode && hit.found && hit.depth >= depth && tableDecides(hit, alpha0, beta0))
+        return hit.score;
 
     // 3. The static evaluation, sharpened by the table's bound.
     n.staticEval = n.inCheck ? kNoScore : eval(b);
@@ -475,21 +487,23 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
 
     // 4. Off the principal variation and not in check: a static null move,
     //    then the real one.
-    if (!n.pvNode && !n.inCheck) {
-        if (depth <= 7 * kOnePly && estimate < kMateScoreBound &&
-            estimate - reverseFutilityMargin(depth, n.improving) >= beta)
+    if (selective && !n.pvNode && !n.inCheck) {
+        // Not against a mate bound, nor with the king under fire: the node
+        // has to show it escapes the mate that drops may bring.
+        if (depth <= 7 * kOnePly && estimate < kMateScoreBound && !isMateScore(beta) &&
+            estimate - reverseFutilityMargin(depth, n.improving) >= beta && !kingUnderFire(b))
             return estimate;
         if (nullMoveWorthTrying(ctx, n, estimate, beta)) {
             const int v = nullMoveScore(ctx, n, estimate, beta);
             if (ctx.signals.stopSearch) return 0;
-            if (v >= beta) return v >= kMateScoreBound ? beta : v;
+            if (v >= beta) return v >= kMateScoreBound ? beta0 : v;
         }
     }
 
     // 5. Without a hash move a deep node expected to matter is searched a ply
     //    shallower: the next iteration finds it with one.
     const bool hashUsable = hit.found && hashMoveFits(b, hit.move);
-    if (!hashUsable && depth >= 4 * kOnePly && (n.pvNode || cutNode)) n.depth = depth = depth - kOnePly;
+    if (selective && !hashUsable && depth >= 4 * kOnePly && (n.pvNode || cutNode)) n.depth = depth = depth - kOnePly;
 
     // 6. The moves.
     const Move previous = ply >= 1 ? plies[ply - 1].move : kNoMove;
@@ -504,7 +518,8 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
         const PickKind kind = picker.kind();
         const bool capture = isCaptureMove(b, m);
         const bool quiet = !capture;
-        if (legal > 0 && !n.inCheck && best > -kMateScoreBound && prunedBeforeMove(ctx, picker, n, m, quiet, legal, alpha))
+        if (selective && legal > 0 && !n.inCheck && best > -kMateScoreBound &&
+            prunedBeforeMove(ctx, picker, n, m, quiet, legal, alpha))
             continue;
         const int history = quiet ? quietHistoryOf(ctx.history, side, m) : 0;
         b.makeMove(m);
@@ -515,12 +530,12 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
         ++legal;
         plies[ply].move = m;
         const bool givesCheck = sideInCheck(b);
-        const int newDepth = depth - kOnePly + (givesCheck ? checkExtension(ctx, ply, m, capture) : 0);
+        const int newDepth = depth - kOnePly + (selective && givesCheck ? checkExtension(ctx, ply, m, capture) : 0);
         int v;
         if (legal == 1) {
             v = -strongSearch(ctx, -beta, -alpha, newDepth, ply + 1, !n.pvNode && !cutNode);
         } else {
-            const int r = reductionOf(ctx, n, kind, m, legal, givesCheck, history, newDepth);
+            const int r = selective ? reductionOf(ctx, n, kind, m, legal, givesCheck, history, newDepth) : 0;
             v = -strongSearch(ctx, -alpha - 1, -alpha, newDepth - r, ply + 1, true);
             if (v > alpha && r > 0) v = -strongSearch(ctx, -alpha - 1, -alpha, newDepth, ply + 1, !cutNode);
             if (n.pvNode && v > alpha && v < beta) v = -strongSearch(ctx, -beta, -alpha, newDepth, ply + 1, false);
@@ -603,7 +618,7 @@ int strongRootMove(SearchContext& ctx, Move m, int depth, int p) {
     ctx.strong.plies[0].move = m;
 
     int r = 0;
-    if (quiet && depth >= 3 * kOnePly && ctx.root.moveIndex >= 3 && !sideInCheck(b)) {
+    if (ctx.strong.selective && quiet && depth >= 3 * kOnePly && ctx.root.moveIndex >= 3 && !sideInCheck(b)) {
         r = lateMoveReduction(depth, ctx.root.moveIndex + 1) - kOnePly;
         if (r > depth - 2 * kOnePly) r = depth - 2 * kOnePly;
         if (r < 0) r = 0;

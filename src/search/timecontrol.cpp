@@ -308,6 +308,8 @@ void setStartingClock(SearchContext& ctx, int ms) {
     ctx.timeControl.game.startingClockTaken = true;
 }
 
+void setIncrement(SearchContext& ctx, int ms) { ctx.timeControl.incrementMs = ms < 0 ? 0 : ms; }
+
 void takeStartingClock(SearchContext& ctx, int blackClockMs) {
     if (!ctx.timeControl.game.startingClockTaken) setStartingClock(ctx, blackClockMs);
 }

@@ -26,6 +26,8 @@ void resetTimeControl(SearchContext& ctx);
 
 // The time control's base time ("level"): the game's starting clock from now on.
 void setStartingClock(SearchContext& ctx, int ms);
+// The increment per move of the time control, in milliseconds (never negative).
+void setIncrement(SearchContext& ctx, int ms);
 // Black's clock as the game first shows it: becomes the starting clock unless
 // the game already has one.
 void takeStartingClock(SearchContext& ctx, int blackClockMs);

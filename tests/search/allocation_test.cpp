@@ -25,11 +25,17 @@ TEST_F(Allocation, SearchesAllocateNothing) {
         const char* moves;
         bool crazy;
         int depth;
+        Profile profile;
     } cases[] = {
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5", true, 9},
-        {"r1b1k2r/ppp2ppp/2n2n2/3qp3/1b1P4/2N2N2/PPP2PPP/R1BQKB1R[Pp] w KQkq -", "", false, 8},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5", true, 9,
+         Profile::Classic},
+        {"r1b1k2r/ppp2ppp/2n2n2/3qp3/1b1P4/2N2N2/PPP2PPP/R1BQKB1R[Pp] w KQkq -", "", false, 8, Profile::Classic},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5", true, 12,
+         Profile::Strong},
+        {"r1b1k2r/ppp2ppp/2n2n2/3qp3/1b1P4/2N2N2/PPP2PPP/R1BQKB1R[Pp] w KQkq -", "", false, 10, Profile::Strong},
     };
     for (const Case& c : cases) {
+        editMode().profile = c.profile;
         setPosition(c.fen, c.moves, c.crazy);
         staticOutputLength = 0;
         setOutputSink(intoStaticBuffer);

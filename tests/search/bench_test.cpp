@@ -63,27 +63,49 @@ TEST_F(BenchTest, TheCommandSearchesOnlyAtADepthItAcceptsAndOnlyWhenNothingElseS
     const struct {
         const char* name;
         const char* word;
+        const char* second;
         std::string firstLine;  // of the output
         bool* flag;             // set before the command, when given
     } cases[] = {
-        {"the shallowest depth", "2", "bench: 8 positions, depth 2, 16 MiB table\n", nullptr},
-        {"too shallow", "1", "Error (bench depth must be 2 to 32): 1\n", nullptr},
-        {"too deep", "33", "Error (bench depth must be 2 to 32): 33\n", nullptr},
-        {"not a number", "9x", "Error (bench depth must be 2 to 32): 9x\n", nullptr},
-        {"negative", "-4", "Error (bench depth must be 2 to 32): -4\n", nullptr},
-        {"while pondering", "2", "Error (not while searching or analysing): bench\n", &ctx().signals.pondering},
-        {"in analysis", "2", "Error (not while searching or analysing): bench\n", &editMode().analyzeMode},
+        {"the shallowest depth", "2", "", "bench: 8 positions, depth 2, 16 MiB table\n", nullptr},
+        {"the classic profile named", "2", "classic", "bench: 8 positions, depth 2, 16 MiB table\n", nullptr},
+        {"the strong profile", "2", "strong", "bench: 8 positions, depth 2, 16 MiB table, strong profile\n", nullptr},
+        {"the profile first", "Strong", "2", "bench: 8 positions, depth 2, 16 MiB table, strong profile\n", nullptr},
+        {"too shallow", "1", "", "Error (bench depth must be 2 to 32): 1\n", nullptr},
+        {"too deep", "33", "", "Error (bench depth must be 2 to 32): 33\n", nullptr},
+        {"not a number", "9x", "", "Error (bench depth must be 2 to 32): 9x\n", nullptr},
+        {"negative", "-4", "", "Error (bench depth must be 2 to 32): -4\n", nullptr},
+        {"no such profile", "2", "fast", "Error (bench depth must be 2 to 32): fast\n", nullptr},
+        {"while pondering", "2", "", "Error (not while searching or analysing): bench\n", &ctx().signals.pondering},
+        {"in analysis", "2", "", "Error (not while searching or analysing): bench\n", &editMode().analyzeMode},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         captured.clear();
         if (c.flag) *c.flag = true;
-        benchCommand(ctx(), c.word);
+        benchCommand(ctx(), c.word, c.second);
         if (c.flag) *c.flag = false;
         EXPECT_EQ(captured.substr(0, captured.find('\n') + 1), c.firstLine);
         const bool searched = captured.find(" nodes in ") != std::string::npos;
         EXPECT_EQ(searched, c.firstLine.rfind("bench:", 0) == 0);
+        EXPECT_EQ(mode().profile, Profile::Classic);  // the bench's profile is its own
     }
+}
+
+// Each profile searches on its own: the strong bench counts other nodes than
+// the classic one, the same count every time, and leaves the game's profile
+// as it was.
+TEST_F(BenchTest, EachProfileHasItsOwnRepeatableCount) {
+    editMode().profile = Profile::Strong;
+    const BenchTotals classic = runBench(ctx(), kDepth, Profile::Classic);
+    EXPECT_EQ(mode().profile, Profile::Strong);
+    editMode().profile = Profile::Classic;
+    const BenchTotals strong = runBench(ctx(), kDepth, Profile::Strong);
+    const BenchTotals again = runBench(ctx(), kDepth, Profile::Strong);
+    EXPECT_EQ(mode().profile, Profile::Classic);
+    EXPECT_NE(strong.nodes, classic.nodes);
+    EXPECT_EQ(again.nodes, strong.nodes);
+    EXPECT_EQ(runBench(ctx(), kDepth).nodes, classic.nodes);
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// The strong profile's time budget and iteration pace.
+#include "search/strong_time.h"
+
+#include "board/board.h"
+#include "board/score.h"
+#include "core/clock.h"
+#include "core/settings.h"
+#include "search/timecontrol.h"
+
+namespace {
+
+constexpr double kLeastMoveMs = 5.0;
+// The next iteration takes about as long as all before it together.
+constexpr double kIterationStartShare = 0.6;
+constexpr int kScoreDropMargin = 25;
+constexpr int kStableIterations = 3;
+
+}  // namespace
+
+MoveBudget strongMoveBudget(int clockMs, int incrementMs) {
+    const double clock = clockMs > 0 ? clockMs : 0;
+    const double increment = incrementMs > 0 ? incrementMs : 0;
+    MoveBudget b;
+    b.cap = clock / kCapShare;
+    b.target = clock / kTargetShare + increment * 3 / 4;
+    if (b.cap < kLeastMoveMs) b.cap = kLeastMoveMs;
+    if (b.target < kLeastMoveMs) b.target = kLeastMoveMs;
+    if (b.target > b.cap) b.target = b.cap;
+    return b;
+}
+
+void allocateStrongTime(SearchContext& ctx) {
+    allocateTime(ctx);
+    ctx.times.target = 0.0;
+    if (params().sd != 0 || params().st > 0 || mode().analyzeMode || !gameBoard.isCrazyhouse()) return;
+    const MoveBudget b = strongMoveBudget(ctx.board.clockMs[ctx.board.engineColour], ctx.timeControl.incrementMs);
+    ctx.times.allotted = b.cap;
+    ctx.times.target = b.target;
+}
+
+void IterationPace::record(Move m, int s) {
+    if (iterations > 0) {
+        bestChanged = m != best;
+        stableIterations = bestChanged ? 0 : stableIterations + 1;
+        scoreDrop = score - s;
+    }
+    best = m;
+    score = s;
+    ++iterations;
+}
+
+double IterationPace::scale() const {
+    double f = 1.0;
+    if (bestChanged) f *= 1.6;
+    if (scoreDrop > kScoreDropMargin) f *= 1.4;
+    if (stableIterations >= kStableIterations) f *= 0.7;
+    return f;
+}
+
+bool strongIterationDue(const SearchContext& ctx, const IterationPace& pace) {
+    if (timeIsUp(ctx, gameBoard)) return false;
+    if (ctx.times.target <= 0.0) return true;
+    const double elapsed = double(nowMs()) - gameBoard.clockStamp;
+    return elapsed < kIterationStartShare * ctx.times.target * pace.scale();
+}
+
+bool strongMateSettled(const SearchContext& ctx, int rootScore) {
+    if (!isMateScore(rootScore)) return false;
+    if (!ctx.board.isCrazyhouse()) return true;
+    const int moves = mateInMoves(rootScore) < 0 ? -mateInMoves(rootScore) : mateInMoves(rootScore);
+    return ctx.root.iterationDepth - 1 >= 2 * moves + 1;
+}

@@ -1,0 +1,252 @@
+// The strong profile's search: short mates found and scored by their
+// distance (bughouse's blockable checks not taken for mate), material won,
+// legal answers only, the stop signal obeyed, and the principal variation
+// search with its aspiration windows giving the minimax score of a full-width
+// search to the same depth.
+#include <random>
+
+#include "search/strong_search.h"
+#include "search/strong_time.h"
+#include "search_fixture.h"
+
+namespace searchtest {
+namespace {
+
+class StrongSearch : public SearchTest {
+protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        editMode().profile = Profile::Strong;
+        ctx().strong.selective = true;
+    }
+    void TearDown() override {
+        ctx().strong.selective = true;
+        SearchTest::TearDown();
+    }
+};
+
+// --- Mates and material ----------------------------------------------------------
+
+TEST_F(StrongSearch, FindsShortMatesAndScoresThemByTheirDistance) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int depth;
+        int mateIn;
+    } cases[] = {
+        {"back-rank rook drop", "6k1/5ppp/8/8/8/8/5PPP/6K1[R] w - - 0 1", 5, 1},
+        {"smothered knight drop", "6rk/6pp/8/8/8/8/5PPP/6K1[N] w - - 0 1", 5, 1},
+        {"two queen drops", "6k1/5p1p/6p1/8/8/8/5PPP/6K1[QQ] w - - 0 1", 7, 2},
+        {"bishop then queen", "6k1/5p1p/6p1/8/8/8/5PPP/6K1[QB] w - - 0 1", 7, 2},
+        {"knight then queen", "6k1/5p1p/6p1/8/8/8/5PPP/6K1[QN] w - - 0 1", 14, 3},
+        {"queen then knight", "6k1/7p/6p1/8/8/8/5PPP/6K1[QN] w - - 0 1", 14, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setPosition(c.fen);
+        int score = 0;
+        const Move best = searchToDepth(c.depth, score);
+        ASSERT_TRUE(isLegalMove(gameBoard, best));
+        EXPECT_EQ(score, mateScore(c.mateIn));
+        if (c.mateIn == 1) {
+            gameBoard.makeMove(best);
+            EXPECT_TRUE(isMate(gameBoard));
+            gameBoard.unmakeMove();
+        }
+    }
+}
+
+// In bughouse a check that a dropped piece could block is no mate: the
+// mated side may still get the piece from its partner. A knight's check
+// cannot be blocked.
+TEST_F(StrongSearch, BughouseTakesOnlyUnblockableChecksForMate) {
+    setPosition("6k1/5ppp/8/8/8/8/5PPP/6K1[R] w - - 0 1", "", false);
+    int score = 0;
+    ASSERT_TRUE(isLegalMove(gameBoard, searchToDepth(5, score)));
+    EXPECT_FALSE(isMateScore(score));
+    EXPECT_EQ(score, -kBughouseStuck);
+
+    setPosition("6rk/6pp/8/8/8/8/5PPP/6K1[N] w - - 0 1", "", false);
+    const Move best = searchToDepth(5, score);
+    ASSERT_TRUE(isLegalMove(gameBoard, best));
+    // Nearer 0 by the pieces the mating side lacks in hand, as every
+    // bughouse mate.
+    EXPECT_GE(score, kMateScoreBound);
+    EXPECT_LT(score, mateScore(1));
+    EXPECT_EQ(qmtest::coordinateText(best), "N@f7");
+}
+
+TEST_F(StrongSearch, WinsMaterial) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* move;
+        int atLeast;  // the score, centipawns
+    } cases[] = {
+        {"knight drop forks king and rook", "r3k3/8/8/8/8/8/8/4K3[N] w - - 0 1", "N@c7", 250},
+        {"knight drop forks king and queen", "2q3k1/5ppp/8/8/8/8/5PPP/6K1[N] w - - 0 1", "N@e7", 250},
+        {"the rook takes a loose queen", "4k3/8/8/3q4/8/8/3R4/4K3[] w - - 0 1", "d2d5", 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setPosition(c.fen);
+        int score = 0;
+        const Move best = searchToDepth(7, score);
+        EXPECT_EQ(qmtest::coordinateText(best), c.move);
+        EXPECT_GE(score, c.atLeast);
+    }
+}
+
+// --- Legal answers and the stop -------------------------------------------------
+
+// Positions along random games, both rule sets, hands filling up as pieces
+// are taken: every answer is a legal move of the position and the principal
+// variation the node search built behind it plays out legally.
+TEST_F(StrongSearch, AnswersOnlyLegalMoves) {
+    std::mt19937 random(20261225);
+    int searched = 0;
+    for (int game = 0; game < 6; ++game) {
+        const bool crazy = game % 2 == 0;
+        setPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "", crazy);
+        for (int ply = 0; ply < 40; ++ply) {
+            Move list[kMaxMoves];
+            const int n = generateLegalMoves(gameBoard, list);
+            if (n == 0) break;
+            if (ply % 8 == 7) {
+                int score = 0;
+                const Move best = searchToDepth(5, score);
+                EXPECT_TRUE(isLegalMove(gameBoard, best)) << "game " << game << " ply " << ply;
+                EXPECT_LT(score, kIllegalScore);
+                EXPECT_GT(score, kNoScore);
+                Board line;
+                gameBoard.copyBoard(line);
+                for (int i = 0; i < ctx().stack.pvLength[0]; ++i) {
+                    const Move m = ctx().stack.pv[0][i];
+                    ASSERT_TRUE(isLegalMove(line, m)) << "game " << game << " ply " << ply << " move " << i;
+                    line.makeMove(m);
+                }
+                ++searched;
+            }
+            gameBoard.makeMove(list[random() % n]);
+        }
+    }
+    EXPECT_GE(searched, 20);
+}
+
+// A stop raised by the first poll ends the search there, with a legal move.
+TEST_F(StrongSearch, StopsAtTheFirstPollAfterTheStop) {
+    setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[] w KQkq - 0 1");
+    setLineHandler([](char*) { ctx().signals.stopSearch = true; });
+    feedInput("?\n");
+    resetThrottle();
+    resetCounters();
+    editParams().sd = 0;  // no depth limit: only the stop ends it
+    Move best = kNoMove;
+    int score = 0;
+    rootSearch(ctx(), 32, best, score);
+    EXPECT_TRUE(isLegalMove(gameBoard, best));
+    EXPECT_GE(ctx().counters.searches, kPollInterval);
+    EXPECT_LE(ctx().counters.searches, kPollInterval + 10);
+}
+
+// --- The principal variation search against minimax ---------------------------
+
+// A full-width negamax over the legal moves to `depth` quarter plies, with the
+// search's quiescence at its leaves and the search's mate convention.
+int minimax(SearchContext& c, int depth, int ply) {
+    if (depth < 4) return strongQuiesce(c, kNoScore, -kNoScore, ply, 0);
+    Board& b = c.board;
+    Move list[kMaxMoves];
+    const int n = generateLegalMoves(b, list);
+    int best = n == 0 ? kMatedScore : kNoScore;
+    for (int i = 0; i < n; ++i) {
+        b.makeMove(list[i]);
+        const int v = -minimax(c, depth - 4, ply + 1);
+        b.unmakeMove();
+        if (v > best) best = v;
+    }
+    return best <= -kMateScoreBound ? best + kMateStep : best;
+}
+
+// With the selectivity off the null windows, re-searches, aspiration windows
+// and mate bounds may change how the score is found, never the score.
+TEST_F(StrongSearch, PlainPrincipalVariationSearchScoresAsMinimax) {
+    const struct {
+        const char* fen;
+        int depth;  // quarter plies at the root
+    } cases[] = {
+        {"4k3/8/8/3q4/8/8/3R4/4K3[] w - - 0 1", 12},
+        {"6k1/5ppp/8/8/8/8/5PPP/6K1[R] w - - 0 1", 12},
+        {"4k3/3p4/8/8/8/8/3P4/4K3[] w - - 0 1", 16},
+        {"7k/8/6K1/8/8/8/6P1/8[] w - - 0 1", 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        setPosition(c.fen);
+        ctx().strong.selective = false;
+        ctx().profile = Profile::Strong;
+        ctx().root.iterationDepth = c.depth / 4 + 1;
+        Move list[kMaxMoves];
+        const int n = generateLegalMoves(ctx().board, list);
+        ASSERT_GT(n, 1);
+        int exact = kNoScore;
+        for (int i = 0; i < n; ++i) {
+            ctx().board.makeMove(list[i]);
+            const int v = -minimax(ctx(), c.depth - 4, 1);
+            ctx().board.unmakeMove();
+            if (v > exact) exact = v;
+        }
+        // The first move in aspiration windows around scores below, at and
+        // above its own; the others in null windows at the best so far.
+        int first = kNoScore;
+        {
+            ctx().board.makeMove(list[0]);
+            first = -minimax(ctx(), c.depth - 4, 1);
+            ctx().board.unmakeMove();
+        }
+        for (int previous : {first - 300, first - 20, first, first + 20, first + 300, int(kNoScore)}) {
+            ttClear();
+            EXPECT_EQ(strongFirstRootMove(ctx(), list[0], c.depth, previous), first) << previous;
+        }
+        ttClear();
+        int best = strongFirstRootMove(ctx(), list[0], c.depth, kNoScore);
+        for (int i = 1; i < n; ++i) {
+            ctx().root.moveIndex = i;
+            const int v = strongRootMove(ctx(), list[i], c.depth, best);
+            if (v > best) best = v;
+        }
+        EXPECT_EQ(best, exact);
+    }
+}
+
+// --- The clock -----------------------------------------------------------------
+
+TEST(StrongTime, NoMoveAimsAboveItsCapNorTakesMoreThanAnEighthOfTheClock) {
+    for (int clock : {0, 40, 900, 10000, 60000, 600000}) {
+        for (int increment : {0, 100, 2000, 30000}) {
+            const MoveBudget b = strongMoveBudget(clock, increment);
+            EXPECT_LE(b.target, b.cap) << clock << " " << increment;
+            EXPECT_LE(b.cap, clock > 40 ? clock / 8.0 : 5.0) << clock << " " << increment;
+            EXPECT_GT(b.target, 0.0);
+        }
+    }
+    // More time on the clock or per move never shortens the aim.
+    EXPECT_GT(strongMoveBudget(60000, 0).target, strongMoveBudget(10000, 0).target);
+    EXPECT_GT(strongMoveBudget(10000, 1000).target, strongMoveBudget(10000, 0).target);
+}
+
+TEST(StrongTime, ABestMoveThatChangesOrAFallingScoreBuysTimeAndAStableOneSavesIt) {
+    IterationPace pace;
+    const Move a = makeMoveWord(12, 28, kPawn), b = makeMoveWord(6, 21, kKnight);
+    pace.record(a, 20);
+    EXPECT_EQ(pace.scale(), 1.0);
+    pace.record(b, 20);
+    EXPECT_GT(pace.scale(), 1.0);
+    pace.record(b, -40);
+    EXPECT_GT(pace.scale(), 1.0);
+    for (int i = 0; i < 3; ++i) pace.record(b, -40);
+    EXPECT_LT(pace.scale(), 1.0);
+}
+
+}  // namespace
+}  // namespace searchtest
