@@ -11,6 +11,7 @@
 #include "notation/notation.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/strong_order.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -77,7 +78,7 @@ Move searchPosition(SearchContext& ctx, const BenchPosition& p, long long& nodes
 
     ttClear();
     historyReset(ctx.history);
-    for (StrongPly& ply : ctx.strong.plies) ply = StrongPly{};
+    resetStrongState(ctx.strong);
     ctx.counters = NodeCounters{};
     ttNewSlotCount = 0;
     ctx.signals.stopSearch = ctx.signals.searchAgain = ctx.signals.moveNow = false;

@@ -91,9 +91,15 @@ struct StrongPly {
 // cut-offs, no pruning, reductions or extensions, no delta pruning in the
 // quiescence; its scores are those of a full-width minimax to the same depth
 // (the tests compare the two).
+//
+// The continuation history rates a quiet move by the move one ply and the
+// move two plies before it: [earlier move][this move], each as piece key x 64
+// + target (see strong_order.h). A new game and the bench clear it.
+constexpr int kPieceTargets = kPieceKeys * 64;
 struct StrongSearchState {
     StrongPly plies[kSearchPlies + 2];
     int scores[kSearchPlies][kMoveListSize] = {};
+    std::int16_t continuation[kPieceTargets][kPieceTargets] = {};
     bool selective = true;
 };
 

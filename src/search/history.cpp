@@ -8,6 +8,7 @@
 #include "board/board.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
+#include "search/strong_order.h"
 #include "search/teamplay.h"
 #include "search/timecontrol.h"
 
@@ -65,6 +66,7 @@ void historyAge(HistoryTables& h) {
 
 void resetForNewGame(SearchContext& ctx) {
     historyReset(ctx.history);
+    resetStrongState(ctx.strong);
     resetTeamPlay(ctx.teamPlay);
     ctx.times.total = 0;
     resetTimeControl(ctx);

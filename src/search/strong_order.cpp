@@ -1,6 +1,8 @@
 // The strong profile's move picker and its history tables.
 #include "search/strong_order.h"
 
+#include <cstring>
+
 #include "board/attacks.h"
 #include "core/settings.h"
 #include "eval/eval.h"
@@ -27,6 +29,7 @@ int victimValue(const Board& b, Move m) {
 // Quiet moves and drops whose piece bears on the enemy king's zone first:
 // in drop chess the attack on the king decides most games.
 constexpr int kKingZoneBonus = 1024;
+constexpr int kCheckBonus = 2048;
 
 int kingZoneBonus(const Board& b, Move m) {
     const Colour side = b.sideToMove;
@@ -40,10 +43,41 @@ int kingZoneBonus(const Board& b, Move m) {
         default: attacks = pieceAttacks(b, piece, to); break;
     }
     const Square king = b.kingSquare[opposite(side)];
-    return kKingZoneBonus * popCount(attacks & kingZone[king][opposite(side)]);
+    const int checks = (attacks & bitOf[king]) != 0 ? kCheckBonus : 0;
+    return kKingZoneBonus * popCount(attacks & kingZone[king][opposite(side)]) + checks;
+}
+
+// The slider of `kind` (rook, bishop or queen) on `to` sees the square
+// `target` along an empty line, `from` counted as empty.
+bool sliderSees(const Board& b, PieceType kind, Square to, Square target, Square from) {
+    const int line = lineKind[to][target];
+    if (line == 0 || (kind != kQueen && kind != line)) return false;
+    Bitboard blockers = between[to][target] & ~bitOf[to] & ~bitOf[target] & b.occupied();
+    if (from < 64) blockers &= ~bitOf[from];
+    return blockers == 0;
 }
 
 }  // namespace
+
+bool mayGiveCheck(const Board& b, Move m) {
+    const Colour side = b.sideToMove;
+    const Square king = b.kingSquare[opposite(side)];
+    const Square to = moveTo(m), from = moveFrom(m);
+    const PieceType piece = movePieceType(m);
+    bool direct = false;
+    switch (piece) {
+        case kPawn: direct = (pawnAttacks[side][to] & bitOf[king]) != 0; break;
+        case kKnight: direct = (knightSteps[to] & bitOf[king]) != 0; break;
+        case kKing: direct = from < 64 && (from - to == 16 || to - from == 16); break;  // castling
+        default: direct = sliderSees(b, piece, to, king, from); break;
+    }
+    if (direct || isDrop(m)) return direct;
+    const int line = lineKind[from][king];
+    if (line == 0) return false;
+    const Bitboard seen = pieceAttacks(b, line, from);
+    const Bitboard sliders = (b.byType[line] | b.byType[kQueen]) & b.byColour[side];
+    return (seen & bitOf[king]) != 0 && (seen & beyond[king][from] & sliders) != 0;
+}
 
 bool isCaptureMove(const Board& b, Move m) {
     if (isDrop(m)) return false;
@@ -73,21 +107,48 @@ int historyBonus(int depth) {
     return bonus < 2000 ? bonus : 2000;
 }
 
-void updateQuietHistory(HistoryTables& h, Colour side, Move m, int bonus) {
-    std::int16_t& v = h.quiet[side][historyOriginOf(m)][moveTo(m)];
+namespace {
+
+// The counter moves towards the limit by less the closer it is to it.
+void nudge(std::int16_t& v, int bonus) {
     const int magnitude = bonus < 0 ? -bonus : bonus;
-    // The counter moves towards the limit by less the closer it is to it.
     const int next = v + bonus - v * magnitude / kQuietHistoryLimit;
     v = std::int16_t(next > kQuietHistoryLimit ? kQuietHistoryLimit : next < -kQuietHistoryLimit ? -kQuietHistoryLimit : next);
 }
 
-int quietHistoryOf(const HistoryTables& h, Colour side, Move m) {
-    return h.quiet[side][historyOriginOf(m)][moveTo(m)];
+// The continuation row of the move `back` plies before the node at `ply`,
+// nullptr where there is no real move.
+template <typename State>
+auto continuationRow(State& state, int ply, int back) -> decltype(&state.continuation[0][0]) {
+    if (ply < back) return nullptr;
+    const Move m = state.plies[ply - back].move;
+    return isRealMove(m) ? state.continuation[pieceTargetOf(m)] : nullptr;
+}
+
+}  // namespace
+
+int quietHistoryOf(const SearchContext& ctx, int ply, Move m) {
+    int v = ctx.history.quiet[ctx.board.sideToMove][historyOriginOf(m)][moveTo(m)];
+    for (int back = 1; back <= 2; ++back)
+        if (const std::int16_t* row = continuationRow(ctx.strong, ply, back)) v += row[pieceTargetOf(m)];
+    return v;
+}
+
+void rewardQuiet(SearchContext& ctx, int ply, Move m, int bonus) {
+    nudge(ctx.history.quiet[ctx.board.sideToMove][historyOriginOf(m)][moveTo(m)], bonus);
+    for (int back = 1; back <= 2; ++back)
+        if (std::int16_t* row = continuationRow(ctx.strong, ply, back)) nudge(row[pieceTargetOf(m)], bonus);
+}
+
+void resetStrongState(StrongSearchState& s) {
+    for (StrongPly& p : s.plies) p = StrongPly{};
+    std::memset(s.continuation, 0, sizeof s.continuation);
 }
 
 MovePicker::MovePicker(SearchContext& ctx, int ply, Move hashMove, bool evasions, Move previous)
     : ctx(ctx),
       board(ctx.board),
+      ply(ply),
       list(ctx.stack.moves[ply]),
       scores(ctx.strong.scores[ply]),
       hashMove(hashMoveFits(ctx.board, hashMove) ? hashMove : kNoMove),
@@ -111,7 +172,6 @@ void MovePicker::scoreCaptures() {
 }
 
 void MovePicker::scoreQuiets() {
-    const Colour side = board.sideToMove;
     for (int i = captureEnd; i < quietEnd; ++i) {
         const Move m = list[i];
         if (m == killers[0])
@@ -121,7 +181,7 @@ void MovePicker::scoreQuiets() {
         else if (m == counter)
             scores[i] = kCounterScore;
         else
-            scores[i] = quietHistoryOf(ctx.history, side, m) + kingZoneBonus(board, m);
+            scores[i] = quietHistoryOf(ctx, ply, m) + kingZoneBonus(board, m);
     }
 }
 
@@ -178,10 +238,10 @@ Move MovePicker::next() {
                 stage = Stage::Quiets;
                 break;
             case Stage::Quiets:
-                while (cursor < quietEnd && !quietsSkipped) {
-                    const int i = selectBest(cursor, quietEnd);
+                while (cursor < quietEnd) {
+                    const int i = quietsSkipped ? cursor : selectBest(cursor, quietEnd);
                     ++cursor;
-                    if (list[i] == hashMove) continue;
+                    if (list[i] == hashMove || (quietsSkipped && !mayGiveCheck(board, list[i]))) continue;
                     lastKind = scores[i] >= kCounterScore ? PickKind::Killer : PickKind::Quiet;
                     lastExchange = 0;
                     return list[i];

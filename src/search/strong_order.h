@@ -25,6 +25,10 @@ constexpr int historyOriginOf(Move m) { return isDrop(m) ? 64 + int(movePieceTyp
 // A move that takes something (or promotes to queen or knight): what the
 // capture generator lists.
 bool isCaptureMove(const Board& b, Move m);
+// Whether the quiet move may check the enemy king: exact for drops, and for
+// board moves true for every direct check and every move off a line between
+// the king and a slider of the mover.
+bool mayGiveCheck(const Board& b, Move m);
 // The hash move may be played here: its piece stands on its from-square (or
 // is in hand, for a drop onto an empty square) and its target holds no piece
 // of the mover and no king. A table entry of another position with the same
@@ -43,7 +47,8 @@ public:
     // (captures only).
     PickKind kind() const { return lastKind; }
     int exchange() const { return lastExchange; }
-    // No more quiet moves: the picker goes on with the losing captures.
+    // Of the quiet moves left only those that may give check, in the order
+    // they stand; then the losing captures.
     void skipQuiets() { quietsSkipped = true; }
 
 private:
@@ -57,6 +62,7 @@ private:
 
     SearchContext& ctx;
     Board& board;
+    int ply;
     Move* list;
     int* scores;
     Move hashMove;
@@ -72,8 +78,16 @@ private:
     int lastExchange = 0;
 };
 
-// The history bonus of a cut-off at `depth` quarter plies, and the update of
-// one move's counter towards +-kQuietHistoryLimit.
+// The index of a move in the continuation history.
+constexpr int pieceTargetOf(Move m) { return pieceKeyOf(m) * 64 + int(moveTo(m)); }
+
+// The history bonus of a cut-off at `depth` quarter plies.
 int historyBonus(int depth);
-void updateQuietHistory(HistoryTables& h, Colour side, Move m, int bonus);
-int quietHistoryOf(const HistoryTables& h, Colour side, Move m);
+// What the histories say of the quiet move m of the node at `ply`: the
+// history by origin and target and the continuation history after the moves
+// one and two plies before.
+int quietHistoryOf(const SearchContext& ctx, int ply, Move m);
+// Moves all three counters of m towards +-kQuietHistoryLimit by `bonus`.
+void rewardQuiet(SearchContext& ctx, int ply, Move m, int bonus);
+// The strong profile's records back to their start (a new game, the bench).
+void resetStrongState(StrongSearchState& s);

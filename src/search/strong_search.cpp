@@ -120,39 +120,6 @@ int chebyshevDistance(Square a, Square b) {
     return df > dr ? df : dr;
 }
 
-// The slider of `kind` (rook, bishop or queen) on `to` sees the square
-// `target` along an empty line, `from` counted as empty.
-bool sliderSees(const Board& b, PieceType kind, Square to, Square target, Square from) {
-    const int line = lineKind[to][target];
-    if (line == 0 || (kind != kQueen && kind != line)) return false;
-    Bitboard blockers = between[to][target] & ~bitOf[to] & ~bitOf[target] & b.occupied();
-    if (from < 64) blockers &= ~bitOf[from];
-    return blockers == 0;
-}
-
-// Whether the quiet move may check the enemy king: exact for drops, and for
-// board moves true for every direct check and every move off a line between
-// the king and a slider of the mover.
-bool mayGiveCheck(const Board& b, Move m) {
-    const Colour side = b.sideToMove;
-    const Square king = b.kingSquare[opposite(side)];
-    const Square to = moveTo(m), from = moveFrom(m);
-    const PieceType piece = movePieceType(m);
-    bool direct = false;
-    switch (piece) {
-        case kPawn: direct = (pawnAttacks[side][to] & bitOf[king]) != 0; break;
-        case kKnight: direct = (knightSteps[to] & bitOf[king]) != 0; break;
-        case kKing: direct = from < 64 && (from - to == 16 || to - from == 16); break;  // castling
-        default: direct = sliderSees(b, piece, to, king, from); break;
-    }
-    if (direct || isDrop(m)) return direct;
-    const int line = lineKind[from][king];
-    if (line == 0) return false;
-    const Bitboard seen = pieceAttacks(b, line, from);
-    const Bitboard sliders = (b.byType[line] | b.byType[kQueen]) & b.byColour[side];
-    return (seen & bitOf[king]) != 0 && (seen & beyond[king][from] & sliders) != 0;
-}
-
 // --- The table ---------------------------------------------------------------
 
 struct TableHit {
@@ -273,7 +240,7 @@ int reductionOf(const SearchContext& ctx, const NodeState& n, PickKind kind, Mov
     if (kind == PickKind::Killer) r -= kOnePly;
     if (givesCheck) r -= kOnePly;
     if (kind != PickKind::BadCapture) {
-        r -= history * kOnePly / 8192;
+        r -= history * kOnePly / 16384;
         // A drop away from both kings rarely changes the game at once.
         const Board& b = ctx.board;
         if (isDrop(m) && chebyshevDistance(moveTo(m), b.kingSquare[0]) > 2 &&
@@ -295,9 +262,8 @@ void rewardCutoff(SearchContext& ctx, int ply, Move m, int depth, const Move* tr
     const Move previous = ply >= 1 ? ctx.strong.plies[ply - 1].move : kNoMove;
     if (isRealMove(previous)) ctx.history.counterMoves[pieceKeyOf(previous)][moveTo(previous)] = m;
     const int bonus = historyBonus(depth);
-    const Colour side = ctx.board.sideToMove;
-    updateQuietHistory(ctx.history, side, m, bonus);
-    for (int i = 0; i < triedCount; ++i) updateQuietHistory(ctx.history, side, tried[i], -bonus);
+    rewardQuiet(ctx, ply, m, bonus);
+    for (int i = 0; i < triedCount; ++i) rewardQuiet(ctx, ply, tried[i], -bonus);
 }
 
 // --- Quiescence ------------------------------------------------------------------
@@ -346,6 +312,7 @@ bool captureWorthTrying(const Board& b, Move m, int standPat, int alpha, bool de
 bool quiesceChild(SearchContext& ctx, Move m, int alpha, int beta, int ply, int qply, int& v) {
     Board& b = ctx.board;
     b.makeMove(m);
+    ttPrefetch(b);
     if (otherSideInCheck(b)) {
         b.unmakeMove();
         return false;
@@ -513,7 +480,6 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
     int best = kNoScore;
     Move bestMove = kNoMove;
     int legal = 0;
-    const Colour side = b.sideToMove;
     for (Move m = picker.next(); m != kNoMove; m = picker.next()) {
         const PickKind kind = picker.kind();
         const bool capture = isCaptureMove(b, m);
@@ -521,8 +487,9 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
         if (selective && legal > 0 && !n.inCheck && best > -kMateScoreBound &&
             prunedBeforeMove(ctx, picker, n, m, quiet, legal, alpha))
             continue;
-        const int history = quiet ? quietHistoryOf(ctx.history, side, m) : 0;
+        const int history = quiet ? quietHistoryOf(ctx, ply, m) : 0;
         b.makeMove(m);
+        ttPrefetch(b);
         if (otherSideInCheck(b)) {
             b.unmakeMove();
             continue;

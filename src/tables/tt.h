@@ -76,6 +76,13 @@ int ttAllocateMebibytes(long long mebibytes);
 // another position or no table exists.
 TTEntry* ttProbe(const Board& board);
 
+// Asks the processor to fetch the position's slot into the cache: the
+// strong search calls it right after a move, so that the child's probe does
+// not wait for memory.
+inline void ttPrefetch(const Board& board) {
+    if (ttTables[0]) __builtin_prefetch(&ttTables[board.sideToMove & 1][board.hashKey & ttMask]);
+}
+
 // Stores the result of a node entered with window (alpha0, beta0), following
 // the replacement rules; a move without a real move word keeps the slot's old
 // move marked with invalidMoveBit.

@@ -1,0 +1,100 @@
+// The move decision and the pondering with the strong profile's search: the
+// bughouse waits and tells come out as with the classic search, the
+// pondering ends on the opponent's move, and a crazyhouse move on the clock
+// keeps within its cap.
+#include "search/strong_time.h"
+#include "search/timecontrol_fixture.h"
+
+namespace timetest {
+namespace {
+
+// White can mate at once only with a knight it does not hold: N@f7.
+const char* kSmotheredByDrop = "6rk/6pp/8/8/8/8/PPP5/K7 w - -";
+// Every move of White's walks into a queen mate by contact: Kh2 Qg2, a3 or a4 Qg1.
+const char* kMatedNextMove = "8/8/8/6q1/8/8/P4k2/7K w - -";
+
+bool engineWaitsForCommand() { return ctx().signals.stopSearch != 0; }
+bool engineSits() { return partner().engineSitting != 0; }
+bool atFirstPoll() { return true; }
+
+class StrongDecision : public TimeControlTest {
+protected:
+    void SetUp() override {
+        TimeControlTest::SetUp();
+        editMode().profile = Profile::Strong;
+    }
+};
+
+TEST_F(StrongDecision, AMateWithAPieceStillToComeIsAnnouncedAndWaitedFor) {
+    setPosition(kSmotheredByDrop, false);
+    holdLine("knight\n", engineWaitsForCommand);
+    const Move m = decide();
+    EXPECT_EQ(ctx().profile, Profile::Strong);
+    EXPECT_EQ(m, makeDropWord(kKnight, makeSquare(5, 6)));
+    EXPECT_TRUE(isLegalMove(gameBoard, m));
+    EXPECT_EQ(countOf(out,
+                      "tellics ptell sitting (N@f7). Tell me \"sitting\" if no stuff comes for me or \"go\" to make "
+                      "one move . with mate\n"),
+              1)
+        << out;
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(partner().engineSitting, 0);
+}
+
+TEST_F(StrongDecision, TroubleAsksThePartnerToSitAndAMateSits) {
+    setPosition(kMatedNextMove, false);
+    editPartner().saidGo = true;
+    Move m = decide(5);
+    EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
+    EXPECT_EQ(countOf(out, "tellics ptell sit (I am in trouble)\n"), 1) << out;
+    EXPECT_EQ(countOf(out, "Found move: "), 2) << out;
+    EXPECT_EQ(partner().sitRequested, 1);
+
+    out.clear();
+    handled.clear();
+    editPartner() = PartnerState{};
+    resetPartnerTells();
+    setPosition(kMatedNextMove, false);
+    editPartner().sitting = true;
+    holdLine("clear\n", engineSits);
+    m = decide(5);
+    EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
+    EXPECT_EQ(countOf(out, "tellics ptell sitting (I am mated)\ntellics ptell go\n"), 1) << out;
+    EXPECT_EQ(handled.size(), 1u);
+}
+
+TEST_F(StrongDecision, PonderingEndsOnTheOpponentsMove) {
+    useCrazyhouseRules(gameBoard);
+    gameBoard.engineColour = kWhite;
+    ASSERT_EQ(playMove(textToMove(gameBoard, "e2e4"), 0), 0);
+    holdLine("move e7e5\n", atFirstPoll);
+    ponder(ctx());
+    EXPECT_EQ(ctx().profile, Profile::Strong);
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(ctx().signals.pondering, 0);
+    EXPECT_EQ(gameBoard.ply, 3);
+    EXPECT_EQ(gameBoard.sideToMove, gameBoard.engineColour);
+}
+
+// A crazyhouse decision on a clock of ten seconds and an increment of a
+// tenth: the search's cap is an eighth of the clock, its aim below it, and
+// the move comes within the cap on the real clock.
+TEST_F(StrongDecision, ACrazyhouseMoveOnTheClockKeepsWithinItsCap) {
+    setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -", true);
+    setStartingClock(ctx(), 10000);
+    setIncrement(ctx(), 100);
+    gameBoard.clockMs[kWhite] = gameBoard.clockMs[kBlack] = 10000;
+    gameBoard.stampClock();
+    const int start = nowMs();
+    const Move m = decide(0);
+    const int used = nowMs() - start;
+    EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
+    EXPECT_DOUBLE_EQ(ctx().times.allotted, 10000.0 / kCapShare);
+    EXPECT_DOUBLE_EQ(ctx().times.target, 10000.0 / kTargetShare + 75.0);
+    // The poll that stops the search comes every few thousand nodes; the
+    // margin is for a loaded machine, a search past its cap runs for seconds.
+    EXPECT_LE(used, 2 * 10000 / kCapShare);
+}
+
+}  // namespace
+}  // namespace timetest
