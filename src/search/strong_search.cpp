@@ -50,14 +50,14 @@ constexpr int kReductionMoves = 256;
 struct ReductionTable {
     std::uint8_t quarterPlies[kReductionDepths][kReductionMoves] = {};
 };
-// 0.5 + ln(depth) ln(move number) / 2.25 plies, rounded to quarter plies.
+// 0.75 + ln(depth) ln(move number) / 2 plies, rounded to quarter plies.
 constexpr ReductionTable makeReductions() {
     double logs[kReductionMoves] = {};
     for (int i = 1; i < kReductionMoves; ++i) logs[i] = naturalLog(i);
     ReductionTable t;
     for (int d = 1; d < kReductionDepths; ++d)
         for (int m = 1; m < kReductionMoves; ++m)
-            t.quarterPlies[d][m] = std::uint8_t(4 * (0.5 + logs[d] * logs[m] / 2.25) + 0.5);
+            t.quarterPlies[d][m] = std::uint8_t(4 * (0.75 + logs[d] * logs[m] / 2.0) + 0.5);
     return t;
 }
 constexpr ReductionTable kReductions = makeReductions();
@@ -251,6 +251,19 @@ int reductionOf(const SearchContext& ctx, const NodeState& n, PickKind kind, Mov
     return r > 0 ? r : 0;
 }
 
+// The principal variation search of the move just made: the first move in
+// the node's window; a later one in a null window, reduced by `r`, again at
+// full depth when the reduced search beats alpha, and in the window when a
+// principal variation node finds it inside.
+int searchMadeMove(SearchContext& ctx, const NodeState& n, bool first, int r, int alpha, int beta, int newDepth) {
+    const int ply = n.ply;
+    if (first) return -strongSearch(ctx, -beta, -alpha, newDepth, ply + 1, !n.pvNode && !n.cutNode);
+    int v = -strongSearch(ctx, -alpha - 1, -alpha, newDepth - r, ply + 1, true);
+    if (v > alpha && r > 0) v = -strongSearch(ctx, -alpha - 1, -alpha, newDepth, ply + 1, !n.cutNode);
+    if (n.pvNode && v > alpha && v < beta) v = -strongSearch(ctx, -beta, -alpha, newDepth, ply + 1, false);
+    return v;
+}
+
 // A quiet move cut off: it becomes a killer and the counter move of the move
 // before, and its history rises while the quiet moves tried before it fall.
 void rewardCutoff(SearchContext& ctx, int ply, Move m, int depth, const Move* tried, int triedCount) {
@@ -391,8 +404,9 @@ int strongQuiesce(SearchContext& ctx, int alpha, int beta, int ply, int qply) {
             if (ctx.signals.stopSearch) return 0;
             cut = take(m);
         }
-        // Checks the enemy king must answer itself, in the first ply only.
-        if (!cut && qply == 0) {
+        // Checks the enemy king must answer itself, in the first ply and
+        // again two plies on (after an evasion or an exchange).
+        if (!cut && (qply == 0 || qply == 2)) {
             Move* list = ctx.stack.moves[ply];
             const int checks = generateQuietChecks(b, list);
             for (int i = 0; i < checks; ++i) {
@@ -498,15 +512,8 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
         plies[ply].move = m;
         const bool givesCheck = sideInCheck(b);
         const int newDepth = depth - kOnePly + (selective && givesCheck ? checkExtension(ctx, ply, m, capture) : 0);
-        int v;
-        if (legal == 1) {
-            v = -strongSearch(ctx, -beta, -alpha, newDepth, ply + 1, !n.pvNode && !cutNode);
-        } else {
-            const int r = selective ? reductionOf(ctx, n, kind, m, legal, givesCheck, history, newDepth) : 0;
-            v = -strongSearch(ctx, -alpha - 1, -alpha, newDepth - r, ply + 1, true);
-            if (v > alpha && r > 0) v = -strongSearch(ctx, -alpha - 1, -alpha, newDepth, ply + 1, !cutNode);
-            if (n.pvNode && v > alpha && v < beta) v = -strongSearch(ctx, -beta, -alpha, newDepth, ply + 1, false);
-        }
+        const int r = legal > 1 && selective ? reductionOf(ctx, n, kind, m, legal, givesCheck, history, newDepth) : 0;
+        const int v = searchMadeMove(ctx, n, legal == 1, r, alpha, beta, newDepth);
         b.unmakeMove();
         if (ctx.signals.stopSearch) return 0;
 

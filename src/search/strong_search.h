@@ -4,7 +4,7 @@
 // bounds, the null move, static-evaluation pruning near the leaves, late-move
 // reductions and pruning, exchange pruning of captures and drops, a bounded
 // check extension, and a quiescence search with exchange and delta pruning
-// and checks in its first ply.
+// and checks in its first and third plies.
 //
 // Depths, scores and the mate convention are those of search.h: quarter
 // plies, centipawns for the side to move, a mated node scores -30000 (in
@@ -25,7 +25,7 @@
 // (the null-window child of a principal variation node's later move, and
 // every other child of an expected all-node).
 int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bool cutNode);
-// Captures (and, in the first ply, quiet checks) from ctx.board; every
+// Captures (and, in the first and third ply, quiet checks) from ctx.board; every
 // evasion when in check. `qply` counts the plies of quiescence so far.
 int strongQuiesce(SearchContext& ctx, int alpha, int beta, int ply, int qply);
 
