@@ -129,12 +129,24 @@ int strongMobility(const Board& b, Colour c, const StrongWeights& w) {
     return sum;
 }
 
+int strongMaterial(const Board& b, const StrongWeights& w) {
+    const Bitboard white = b.byColour[kWhite];
+    const Bitboard black = b.byColour[kBlack];
+    int sum = 0;
+    for (PieceType t = kPawn; t <= kQueen; ++t) {
+        const Bitboard pieces = b.byType[t];
+        sum += w.boardValue[t] * (popCount(pieces & white) - popCount(pieces & black)) +
+               w.handValue[t] * (b.holdings[kWhite][t] - b.holdings[kBlack][t]);
+    }
+    return sum;
+}
+
 int evalStrong(const Board& b, const StrongWeights& w) {
     int control = 0;
     for (Square s = kControlFirst; s <= kControlLast; ++s) control += b.attackCount[kWhite][s] - b.attackCount[kBlack][s];
     const KingDanger white = kingDangerUnits(b, kWhite, w);
     const KingDanger black = kingDangerUnits(b, kBlack, w);
-    int score = b.material + b.pieceSquare + w.control * control + strongMobility(b, kWhite, w) -
+    int score = strongMaterial(b, w) + b.pieceSquare + w.control * control + strongMobility(b, kWhite, w) -
                 strongMobility(b, kBlack, w) - mapDanger(white.units, w) + mapDanger(black.units, w) +
                 missingInHand(b, kBlack) - missingInHand(b, kWhite);
     const Colour us = b.sideToMove;

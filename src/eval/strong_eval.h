@@ -20,6 +20,13 @@
 // kept only after a match against the classic evaluation (see the commit
 // messages); tools/fit_strong.sh refits them from self-play positions.
 struct StrongWeights {
+    // Material from the pieces themselves ([piece type]), on the board and in
+    // hand, so a capture moves the balance by both the piece lost and the
+    // piece gained. The Board's running material sum cannot be used: it
+    // counts a captured piece's arrival in hand only when the hand was set up
+    // outright, not when it was captured in play.
+    int boardValue[7] = {0, 100, 200, 192, 195, 390, 0};
+    int handValue[7] = {0, 100, 200, 192, 195, 390, 0};
     // King danger: safe drops that give check, per piece type the opponent
     // holds ([piece type], pawn..queen), away from and next to the king.
     int dropCheck[7] = {0, 0, 7, 9, 5, 9, 0};
@@ -78,3 +85,5 @@ struct KingDanger {
 KingDanger kingDangerUnits(const Board& b, Colour king, const StrongWeights& w = kStrongWeights);
 int kingPenalty(const Board& b, Colour king, const StrongWeights& w = kStrongWeights);
 int strongMobility(const Board& b, Colour c, const StrongWeights& w = kStrongWeights);
+// Board and hand material, White minus Black.
+int strongMaterial(const Board& b, const StrongWeights& w = kStrongWeights);
