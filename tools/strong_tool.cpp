@@ -220,9 +220,10 @@ std::vector<int*> tunedValues(StrongWeights& w) {
 }
 
 // Mean squared error of the predicted score, 1 / (1 + 10^(-k e / 400)) with e
-// from White's view, against each position's game result. Positions in the
-// first eight plies (the openings) and positions with the side to move in
-// check are left out.
+// from White's view, against each position's game result. Only positions a
+// static score can judge: past the first eight plies (the openings), the side
+// to move not in check, and the last move not a capture (a recapture pending
+// would fit the tempo to the exchange).
 double meanError(const std::vector<Game>& games, const StrongWeights& w, double k) {
     Board& b = scratchBoard();
     double sum = 0;
@@ -231,7 +232,7 @@ double meanError(const std::vector<Game>& games, const StrongWeights& w, double 
         startBoard(b);
         for (std::size_t i = 0; i < g.moves.size(); ++i) {
             b.makeMove(g.moves[i]);
-            if (i < 8 || kingAttackers(b, b.sideToMove) != 0) continue;
+            if (i < 8 || kingAttackers(b, b.sideToMove) != 0 || b.history[b.ply - 1].captured != kEmpty) continue;
             const int e = evalStrong(b, w);
             const double white = b.sideToMove == kWhite ? e : -e;
             const double predicted = 1.0 / (1.0 + std::pow(10.0, -k * white / 400.0));
@@ -279,8 +280,25 @@ int runFit(int count, char** paths) {
     std::printf("k %.3f, error %.6f with the current weights\n", k, best);
 
     // 2. Coordinate descent: each weight tried one step up and down, a step
-    // kept while it lowers the error; large values move in steps of 5.
+    // kept while it lowers the error; large values move in steps of 5. The
+    // positions of a few hundred fast games cannot tell every weight apart,
+    // so the error carries a pull towards the hand-set values (relative to
+    // their size) and no weight turns negative: every term is a penalty or a
+    // bonus by its meaning, never the other way round.
     std::vector<int*> values = tunedValues(w);
+    StrongWeights start = w;
+    const std::vector<int*> initial = tunedValues(start);
+    constexpr double kPull = 2e-4;
+    auto objective = [&](double fitError) {
+        double pull = 0;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double scale = std::max(10, std::abs(*initial[i]));
+            const double d = (*values[i] - *initial[i]) / scale;
+            pull += d * d;
+        }
+        return fitError + kPull * pull;
+    };
+    best = objective(best);
     for (int pass = 1; pass <= 20; ++pass) {
         bool improved = false;
         for (int* v : values) {
@@ -289,7 +307,11 @@ int runFit(int count, char** paths) {
                 bool moved = false;
                 for (;;) {
                     *v += direction * step;
-                    const double e = meanError(games, w, k);
+                    if (*v < 0) {
+                        *v -= direction * step;
+                        break;
+                    }
+                    const double e = objective(meanError(games, w, k));
                     if (e < best) {
                         best = e;
                         moved = improved = true;
@@ -305,7 +327,7 @@ int runFit(int count, char** paths) {
         std::fflush(stdout);
         if (!improved) break;
     }
-    std::printf("fitted weights (k %.3f, error %.6f):\n", k, best);
+    std::printf("fitted weights (k %.3f, error %.6f, objective %.6f):\n", k, meanError(games, w, k), best);
     printWeights(w);
     return 0;
 }

@@ -101,6 +101,8 @@ KingDanger kingDangerUnits(const Board& b, Colour c, const StrongWeights& w) {
 namespace {
 
 int mapDanger(int units, const StrongWeights& w) {
+    // Only danger counts: a king is never made safer than safe.
+    if (units <= 0) return 0;
     const long long square = static_cast<long long>(units) * units / w.dangerDivisor;
     return square > w.dangerCap ? w.dangerCap : static_cast<int>(square);
 }
