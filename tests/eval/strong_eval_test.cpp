@@ -16,15 +16,20 @@ namespace {
 
 using StrongEval = EvalTest;
 
-// The placement of the position with colours swapped and ranks mirrored, as
-// setupPosition reads it: Black's pieces where White's stood, and so on.
-std::string mirroredText(const Board& b) {
+// The position as setupPosition reads it; mirrored, with colours swapped and
+// ranks mirrored: Black's pieces where White's stood, and so on.
+std::string positionText(const Board& b, bool mirrored) {
     static const char kLetters[] = " PRNBQK";
+    auto letter = [&](Colour c, PieceType t) {
+        const bool white = (c == kWhite) != mirrored;
+        return white ? kLetters[t] : char(kLetters[t] | 0x20);
+    };
     std::string text;
-    for (int row = 0; row < 8; ++row) {  // rank 1 of b becomes rank 8 of the mirror
+    for (int row = 0; row < 8; ++row) {
+        const int rank = mirrored ? row : 7 - row;
         int gap = 0;
         for (int file = 0; file < 8; ++file) {
-            const Square s = makeSquare(file, row);
+            const Square s = makeSquare(file, rank);
             const PieceType t = b.squares[s];
             if (t == kEmpty) {
                 ++gap;
@@ -32,9 +37,7 @@ std::string mirroredText(const Board& b) {
             }
             if (gap) text += char('0' + gap);
             gap = 0;
-            const bool white = (b.byColour[kWhite] >> s) & 1;
-            const char letter = kLetters[t];
-            text += white ? char(letter | 0x20) : letter;  // White's piece becomes Black's
+            text += letter((b.byColour[kWhite] >> s) & 1 ? kWhite : kBlack, t);
             if ((b.promoted >> s) & 1) text += '~';
         }
         if (gap) text += char('0' + gap);
@@ -43,14 +46,14 @@ std::string mirroredText(const Board& b) {
     text += '[';
     for (Colour c = kWhite; c <= kBlack; ++c)
         for (PieceType t = kPawn; t <= kQueen; ++t)
-            for (int i = 0; i < b.holdings[c][t]; ++i)
-                text += c == kWhite ? char(kLetters[t] | 0x20) : kLetters[t];
-    text += b.sideToMove == kWhite ? "] b " : "] w ";
+            for (int i = 0; i < b.holdings[c][t]; ++i) text += letter(c, t);
+    text += (b.sideToMove == kWhite) != mirrored ? "] w " : "] b ";
     std::string rights;
-    if (b.castling[kBlack][kKingSide]) rights += 'K';
-    if (b.castling[kBlack][kQueenSide]) rights += 'Q';
-    if (b.castling[kWhite][kKingSide]) rights += 'k';
-    if (b.castling[kWhite][kQueenSide]) rights += 'q';
+    const Colour first = mirrored ? kBlack : kWhite;
+    if (b.castling[first][kKingSide]) rights += 'K';
+    if (b.castling[first][kQueenSide]) rights += 'Q';
+    if (b.castling[opposite(first)][kKingSide]) rights += 'k';
+    if (b.castling[opposite(first)][kQueenSide]) rights += 'q';
     text += rights.empty() ? "-" : rights;
     text += " -";
     return text;
@@ -118,7 +121,9 @@ TEST_F(StrongEval, AHeldPieceIsWorthMoreAgainstAnExposedKing) {
 
 TEST_F(StrongEval, ColoursSwappedGiveTheSameScoreForTheSideToMove) {
     // Positions from a fixed pseudo-random walk in crazyhouse (captures fill
-    // the hands, kings get exposed), each compared with its mirror image.
+    // the hands, kings get exposed), each compared with its mirror image and
+    // with itself set up from scratch: the score may depend neither on the
+    // colours nor on the moves that led to the position.
     std::uint32_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
@@ -134,7 +139,10 @@ TEST_F(StrongEval, ColoursSwappedGiveTheSameScoreForTheSideToMove) {
             const int n = generateLegalMoves(b, list);
             if (n == 0) break;
             b.makeMove(list[next() % n]);
-            const std::string text = mirroredText(b);
+            const std::string same = positionText(b, false);
+            ASSERT_TRUE(setupPosition(mirror, same.c_str())) << same;
+            ASSERT_EQ(evalStrong(b), evalStrong(mirror)) << same;
+            const std::string text = positionText(b, true);
             ASSERT_TRUE(setupPosition(mirror, text.c_str())) << text;
             ASSERT_EQ(evalStrong(b), evalStrong(mirror)) << text;
             EXPECT_EQ(kingPenalty(b, kWhite), kingPenalty(mirror, kBlack)) << text;
