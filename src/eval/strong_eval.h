@@ -16,9 +16,13 @@
 // (danger^2 / dangerDivisor, at most dangerCap); the others are centipawns.
 // The values are hand-set starting points, chosen so that one undefended
 // checking drop with a piece in hand costs about a fifth of a pawn and a king
-// stripped of cover facing a full hand costs several pawns; each group was
-// kept only after a match against the classic evaluation (see the commit
-// messages); tools/fit_strong.sh refits them from self-play positions.
+// stripped of cover facing a full hand costs several pawns, and kept after
+// matches at 10+0.1 with the classic search: the whole table +108 +- 40 Elo
+// over the classic evaluation; the king-danger weights +66 +- 34 over the
+// same table with them at zero. Neither the table a logistic fit to 362 match
+// games gave (tools/fit_strong.sh, qm_strongtool fit) nor a danger mapped at
+// half strength beat it in 130-odd games each; a refit over more self-play
+// games replaces these values once it wins such a match.
 struct StrongWeights {
     // Material from the pieces themselves ([piece type]), on the board and in
     // hand, so a capture moves the balance by both the piece lost and the
