@@ -6,21 +6,22 @@
 #include "movegen/movegen.h"
 #include "movegen/tactics.h"
 #include "search/search.h"
+#include "search/measure_eval.h"  // temporary measuring switch
 #include "core/settings.h"
 
 int quiesce(SearchContext& ctx, int alpha, int beta, int searchPly) {
-    if (ctx.signals.stopSearch) return eval(ctx.board);
+    if (ctx.signals.stopSearch) return measuredEval(ctx);
     // The last move left the mover's king attacked.
     if (kingAttackers(ctx.board, ctx.board.otherSide()) != 0) return kIllegalScore;
     // Past the last per-ply list, or no Board slot left for another move.
-    if (searchPly >= kSearchPlies || ctx.board.ply > kMaxPly - 2) return eval(ctx.board);
+    if (searchPly >= kSearchPlies || ctx.board.ply > kMaxPly - 2) return measuredEval(ctx);
 
     Move* list = ctx.stack.moves[searchPly];
     int n = generateCaptures(ctx.board, list);
-    if (n == 0) return eval(ctx.board);
+    if (n == 0) return measuredEval(ctx);
     ++ctx.counters.quiesces;
 
-    int best = eval(ctx.board);
+    int best = measuredEval(ctx);
     Move* end = orderCaptures(ctx.board, list);
     for (Move* m = list; m < end && best < beta; ++m) {
         if (best > alpha) alpha = best;
