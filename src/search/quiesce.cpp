@@ -6,22 +6,21 @@
 #include "movegen/movegen.h"
 #include "movegen/tactics.h"
 #include "search/search.h"
-#include "search/measure_eval.h"  // temporary measuring switch
 #include "core/settings.h"
 
 int quiesce(SearchContext& ctx, int alpha, int beta, int searchPly) {
-    if (ctx.signals.stopSearch) return measuredEval(ctx);
+    if (ctx.signals.stopSearch) return eval(ctx.board);
     // The last move left the mover's king attacked.
     if (kingAttackers(ctx.board, ctx.board.otherSide()) != 0) return kIllegalScore;
     // Past the last per-ply list, or no Board slot left for another move.
-    if (searchPly >= kSearchPlies || ctx.board.ply > kMaxPly - 2) return measuredEval(ctx);
+    if (searchPly >= kSearchPlies || ctx.board.ply > kMaxPly - 2) return eval(ctx.board);
 
     Move* list = ctx.stack.moves[searchPly];
     int n = generateCaptures(ctx.board, list);
-    if (n == 0) return measuredEval(ctx);
+    if (n == 0) return eval(ctx.board);
     ++ctx.counters.quiesces;
 
-    int best = measuredEval(ctx);
+    int best = eval(ctx.board);
     Move* end = orderCaptures(ctx.board, list);
     for (Move* m = list; m < end && best < beta; ++m) {
         if (best > alpha) alpha = best;

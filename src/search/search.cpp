@@ -6,7 +6,6 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
-#include "search/measure_eval.h"  // temporary measuring switch
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
 #include "movegen/tactics.h"
@@ -169,7 +168,7 @@ int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly,
             // Selective node: stand pat, then the hash move, good captures and
             // quiet checks.
             if (nullChild == 1 || standPatAllowed(ctx.board)) {
-                best = measuredEval(ctx);
+                best = eval(ctx.board);
                 if (best > alpha) alpha = best;
                 if (best >= beta) {
                     ttStore(ctx.board, depth, kNoMove, best, alpha0, beta0);
