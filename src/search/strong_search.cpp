@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/settings.h"
 #include "eval/eval.h"
+#include "eval/strong_eval.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
 #include "movegen/tactics.h"
@@ -352,7 +353,7 @@ int strongQuiesce(SearchContext& ctx, int alpha, int beta, int ply, int qply) {
     ctx.stack.pvLength[ply] = 0;
     if (ctx.signals.stopSearch) return 0;
     if (otherSideInCheck(b)) return kIllegalScore;
-    if (ply >= kSearchPlies - 1 || !boardHasRoom(b)) return eval(b);
+    if (ply >= kSearchPlies - 1 || !boardHasRoom(b)) return evalStrong(b);
     const int alpha0 = alpha, beta0 = beta;
     if (alpha0 >= mateScore(1)) return alpha0;
     if (beta0 <= -mateScore(1)) return beta0;
@@ -391,7 +392,7 @@ int strongQuiesce(SearchContext& ctx, int alpha, int beta, int ply, int qply) {
         }
         if (legal == 0) best = noMoveScore(b);
     } else {
-        const int standPat = eval(b);
+        const int standPat = evalStrong(b);
         if (standPat >= beta) return standPat;
         best = standPat;
         if (standPat > alpha) alpha = standPat;
@@ -432,7 +433,7 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
     if (ctx.signals.stopSearch) return 0;
     if (otherSideInCheck(b)) return kIllegalScore;
     if (ply > 0 && repeats(ctx, ply)) return kDrawScore;
-    if (ply >= kSearchPlies - 2 || !boardHasRoom(b)) return eval(b);
+    if (ply >= kSearchPlies - 2 || !boardHasRoom(b)) return evalStrong(b);
 
     // 1. Mate-distance bounds, then the window on the scale of the best child.
     const int alpha0 = alpha, beta0 = beta;
@@ -458,7 +459,7 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
         return hit.score;
 
     // 3. The static evaluation, sharpened by the table's bound.
-    n.staticEval = n.inCheck ? kNoScore : eval(b);
+    n.staticEval = n.inCheck ? kNoScore : evalStrong(b);
     plies[ply].staticEval = n.staticEval;
     n.improving = !n.inCheck && ply >= 2 && n.staticEval > plies[ply - 2].staticEval;
     int estimate = n.staticEval;
@@ -548,7 +549,7 @@ namespace {
 // The root's per-ply record before a root move is made.
 void prepareRoot(SearchContext& ctx) {
     StrongPly& root = ctx.strong.plies[0];
-    root.staticEval = sideInCheck(ctx.board) ? kNoScore : eval(ctx.board);
+    root.staticEval = sideInCheck(ctx.board) ? kNoScore : evalStrong(ctx.board);
     ctx.strong.plies[1].killers[0] = ctx.strong.plies[1].killers[1] = kNoMove;
 }
 
