@@ -9,6 +9,7 @@
 #include "eval/strong_eval.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
+#include "movegen/movesort.h"
 #include "movegen/tactics.h"
 #include "search/search.h"
 #include "search/strong_order.h"
@@ -296,18 +297,7 @@ int orderedCaptures(SearchContext& ctx, int ply) {
     int* scores = ctx.strong.scores[ply];
     const int n = generateCaptures(b, list);
     for (int i = 0; i < n; ++i) scores[i] = 16 * victimValue(b, list[i]) - movePieceType(list[i]);
-    // Insertion sort, highest first: capture lists are short.
-    for (int i = 1; i < n; ++i) {
-        const Move m = list[i];
-        const int s = scores[i];
-        int j = i;
-        for (; j > 0 && scores[j - 1] < s; --j) {
-            list[j] = list[j - 1];
-            scores[j] = scores[j - 1];
-        }
-        list[j] = m;
-        scores[j] = s;
-    }
+    sortMovesByScore(list, scores, n);
     return n;
 }
 
