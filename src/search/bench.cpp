@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
 #include "board/board.h"
 #include "movegen/movegen.h"
@@ -48,17 +49,20 @@ constexpr BenchPosition kPositions[] = {
 constexpr int kPositionCount = int(sizeof kPositions / sizeof kPositions[0]);
 
 // A variable (or array) that takes its saved value back when the bench ends.
+// The copy is kept on the heap: the strong search's records run to megabytes.
 template <typename T>
 class Restored {
 public:
-    explicit Restored(T& place) : place(place) { std::memcpy(&saved, &place, sizeof(T)); }
-    ~Restored() { std::memcpy(&place, &saved, sizeof(T)); }
+    explicit Restored(T& place) : place(place), saved(new unsigned char[sizeof(T)]) {
+        std::memcpy(saved.get(), &place, sizeof(T));
+    }
+    ~Restored() { std::memcpy(&place, saved.get(), sizeof(T)); }
     Restored(const Restored&) = delete;
     Restored& operator=(const Restored&) = delete;
 
 private:
     T& place;
-    T saved;
+    std::unique_ptr<unsigned char[]> saved;
 };
 
 // Searches one position from a state that nothing before it has touched.
@@ -96,8 +100,9 @@ Move searchPosition(SearchContext& ctx, const BenchPosition& p, long long& nodes
 
 BenchTotals runBench(SearchContext& ctx, int depth, Profile profile) {
     // What a game or a command may have set and the bench changes, put back
-    // on the way out. The history tables belong to the game too: its next
-    // search goes on from them.
+    // on the way out. The history tables and the strong search's records
+    // (killers, continuation history) belong to the game too: its next search
+    // goes on from them.
     const Restored<bool> keptAnalyze(editMode().analyzeMode), keptLearning(editMode().learning);
     const Restored<int> keptRating(editMode().ratingDiff);
     const Restored<Profile> keptProfile(editMode().profile);
@@ -108,6 +113,7 @@ BenchTotals runBench(SearchContext& ctx, int depth, Profile profile) {
     const Restored<NodeCounters> keptCounters(ctx.counters);
     const Restored<std::uint64_t> keptNewSlots(ttNewSlotCount);
     const Restored<HistoryTables> keptHistory(ctx.history);
+    const Restored<StrongSearchState> keptStrong(ctx.strong);
 
     // The default parameters, none of the game's modes, no partner.
     resetParameters();

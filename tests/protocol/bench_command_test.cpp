@@ -2,6 +2,7 @@
 // settings and its search go on as if no bench had run, and a bench asked
 // for while the engine ponders is refused without touching the search.
 #include <algorithm>
+#include <memory>
 #include <cstring>
 
 #include "board/verify.h"
@@ -75,37 +76,45 @@ protected:
 // there (all a bench leaves changed). The search must come out the same to
 // the node.
 TEST_F(BenchCommandTest, ABenchBetweenMovesLeavesTheGameAsItWas) {
-    std::string nextMove[2];
-    for (int withBench = 0; withBench < 2; ++withBench) {
-        SCOPED_TRACE(withBench ? "with a bench" : "without");
-        resetEngine();
-        runAll({"variant crazyhouse", "easy", "sd 8", "capext 3", "qvalue 420", "time 30000", "otim 29000",
-                "e2e4"});
-        engineMoves();  // the history and the counters are the game's now
-        run("d2d4");
+    for (const char* profile : {"classic", "strong"}) {
+        SCOPED_TRACE(profile);
+        std::string nextMove[2];
+        for (int withBench = 0; withBench < 2; ++withBench) {
+            SCOPED_TRACE(withBench ? "with a bench" : "without");
+            resetEngine();
+            runAll({std::string("profile ") + profile, "variant crazyhouse", "easy", "sd 8", "capext 3",
+                    "qvalue 420", "time 30000", "otim 29000", "e2e4"});
+            engineMoves();  // the history and the counters are the game's now
+            run("d2d4");
 
-        std::uint64_t history[64][7][2][2];
-        std::memcpy(history, ctx().history.counters, sizeof history);
-        const std::uint64_t* flat = &history[0][0][0][0];
-        ASSERT_TRUE(std::any_of(flat, flat + sizeof history / sizeof *flat, [](std::uint64_t n) { return n != 0; }));
-        keepGame();
-        const std::vector<double> settings = gameSettings();
+            // Both profiles' move-order records: what the game's next search goes on from.
+            const auto history = std::make_unique<HistoryTables>(ctx().history);
+            const auto strong = std::make_unique<StrongSearchState>(ctx().strong);
+            const auto learned = [](const auto& table) {
+                const auto* bytes = reinterpret_cast<const unsigned char*>(&table);
+                return std::any_of(bytes, bytes + sizeof table, [](unsigned char c) { return c != 0; });
+            };
+            ASSERT_TRUE(learned(history->counters) || learned(history->quiet));
+            keepGame();
+            const std::vector<double> settings = gameSettings();
 
-        if (withBench) {
-            const std::string out = run("bench 8");
-            EXPECT_NE(out.find(" nodes in "), std::string::npos) << out;
-            expectGameKept();
-            EXPECT_EQ(gameSettings(), settings);
-            EXPECT_EQ(std::memcmp(history, ctx().history.counters, sizeof history), 0);
-            EXPECT_TRUE(tableAgedEmpty());
-        } else {
-            ttClear();
+            if (withBench) {
+                const std::string out = run("bench 8");
+                EXPECT_NE(out.find(" nodes in "), std::string::npos) << out;
+                expectGameKept();
+                EXPECT_EQ(gameSettings(), settings);
+                EXPECT_EQ(std::memcmp(history.get(), &ctx().history, sizeof(HistoryTables)), 0);
+                EXPECT_EQ(std::memcmp(strong.get(), &ctx().strong, sizeof(StrongSearchState)), 0);
+                EXPECT_TRUE(tableAgedEmpty());
+            } else {
+                ttClear();
+            }
+
+            nextMove[withBench] = engineMoves();
         }
-
-        nextMove[withBench] = engineMoves();
+        EXPECT_NE(nextMove[0].find("Found move: "), std::string::npos) << nextMove[0];
+        EXPECT_EQ(nextMove[1], nextMove[0]);
     }
-    EXPECT_NE(nextMove[0].find("Found move: "), std::string::npos) << nextMove[0];
-    EXPECT_EQ(nextMove[1], nextMove[0]);
 }
 
 // The bench would take over the search's Board and tables under it: a
