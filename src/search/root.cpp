@@ -161,7 +161,7 @@ void thinkingOutput(SearchContext& ctx, int score) {
     info.score = score;
     info.elapsedMs = now - ctx.times.start;
     info.sinceLineMs = elapsed;
-    info.nodes = ctx.counters.searches;
+    info.nodes = reportedNodes(ctx);
     info.pv = ctx.stack.pv[0];
     info.pvCount = made;
     info.analysing = mode().analyzeMode;
@@ -180,6 +180,11 @@ void thinkingOutput(SearchContext& ctx, int score) {
     ctx.times.lastThink = ctx.times.lastStatus = now;
 }
 
+long long reportedNodes(const SearchContext& ctx) {
+    if (ctx.profile == Profile::Strong) return ctx.counters.searches + ctx.counters.quiesces;
+    return ctx.counters.searches;
+}
+
 void statusLine(SearchContext& ctx) {
     const int now = nowMs();
     if (now - ctx.times.lastStatus <= 4000 || ctx.times.lastStatus - ctx.times.start <= 200) return;
@@ -188,7 +193,7 @@ void statusLine(SearchContext& ctx) {
         SearchInfo info;
         info.kind = ReportKind::Status;
         info.sinceLineMs = now - ctx.times.lastThink;
-        info.nodes = ctx.counters.searches;
+        info.nodes = reportedNodes(ctx);
         info.move = m;
         info.ttFullPercent = ttFillPercent();
         info.analysing = mode().analyzeMode;
@@ -228,7 +233,7 @@ SearchProgress searchProgress(const SearchContext& ctx) {
     if (!ctx.analysis.current) return p;
     const int elapsed = (ctx.analysis.over ? ctx.analysis.overAt : nowMs()) - ctx.times.start;
     p.elapsedCs = elapsed > 0 ? elapsed / 10 : 0;
-    p.nodes = ctx.counters.searches;
+    p.nodes = reportedNodes(ctx);
     p.moveCount = ctx.root.moveCount;
     if (ctx.analysis.over) {
         p.depth = ctx.analysis.depthSearched;

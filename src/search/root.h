@@ -62,6 +62,11 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
                 const RootOptions& options = {});
 int searchFirstRootMove(SearchContext& ctx, Move m, int depth, int previousScore);
 int searchRootMove(SearchContext& ctx, Move m, int depth, int previousScore);
+// The node count the thinking lines, the status line and the analysis
+// progress show: the node searches of the classic profile (its quiescence
+// counts only nodes with a capture, and the summary gives it apart); every
+// node of the strong profile, whose quiescence counts each node it enters.
+long long reportedNodes(const SearchContext& ctx);
 void thinkingOutput(SearchContext& ctx, int rootScore);
 void statusLine(SearchContext& ctx);
 // The closing report of a root search: the best move, its score and the

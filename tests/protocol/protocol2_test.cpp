@@ -10,6 +10,7 @@
 #include "movegen/legality.h"
 #include "notation/game.h"
 #include "notation/notation.h"
+#include "search/root.h"
 #include "tables/tt.h"
 #include <algorithm>
 #include "protocol/frontend.h"
@@ -408,7 +409,7 @@ TEST_F(Protocol2Test, DotReportsTheAnalysisNowRunningAndNothingOlder) {
         captured.clear();
         frontendInputLine(line);
         reply = captured;
-        nodesThen = ctx().counters.searches;
+        nodesThen = reportedNodes(ctx());
         interruptSearch(ctx());
     });
     feedInput(".\n");
@@ -436,7 +437,7 @@ TEST_F(Protocol2Test, DotReportsTheAnalysisNowRunningAndNothingOlder) {
     Status done = readStatus(send("."));
     ASSERT_TRUE(done.read);
     EXPECT_EQ(done.elapsed, 0);
-    EXPECT_EQ(done.nodes, ctx().counters.searches);
+    EXPECT_EQ(done.nodes, reportedNodes(ctx()));
     EXPECT_EQ(done.depth, 2);
     EXPECT_EQ(done.left, 0);
     EXPECT_EQ(done.total, 20);
