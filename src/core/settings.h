@@ -21,6 +21,8 @@ constexpr int kMaxPersonalities = 10;
 // search and evaluation, kept exactly (its bench signature does not change);
 // `strong` is the selective search with the drop-chess evaluation.
 enum class Profile : std::uint8_t { Classic = 0, Strong = 1 };
+// The profile the engine plays with until told otherwise, and the one "bench" benches.
+constexpr Profile kDefaultProfile = Profile::Strong;
 // "classic" or "strong".
 const char* profileName(Profile p);
 // The profile named by `word`, in any case; false for any other word.
@@ -49,7 +51,7 @@ struct GameMode {
     bool protocol2Output = false;
     // Chosen by "profile" (the command line, the initialisation file, the
     // protocol-2 and UCI options); a search takes it when it starts.
-    Profile profile = Profile::Classic;
+    Profile profile = kDefaultProfile;
 };
 
 namespace settings_detail {

@@ -156,7 +156,7 @@ void benchCommand(SearchContext& ctx, const char* firstWord, const char* secondW
         return;
     }
     int depth = 0;  // the profile's default
-    Profile profile = Profile::Classic;
+    Profile profile = kDefaultProfile;
     for (const char* word : {firstWord, secondWord}) {
         if (word == nullptr || word[0] == '\0' || profileFromName(word, profile)) continue;
         char* end = nullptr;

@@ -38,10 +38,10 @@ struct BenchTotals {
 // line per position ("bench 3: e2e4 123456 nodes") and the closing line
 // "bench: N nodes in T ms, K nps". Each profile has its signature
 // (tests/bench.signature, tests/bench-strong.signature).
-BenchTotals runBench(SearchContext& ctx, int depth, Profile profile = Profile::Classic);
+BenchTotals runBench(SearchContext& ctx, int depth, Profile profile = kDefaultProfile);
 
 // The "bench [depth] [classic|strong]" command: the words (empty ones left
-// out; the profile defaults to classic, the depth to the profile's) are read and
+// out; the profile defaults to the engine's default, the depth to the profile's) are read and
 // checked, then runBench. Refused with a message, searching nothing, while
 // a search or analysis runs: the bench would take over the search's tables
 // under it.

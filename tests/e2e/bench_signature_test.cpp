@@ -32,14 +32,14 @@ long long readSignature(const char* path) {
 
 TEST(Bench, TotalMatchesTheSignature) {
     // Each profile's search has its own signature; "bench" alone benches the
-    // classic one.
+    // default profile, the strong one.
     const struct {
         const char* profile;
         std::vector<std::string> arguments;
         const char* signatureFile;
     } cases[] = {
-        {"classic", {"bench"}, QM_BENCH_SIGNATURE},
-        {"strong", {"bench", "strong"}, QM_BENCH_STRONG_SIGNATURE},
+        {"classic", {"bench", "classic"}, QM_BENCH_SIGNATURE},
+        {"strong", {"bench"}, QM_BENCH_STRONG_SIGNATURE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profile);

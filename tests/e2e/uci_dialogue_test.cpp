@@ -145,7 +145,7 @@ TEST_F(FrontEndE2E, ProtocolTwoAnswersFeaturesPingsAndKeepsRunningOnExit) {
     std::size_t at = 0;
     const auto sent = Clock::now();
     e.send("xboard\nprotover 2\n");
-    EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"Profile -combo *classic /// strong\"");
+    EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"Profile -combo classic /// *strong\"");
     const std::string features = e.waitLine("feature ", at, milliseconds(2000));
     EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count(), 1000);
     EXPECT_NE(features.find(" ping=1 "), std::string::npos) << features;

@@ -212,6 +212,7 @@ TEST_F(BughouseWait, ASitEndsForGood) {
 // The piece the engine waited for lets its drop out, sit or no sit; the
 // sit still holds its next move.
 TEST_F(BughouseWait, ASitOutlastsThePieceTheEngineWaitedFor) {
+    editMode().profile = Profile::Classic;  // its choice at depth 3 is the fork
     start("6k1/3q3p/8/8/8/8/PP6/K7 w - -", {"ptell sit"});  // N@f6+ forks king and queen
     Decided d = decide({{1000, "holding [N] []"}});
     EXPECT_EQ(text(d.move), "N@f6");

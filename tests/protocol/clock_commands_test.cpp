@@ -19,6 +19,12 @@ using qmtest::ctx;
 
 class ClockCommands : public qmtest::FrontendTest {
 protected:
+    // The allotments below are the classic profile's clock.
+    void SetUp() override {
+        FrontendTest::SetUp();
+        editMode().profile = Profile::Classic;
+    }
+
     void send(const std::vector<std::string>& lines) {
         for (const std::string& l : lines) {
             char buffer[kLineSize];

@@ -197,9 +197,9 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"sd text", {"sd 5"}, "sd abc", "", [] { EXPECT_EQ(params().sd, 0); }},
 
         // profile: named, chosen in any case, a wrong word changes nothing.
-        {"profile named", {}, "profile", "Profile: classic\n", [] { EXPECT_EQ(mode().profile, Profile::Classic); }},
-        {"profile strong", {}, "profile strong", "Profile: strong\n",
-         [] { EXPECT_EQ(mode().profile, Profile::Strong); }},
+        {"profile named", {}, "profile", "Profile: strong\n", [] { EXPECT_EQ(mode().profile, Profile::Strong); }},
+        {"profile classic", {}, "profile classic", "Profile: classic\n",
+         [] { EXPECT_EQ(mode().profile, Profile::Classic); }},
         {"profile back", {"profile strong"}, "profile Classic", "Profile: classic\n",
          [] { EXPECT_EQ(mode().profile, Profile::Classic); }},
         {"profile unknown", {"profile strong"}, "profile fast", "Error (profile must be classic or strong): fast\n",

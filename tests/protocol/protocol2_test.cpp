@@ -96,7 +96,7 @@ TEST_F(Protocol2Test, ProtoverAnswersTheOptionsAndOneFeatureLineAtLevelTwoOnly) 
     EXPECT_EQ(send("protover 2"), "");
     levelTwo();
     std::string features = send("protover 2");
-    const std::string option = "feature option=\"Profile -combo *classic /// strong\"\n";
+    const std::string option = "feature option=\"Profile -combo classic /// *strong\"\n";
     ASSERT_EQ(features.substr(0, option.size()), option);
     features.erase(0, option.size());
     EXPECT_EQ(features, kFeatureLine);
@@ -114,14 +114,14 @@ TEST_F(Protocol2Test, ProtoverAnswersTheOptionsAndOneFeatureLineAtLevelTwoOnly) 
 // GUI's "option" sets it; options of other names are the GUI's own.
 TEST_F(Protocol2Test, TheProfileOptionIsOfferedAndSet) {
     levelTwo();
-    EXPECT_EQ(send("option Profile=strong"), "Profile: strong\n");
-    EXPECT_EQ(mode().profile, Profile::Strong);
-    EXPECT_EQ(send("protover 2").rfind("feature option=\"Profile -combo classic /// *strong\"\n", 0), 0u);
-    EXPECT_EQ(send("option Profile=fast"), "Error (profile must be classic or strong): fast\n");
-    EXPECT_EQ(send("option Ponder=1"), "");
-    EXPECT_EQ(mode().profile, Profile::Strong);
     EXPECT_EQ(send("option Profile=classic"), "Profile: classic\n");
     EXPECT_EQ(mode().profile, Profile::Classic);
+    EXPECT_EQ(send("protover 2").rfind("feature option=\"Profile -combo *classic /// strong\"\n", 0), 0u);
+    EXPECT_EQ(send("option Profile=fast"), "Error (profile must be classic or strong): fast\n");
+    EXPECT_EQ(send("option Ponder=1"), "");
+    EXPECT_EQ(mode().profile, Profile::Classic);
+    EXPECT_EQ(send("option Profile=strong"), "Profile: strong\n");
+    EXPECT_EQ(mode().profile, Profile::Strong);
 }
 
 TEST_F(Protocol2Test, PingIsAnsweredAtOnceWhenNothingIsOwed) {

@@ -314,6 +314,8 @@ TEST_F(UciTest, GoReadsEveryTimeValueWithoutOverflow) {
 // depth limit instead of stopping at its first look at the time.
 TEST_F(UciTest, AHugeMovetimeDoesNotAnswerAtOnce) {
     startUci();
+    // The classic search: at depth 9 it passes the polling interval, where it looks at the time.
+    line("setoption name Profile value classic");
     freezeClock(1000);
     for (const char* moveTime : {"2147483647", "2147483000", "99999999999999999999"}) {
         line("ucinewgame");  // an empty table: the whole search again
@@ -403,13 +405,13 @@ TEST_F(UciTest, OptionsReachTheEngine) {
     EXPECT_EQ(line("setoption name UCI_Variant value atomic").rfind("info string unsupported variant", 0), 0u);
     EXPECT_EQ(gameBoard.rules, Rules::Crazyhouse);
 
-    EXPECT_NE(line("uci").find("option name Profile type combo default classic var classic var strong\n"),
+    EXPECT_NE(line("uci").find("option name Profile type combo default strong var classic var strong\n"),
               std::string::npos);
-    EXPECT_EQ(line("setoption name Profile value strong"), "");
-    EXPECT_EQ(mode().profile, Profile::Strong);
-    EXPECT_NE(line("uci").find("option name Profile type combo default strong "), std::string::npos);
+    EXPECT_EQ(line("setoption name Profile value classic"), "");
+    EXPECT_EQ(mode().profile, Profile::Classic);
+    EXPECT_NE(line("uci").find("option name Profile type combo default classic "), std::string::npos);
     EXPECT_EQ(line("setoption name Profile value fastest"), "info string unknown profile fastest (classic or strong)\n");
-    EXPECT_EQ(mode().profile, Profile::Strong);
+    EXPECT_EQ(mode().profile, Profile::Classic);
 }
 
 TEST_F(UciTest, UcinewgameAndQuit) {

@@ -67,7 +67,7 @@ TEST_F(BenchTest, TheCommandSearchesOnlyAtADepthItAcceptsAndOnlyWhenNothingElseS
         std::string firstLine;  // of the output
         bool* flag;             // set before the command, when given
     } cases[] = {
-        {"the shallowest depth", "2", "", "bench: 8 positions, depth 2, 16 MiB table\n", nullptr},
+        {"the shallowest depth", "2", "", "bench: 8 positions, depth 2, 16 MiB table, strong profile\n", nullptr},
         {"the classic profile named", "2", "classic", "bench: 8 positions, depth 2, 16 MiB table\n", nullptr},
         {"the strong profile", "2", "strong", "bench: 8 positions, depth 2, 16 MiB table, strong profile\n", nullptr},
         {"the profile first", "Strong", "2", "bench: 8 positions, depth 2, 16 MiB table, strong profile\n", nullptr},
@@ -88,7 +88,7 @@ TEST_F(BenchTest, TheCommandSearchesOnlyAtADepthItAcceptsAndOnlyWhenNothingElseS
         EXPECT_EQ(captured.substr(0, captured.find('\n') + 1), c.firstLine);
         const bool searched = captured.find(" nodes in ") != std::string::npos;
         EXPECT_EQ(searched, c.firstLine.rfind("bench:", 0) == 0);
-        EXPECT_EQ(mode().profile, Profile::Classic);  // the bench's profile is its own
+        EXPECT_EQ(mode().profile, kDefaultProfile);  // the bench's profile is its own
     }
 }
 
@@ -105,7 +105,7 @@ TEST_F(BenchTest, EachProfileHasItsOwnRepeatableCount) {
     EXPECT_EQ(mode().profile, Profile::Classic);
     EXPECT_NE(strong.nodes, classic.nodes);
     EXPECT_EQ(again.nodes, strong.nodes);
-    EXPECT_EQ(runBench(ctx(), kDepth).nodes, classic.nodes);
+    EXPECT_EQ(runBench(ctx(), kDepth).nodes, strong.nodes);  // the default profile's
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST_F(RootSearch, SingleLegalMoveIsSearchedInBughouseAndAnalysis) {
         int score = 0;
         Move best = searchToDepth(3, score);
         EXPECT_EQ(best, findLegalMove(gameBoard, "h3g1"));
-        EXPECT_GT(ctx().counters.searches, 0) << analysis;
+        EXPECT_GT(ctx().counters.searches + ctx().counters.quiesces, 0) << analysis;
     }
 }
 
@@ -172,6 +172,7 @@ TEST_F(RootSearch, FixedDepthSearchIsDeterministic) {
 }
 
 TEST_F(RootSearch, MateAtTheRootEndsTheSearchWithoutKibitzForAShortMate) {
+    editMode().profile = Profile::Classic;  // the strong profile confirms a mate one iteration deeper
     setPosition("k7/8/1K6/8/8/8/8/7R w - -");
     editMode().xboardMode = true;
     int score = 0;

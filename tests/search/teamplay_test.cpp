@@ -15,6 +15,8 @@ class TeamPlayTest : public SearchTest {
 protected:
     void SetUp() override {
         SearchTest::SetUp();
+        // The move choices below are the classic profile's.
+        editMode().profile = Profile::Classic;
         resetTeamPlay(ctx().teamPlay);
     }
 

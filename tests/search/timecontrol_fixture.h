@@ -108,6 +108,9 @@ protected:
         handled.clear();
         setOutputSink(capture);
         resetAllSettings();
+        // The allotments and decisions these tests expect are the classic
+        // profile's; timecontrol_strong_test.cpp sets the strong one.
+        editMode().profile = Profile::Classic;
         ctx().signals = SearchSignals{};
         resetQueueForTests();
         setLineHandler(handleLine);

@@ -115,7 +115,7 @@ TEST_F(TestModeTest, EveryPositionIsSearchedAndStatisticsFollowTheResult) {
     EXPECT_EQ(s.ticks, ctx().times.total);
     EXPECT_EQ(s.nps, (s.searches + s.quiesces) / (s.ticks + 1));
     // The last search's nodes are not yet in the totals.
-    EXPECT_GT(s.searches, 0);
+    EXPECT_GT(s.searches + s.quiesces, 0);
     EXPECT_EQ(out.substr(out.size() - 2), "\n\n");
     EXPECT_EQ(out.find("EOF"), std::string::npos);
     EXPECT_EQ(gameBoard.ply, 5);
@@ -189,6 +189,8 @@ TEST_F(TestModeTest, EngineSearchesForTheSideToMoveOnItsClock) {
     // With a clock the time allotted shows whose clock the search went by:
     // White 8 s gives 8000 / 50 = 160 ms, Black 4 s gives 100 ms, halved to 50
     // as White has more. The root search may double its time, never shrink it.
+    // These are the classic profile's allotments.
+    editMode().profile = Profile::Classic;
     editParams().sd = 0;
     ctx().timeControl.startingClock = 0;
     gameBoard.clockMs[kWhite] = 8000;
