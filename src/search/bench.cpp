@@ -106,7 +106,7 @@ BenchTotals runBench(SearchContext& ctx, int depth, Profile profile) {
     const Restored<PartnerState> keptPartner(editPartner());
     const Restored<double> keptAllotted(ctx.times.allotted);
     const Restored<NodeCounters> keptCounters(ctx.counters);
-    const Restored<std::uint64_t> keptNewSlots(ttNewSlotCount);
+    const std::uint64_t keptNewSlots = ttNewSlotCount;
     const Restored<HistoryTables> keptHistory(ctx.history);
 
     // The default parameters, none of the game's modes, no partner.
@@ -139,6 +139,7 @@ BenchTotals runBench(SearchContext& ctx, int depth, Profile profile) {
     totals.ms = nowMs() - start;
     // Nothing of the bench is found or kept by the game's next search.
     ttClear();
+    ttNewSlotCount = keptNewSlots;
     const long long nps = totals.nodes * 1000 / (totals.ms > 0 ? totals.ms : 1);
     outputf("bench: %lld nodes in %d ms, %lld nps\n", totals.nodes, totals.ms, nps);
     return totals;

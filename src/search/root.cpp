@@ -288,8 +288,8 @@ struct RootEntry {
 // of a piece that was only assumed) gives its score only.
 RootEntry adoptRootEntry(SearchContext& ctx, int n, bool speaks, int& rootScore) {
     RootEntry entry;
-    const TTEntry* e = ttProbe(ctx.board);
-    if (e == nullptr) return entry;
+    const std::optional<TTEntry> e = ttProbe(ctx.board);
+    if (!e) return entry;
     ++ctx.counters.ttHits;
     rootScore = e->score;
     if (e->bound() != kBoundExact || !isRealMove(e->move)) return entry;

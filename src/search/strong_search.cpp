@@ -134,7 +134,7 @@ struct TableHit {
 
 TableHit probeTable(SearchContext& ctx) {
     TableHit hit;
-    if (const TTEntry* e = ttProbe(ctx.board)) {
+    if (const std::optional<TTEntry> e = ttProbe(ctx.board)) {
         ++ctx.counters.ttHits;
         hit.found = true;
         hit.move = e->move;
