@@ -68,7 +68,7 @@ const char* firstWord(const char* line, char* word) {
 
 // Commands a protocol-2 GUI may send that the engine has no use for.
 const char* const kIgnoredWords[] = {
-    "accepted", "rejected", "ics", "hint", "bk", "nopost", "cores", "egtpath", "pause", "resume",
+    "accepted", "rejected", "ics", "hint", "bk", "nopost", "egtpath", "pause", "resume",
     "nps", "setscore", "lift", "put", "hover",
 };
 

@@ -514,7 +514,7 @@ TEST_F(Protocol2Test, TheMoveWhileTheEngineIsOnMoveWarningEndsItsLine) {
 TEST_F(Protocol2Test, CommandsAGuiMaySendAreAcceptedSilently) {
     levelTwo();
     sendAll({"new", "variant crazyhouse", "force"});
-    for (const char* line : {"accepted ping", "rejected usermove", "ics -", "hint", "bk", "nopost", "cores 4",
+    for (const char* line : {"accepted ping", "rejected usermove", "ics -", "hint", "bk", "nopost", "cores 1",
                              "egtpath syzygy /tmp", "pause", "resume", "st 10", "nps 1000", "option Foo=1",
                              "xboard", "random", "computer", "name Foo", "post", "hard", "easy", "level 0 1 0"})
         EXPECT_EQ(send(line), "") << line;
