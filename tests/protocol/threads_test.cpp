@@ -21,20 +21,15 @@ namespace {
 using qmtest::captured;
 using qmtest::ctx;
 
-class ThreadCount : public qmtest::FrontendTest {
-protected:
-    void TearDown() override {
-        run("threads 1");
-        FrontendTest::TearDown();
-    }
-    std::string send(const std::string& line) {
-        captured.clear();
-        char buffer[kLineSize];
-        std::snprintf(buffer, sizeof buffer, "%s", line.c_str());
-        frontendInputLine(buffer);
-        return captured;
-    }
-};
+// One line through the front end's line handler, as the polls hand it over;
+// what it wrote.
+std::string send(const std::string& line) {
+    captured.clear();
+    char buffer[kLineSize];
+    std::snprintf(buffer, sizeof buffer, "%s", line.c_str());
+    frontendInputLine(buffer);
+    return captured;
+}
 
 struct CountCase {
     const char* line;
@@ -43,6 +38,24 @@ struct CountCase {
 };
 
 // In order: each count starts from the one the row before left.
+template <std::size_t N>
+void expectCounts(const CountCase (&cases)[N]) {
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(send(c.line), c.reply);
+        EXPECT_EQ(mode().threads, c.threads);
+        EXPECT_EQ(searchThreads(ctx()), c.threads);
+    }
+}
+
+class ThreadCount : public qmtest::FrontendTest {
+protected:
+    void TearDown() override {
+        run("threads 1");
+        FrontendTest::TearDown();
+    }
+};
+
 TEST_F(ThreadCount, TheThreadsCommandTakesCountsFromOneToTheCap) {
     const CountCase cases[] = {
         {"threads", "Threads: 1\n", 1},
@@ -59,12 +72,7 @@ TEST_F(ThreadCount, TheThreadsCommandTakesCountsFromOneToTheCap) {
         {"threads 99999999999999999999999", "Error (threads must be 1 to 64): 99999999999999999999999\nThreads: 64\n", 64},
         {"threads 1", "Threads: 1\n", 1},
     };
-    for (const CountCase& c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(run(c.line), c.reply);
-        EXPECT_EQ(mode().threads, c.threads);
-        EXPECT_EQ(searchThreads(ctx()), c.threads);
-    }
+    expectCounts(cases);
 }
 
 TEST_F(ThreadCount, TheCommandLineAndANewStartSetIt) {
@@ -89,12 +97,7 @@ TEST_F(ThreadCount, ProtocolTwoOffersSmpAndTakesCores) {
         {"cores 500", "Error (cores must be 1 to 64): 500\n", 64},
         {"cores 1", "", 1},
     };
-    for (const CountCase& c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(send(c.line), c.reply);
-        EXPECT_EQ(mode().threads, c.threads);
-        EXPECT_EQ(searchThreads(ctx()), c.threads);
-    }
+    expectCounts(cases);
 }
 
 class UciThreads : public qmtest::UciFrontendTest {
@@ -104,13 +107,7 @@ protected:
         followThreadCount(ctx());
         UciFrontendTest::TearDown();
     }
-    std::string line(const std::string& text) {
-        captured.clear();
-        char buffer[kLineSize];
-        std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
-        frontendInputLine(buffer);
-        return captured;
-    }
+    static std::string line(const std::string& text) { return send(text); }
 };
 
 TEST_F(UciThreads, TheThreadsOptionIsListedAndSet) {
@@ -122,12 +119,7 @@ TEST_F(UciThreads, TheThreadsOptionIsListedAndSet) {
         {"setoption name Threads value lots", "info string Threads must be 1 to 64 (not lots): using 3\n", 3},
         {"setoption name Threads value 1000", "info string Threads must be 1 to 64 (not 1000): using 64\n", 64},
     };
-    for (const CountCase& c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(line(c.line), c.reply);
-        EXPECT_EQ(mode().threads, c.threads);
-        EXPECT_EQ(searchThreads(ctx()), c.threads);
-    }
+    expectCounts(cases);
     EXPECT_NE(line("uci").find("option name Threads type spin default 64 min 1 max 64\n"), std::string::npos);
 }
 

@@ -32,6 +32,18 @@ protected:
         followThreadCount(ctx());
         ASSERT_EQ(searchThreads(ctx()), n);
     }
+    // A search of gameBoard without a depth limit, which the line handler
+    // ends when the main search's first poll hands it `line`.
+    static Move searchUntilALine(const char* line) {
+        feedInput(line);
+        resetThrottle();
+        editParams().sd = 0;
+        gameBoard.copyBoard(ctx().board);
+        Move best = kNoMove;
+        int score = 0;
+        rootSearch(ctx(), 32, best, score);
+        return best;
+    }
     // A fixed-depth search from the state a game's first search has: empty
     // table, fresh histories. What it wrote, its move and its node counts.
     std::string searchFromScratch(int depth) {
@@ -142,13 +154,7 @@ TEST_F(SearchThreads, AStopEndsEveryThreadAtOnce) {
         stopRaised = Clock::now();
         ctx().signals.stopSearch = true;
     });
-    feedInput("?\n");
-    resetThrottle();
-    editParams().sd = 0;
-    gameBoard.copyBoard(ctx().board);
-    Move best = kNoMove;
-    int score = 0;
-    rootSearch(ctx(), 32, best, score);
+    const Move best = searchUntilALine("?\n");
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopRaised);
     EXPECT_LT(took.count(), 100);
     EXPECT_TRUE(helpersIdle(ctx()));
@@ -167,15 +173,10 @@ TEST_F(SearchThreads, TheCountChangesBetweenSearchesOnly) {
         linesSeen = searchThreads(ctx());
         ctx().signals.stopSearch = true;
     });
-    feedInput("threads 2\n");
-    resetThrottle();
-    editParams().sd = 0;
-    gameBoard.copyBoard(ctx().board);
-    Move best = kNoMove;
-    int score = 0;
-    rootSearch(ctx(), 32, best, score);
+    searchUntilALine("threads 2\n");
     EXPECT_EQ(linesSeen, 3);
     EXPECT_EQ(searchThreads(ctx()), 3);
+    int score = 0;
     searchToDepth(3, score);
     EXPECT_EQ(searchThreads(ctx()), 2);
 }
