@@ -2,8 +2,10 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/clock.h"
@@ -108,6 +110,17 @@ bool profileFromName(const char* word, Profile& p) {
         }
     }
     return false;
+}
+
+bool threadCountFromText(const char* word, int& count) {
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(word, &end, 10);
+    if (end == word || *end != '\0') return false;
+    // Beyond the range of long long (errno ERANGE) strtoll gives its bounds,
+    // which clamp as any other count out of range.
+    count = n < 1 ? 1 : n > kMaxSearchThreads ? kMaxSearchThreads : int(n);
+    return errno == 0 && n >= 1 && n <= kMaxSearchThreads;
 }
 
 void resetParameters() {

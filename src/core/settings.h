@@ -52,7 +52,20 @@ struct GameMode {
     // Chosen by "profile" (the command line, the initialisation file, the
     // protocol-2 and UCI options); a search takes it when it starts.
     Profile profile = kDefaultProfile;
+    // The threads the strong profile's search runs on, the main thread
+    // included (1..kMaxSearchThreads): "threads", protocol 2's "cores", UCI's
+    // Threads. The helper threads follow it between searches.
+    int threads = 1;
 };
+
+// The most search threads a count may ask for: a fixed cap rather than the
+// machine's count, so that a setting means the same on every machine.
+constexpr int kMaxSearchThreads = 64;
+// The thread count a word asks for. False, with `count` set to the nearest
+// sane count, for a word that is not a whole number from 1 to
+// kMaxSearchThreads: below 1 gives 1, above the cap the cap, and a word that
+// is no number leaves `count` as it was.
+bool threadCountFromText(const char* word, int& count);
 
 namespace settings_detail {
 extern GameMode gameMode;

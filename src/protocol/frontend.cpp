@@ -10,6 +10,7 @@
 #include "search/host.h"
 #include "search/report.h"
 #include "search/root.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 #include "core/console.h"
 #include "core/settings.h"
@@ -80,6 +81,8 @@ void frontendCommand(char* line) {
 }
 
 void frontendInputLine(char* line) {
+    // A command inside a search runs while the helper threads stand still.
+    const HelpersPaused paused(engineSearch());
     if (speakingUci) {
         uciInputLine(line);
         return;

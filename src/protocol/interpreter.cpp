@@ -17,6 +17,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/signals.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -241,6 +242,13 @@ void doProfile(const Command& cmd) {
     outputf("Profile: %s\n", profileName(chosen));
 }
 
+// "threads [N]": names the search's thread count, or sets it.
+void doThreads(const Command& cmd) {
+    if (cmd.word[1][0] != '\0' && !chooseThreads(cmd.word[1]))
+        outputf("Error (threads must be 1 to %d): %s\n", kMaxSearchThreads, cmd.word[1]);
+    outputf("Threads: %d\n", mode().threads);
+}
+
 // "nullreduct", "capext", "checkext", "forceext", the piece values ("qvalue",
 // ...) and the evaluation factors ("bcfactor", ...): named by the parameter.
 void doTuning(const Command& cmd) { editParams().tune(cmd.word[0], readNumber(cmd.word[1])); }
@@ -418,6 +426,7 @@ const Row kRows[] = {
     {{"rating"}, false, doRating},
     {{"sd"}, false, doSd},
     {{"profile"}, false, doProfile},
+    {{"threads"}, false, doThreads},
     {{"nullreduct", "capext", "checkext", "forceext"}, false, doTuning},
     {{"qvalue", "rvalue", "bvalue", "nvalue"}, false, doTuning},
     {{"bcfactor", "nkfactor", "defactor"}, false, doTuning},
@@ -482,8 +491,17 @@ int takeBackGameMove() {
     return r;
 }
 
+bool chooseThreads(const char* word) {
+    int count = mode().threads;
+    const bool ok = threadCountFromText(word, count);
+    editMode().threads = count;
+    followThreadCount(engineSearch());
+    return ok;
+}
+
 void resetToStartUpState() {
     resetAllSettings();
+    followThreadCount(engineSearch());
     resetPartnerTalk();
     engineSearch().signals = SearchSignals{};
     resetGameBoard();

@@ -13,11 +13,19 @@ struct SearchContext;
 void attachSearch(SearchContext& ctx);
 SearchContext& engineSearch();
 
+// Sets the search's thread count from a word ("threads", protocol 2's
+// "cores", UCI's Threads): a whole number from 1 to kMaxSearchThreads, or
+// else the nearest sane count (see threadCountFromText) and false, so the
+// caller can say what was wrong. The helper threads follow at once, or, when
+// a search runs, at the next search.
+bool chooseThreads(const char* word);
+
 // The state start-up leaves before the initialisation file runs, also for the
 // tests and the fuzz driver: every setting at its default (no game, no
 // partner, pondering allowed), the partner dialogue forgotten, the engine's
 // search context with its signals lowered and its per-game state reset, and
-// the initial position with the crazyhouse rules. Needs the attack tables.
+// the initial position with the crazyhouse rules, and one search thread.
+// Needs the attack tables.
 void resetToStartUpState();
 // A new game on gameBoard: the board reset, the game mode out of force, the
 // partner's state and the learn horizon of the last game cleared, the table's

@@ -22,7 +22,7 @@ int protocolLevel = 1;
 namespace {
 constexpr auto kFeatures = joinText(
     "feature ping=1 setboard=1 playother=0 usermove=0 san=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 "
-    "analyze=1 colors=1 ics=0 pause=0 debug=0 memory=1 smp=0 exclude=0 setscore=0 highlight=0 "
+    "analyze=1 colors=1 ics=0 pause=0 debug=0 memory=1 smp=1 exclude=0 setscore=0 highlight=0 "
     "myname=\"", kEngineName, "\" variants=\"crazyhouse,bughouse\" done=1\n");
 }  // namespace
 
@@ -68,7 +68,7 @@ const char* firstWord(const char* line, char* word) {
 
 // Commands a protocol-2 GUI may send that the engine has no use for.
 const char* const kIgnoredWords[] = {
-    "accepted", "rejected", "ics", "hint", "bk", "nopost", "cores", "egtpath", "pause", "resume",
+    "accepted", "rejected", "ics", "hint", "bk", "nopost", "egtpath", "pause", "resume",
     "nps", "setscore", "lift", "put", "hover",
 };
 
@@ -246,6 +246,12 @@ bool protocol2Command(const char* line) {
     }
     if (std::strcmp(word, "memory") == 0) {
         ttAllocateMebibytes(readNumber(rest));
+        return true;
+    }
+    if (std::strcmp(word, "cores") == 0) {
+        char count[kWordSize];
+        firstWord(rest, count);
+        if (!chooseThreads(count)) outputf("Error (cores must be 1 to %d): %s\n", kMaxSearchThreads, count);
         return true;
     }
     if (std::strcmp(word, "analyze") == 0) {

@@ -138,6 +138,7 @@ void identify() {
     send("option name UCI_Variant type combo default %s var crazyhouse var bughouse\n",
          gameBoard.isCrazyhouse() ? "crazyhouse" : "bughouse");
     send("option name Profile type combo default %s var classic var strong\n", profileName(mode().profile));
+    send("option name Threads type spin default %d min 1 max %d\n", mode().threads, kMaxSearchThreads);
     for (const SpinOption& o : kSpins)
         send("option name %s type spin default %d min %d max %d\n", o.name, *editParams().tuned(o.name), o.min,
              o.max);
@@ -179,6 +180,8 @@ void setOption(const char* args) {
         ponderOption = equalNoCase(value, "true");
     } else if (equalNoCase(name, "UCI_Variant")) {
         setVariant(value);
+    } else if (equalNoCase(name, "Threads")) {
+        if (!chooseThreads(value)) send("info string Threads must be 1 to %d (not %s): using %d\n", kMaxSearchThreads, value, mode().threads);
     } else if (equalNoCase(name, "Profile")) {
         Profile chosen;
         if (profileFromName(value, chosen))

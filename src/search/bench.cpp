@@ -1,6 +1,7 @@
 #include "search/bench.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/strong_order.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -92,7 +94,8 @@ Move searchPosition(SearchContext& ctx, const BenchPosition& p, long long& nodes
     Move best = kNoMove;
     int score = 0;
     rootSearch(ctx, kLastIteration + 1, best, score, options);
-    nodes = ctx.counters.searches + ctx.counters.quiesces;
+    // With helper threads the total is theirs too (and no signature).
+    nodes = ctx.counters.searches + ctx.counters.quiesces + helperNodes(ctx);
     return best;
 }
 
@@ -107,11 +110,12 @@ BenchTotals runBench(SearchContext& ctx, int depth, Profile profile) {
     const Restored<int> keptRating(editMode().ratingDiff);
     const Restored<Profile> keptProfile(editMode().profile);
     const Restored<EngineParams> keptParams(editParams());
-    const Restored<bool> keptStop(ctx.signals.stopSearch), keptAgain(ctx.signals.searchAgain), keptMoveNow(ctx.signals.moveNow), keptPonder(ctx.signals.pondering);
+    const bool keptStop = ctx.signals.stopSearch;
+    const Restored<bool> keptAgain(ctx.signals.searchAgain), keptMoveNow(ctx.signals.moveNow), keptPonder(ctx.signals.pondering);
     const Restored<PartnerState> keptPartner(editPartner());
     const Restored<double> keptAllotted(ctx.times.allotted);
     const Restored<NodeCounters> keptCounters(ctx.counters);
-    const Restored<std::uint64_t> keptNewSlots(ttNewSlotCount);
+    const std::uint64_t keptNewSlots = ttNewSlotCount;
     const Restored<HistoryTables> keptHistory(ctx.history);
     const Restored<StrongSearchState> keptStrong(ctx.strong);
 
@@ -128,10 +132,14 @@ BenchTotals runBench(SearchContext& ctx, int depth, Profile profile) {
     std::memset(p.told.forbids, 0, sizeof p.told.forbids);
     std::memset(p.told.wants, 0, sizeof p.told.wants);
 
-    // The table's size is part of the result: the signature is for the default.
-    outputf("bench: %d positions, depth %d, %llu MiB table%s\n", kPositionCount, depth,
+    // The table's size is part of the result: the signature is for the default
+    // (and one thread: the strong profile's helpers search too).
+    if (profile == Profile::Strong) followThreadCount(ctx);
+    char threads[32] = "";
+    if (profile == Profile::Strong && searchThreads(ctx) > 1) std::snprintf(threads, sizeof threads, ", %d threads", searchThreads(ctx));
+    outputf("bench: %d positions, depth %d, %llu MiB table%s%s\n", kPositionCount, depth,
             (unsigned long long)(ttEntries * 2 * sizeof(TTEntry) >> 20),
-            profile == Profile::Strong ? ", strong profile" : "");
+            profile == Profile::Strong ? ", strong profile" : "", threads);
     BenchTotals totals;
     const int start = nowMs();
     for (int i = 0; i < kPositionCount; ++i) {
@@ -145,6 +153,8 @@ BenchTotals runBench(SearchContext& ctx, int depth, Profile profile) {
     totals.ms = nowMs() - start;
     // Nothing of the bench is found or kept by the game's next search.
     ttClear();
+    ttNewSlotCount = keptNewSlots;
+    ctx.signals.stopSearch = keptStop;
     const long long nps = totals.nodes * 1000 / (totals.ms > 0 ? totals.ms : 1);
     outputf("bench: %lld nodes in %d ms, %lld nps\n", totals.nodes, totals.ms, nps);
     return totals;

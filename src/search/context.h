@@ -8,10 +8,14 @@
 // search, the front ends and the main loop, which wires its host; nothing of the search lives
 // outside it, so a second context would search independently of the first
 // (the transposition table and the game are shared). A search allocates
-// nothing: every array is here, sized once.
+// nothing: every array is here, sized once. The helper threads of a
+// multi-threaded search (search/threads.h) each search in a context of their
+// own, which the main context owns.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "board/board.h"
 #include "board/types.h"
@@ -184,19 +188,48 @@ struct PonderLists {
     int scores[kMaxMoves];
 };
 
+// A flag that another thread may raise while the search reads it at every
+// node (the main thread stops its helpers through it): relaxed atomic loads
+// and stores, which cost what those of a plain bool do.
+class StopFlag {
+public:
+    StopFlag(bool on = false) : value(on) {}
+    StopFlag(const StopFlag& other) : value(bool(other)) {}
+    StopFlag& operator=(const StopFlag& other) { return *this = bool(other); }
+    StopFlag& operator=(bool on) {
+        value.store(on, std::memory_order_relaxed);
+        return *this;
+    }
+    operator bool() const { return value.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> value;
+};
+
 // How the search is steered while it runs: the front ends raise these (through
 // the functions of search/signals.h) when a command arrives, the search reads
 // them at its polls and clears them when a move routine starts.
 struct SearchSignals {
-    bool stopSearch = false;   // end the running search or pondering now
+    StopFlag stopSearch = false;  // end the running search or pondering now
     bool searchAgain = false;  // the stop restarts the thinking (a new position or clock)
     bool moveNow = false;      // play the best move found so far ("?", a told move)
     bool pondering = false;    // the search running is the pondering on the opponent's time
 };
 
+// The helper threads and their contexts (search/threads.cpp); none while the
+// search runs on one thread.
+class HelperPool;
+struct HelperPoolDeleter {
+    void operator()(HelperPool* pool) const;
+};
+
 struct SearchContext {
     SearchHost* host = nullptr;  // wired once at start-up (installFrontend)
     SearchSignals signals;
+    // Off in a helper's context: the console and the commands it runs belong
+    // to the main thread, so only the main search polls input.
+    bool pollsInput = true;
+    std::unique_ptr<HelperPool, HelperPoolDeleter> helpers;
     Profile profile = Profile::Classic;  // the settings' profile, taken as each root search starts
     Board board;                 // the copy of the game the search works on
     SearchStack stack;

@@ -16,6 +16,7 @@
 #include "search/strong_search.h"
 #include "search/strong_time.h"
 #include "search/teamplay.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -98,6 +99,30 @@ int rootMoves(SearchContext& ctx, Move* list, const RootOptions& options) {
 }
 
 }  // namespace
+
+void helperRootSearch(SearchContext& ctx, int helper) {
+    Move* list = ctx.stack.moves[0];
+    const int n = ctx.root.moveCount;
+    int rootScore = kNoScore;
+    // Odd helpers start an iteration deeper, so that the threads do not all
+    // search the same depth at the same time.
+    for (int iteration = 1 + (helper & 1); iteration <= kLastIteration; ++iteration) {
+        ctx.root.iterationDepth = iteration;
+        ctx.root.moveIndex = 0;
+        const int depth = iterationDepthQuarterPlies(iteration);
+        const int s = searchWithRequests(ctx, strongFirstRootMove, list[0], depth, rootScore);
+        if (ctx.signals.stopSearch) return;
+        rootScore = ctx.root.scores[0] = s;
+        for (int i = 1; i < n; ++i) {
+            ctx.root.moveIndex = i;
+            const int v = searchWithRequests(ctx, strongRootMove, list[i], depth, rootScore);
+            if (ctx.signals.stopSearch) return;
+            ctx.root.scores[i] = v;
+            if (v > rootScore) rootScore = v;
+        }
+        sortMovesByScore(list, ctx.root.scores, n);
+    }
+}
 
 void searchPollPass(SearchContext& ctx) {
     const bool timeUp = ctx.host ? ctx.host->timeIsUp(ctx) : timeIsUp(ctx, gameBoard);
@@ -293,8 +318,8 @@ struct RootEntry {
 // of a piece that was only assumed) gives its score only.
 RootEntry adoptRootEntry(SearchContext& ctx, int n, bool speaks, int& rootScore) {
     RootEntry entry;
-    const TTEntry* e = ttProbe(ctx.board);
-    if (e == nullptr) return entry;
+    const std::optional<TTEntry> e = ttProbe(ctx.board);
+    if (!e) return entry;
     ++ctx.counters.ttHits;
     rootScore = e->score;
     if (e->bound() != kBoundExact || !isRealMove(e->move)) return entry;
@@ -323,6 +348,7 @@ RootEntry adoptRootEntry(SearchContext& ctx, int n, bool speaks, int& rootScore)
 
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options) {
     ctx.profile = mode().profile;
+    if (ctx.profile == Profile::Strong) followThreadCount(ctx);
     ctx.times.start = ctx.times.lastThink = nowMs();
     ctx.root.iterationDepth = 0;
     ctx.root.moveIndex = 0;
@@ -399,6 +425,9 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     const auto firstMoveSearch = strong ? strongFirstRootMove : searchFirstRootMove;
     const auto laterMoveSearch = strong ? strongRootMove : searchRootMove;
     IterationPace pace;
+    // The strong search's helpers, if any, search the same root until the
+    // loop ends, whichever way it ends.
+    if (strong) startHelpers(ctx, list, n);
 
     for (ctx.root.iterationDepth = start;; ++ctx.root.iterationDepth) {
         if (ctx.root.iterationDepth >= maxIterations && !sitting()) {
@@ -471,6 +500,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         }
         if (ctx.signals.stopSearch) break;
     }
+    stopHelpers(ctx);
 
     // When everything looks lost, play the move that once had the best score.
     if (rootScore <= -10000 && isRealMove(bestMoveEver) && !mode().analyzeMode) bestMove = bestMoveEver;

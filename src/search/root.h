@@ -60,6 +60,12 @@ struct RootOptions {
 
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore,
                 const RootOptions& options = {});
+// A helper thread's search (search/threads.h) of the root move list in
+// ctx.stack.moves[0] (ctx.root.moveCount moves) of ctx.board: the strong
+// profile's root moves, iteration after iteration up to the last, until its
+// stop. It writes nothing, polls nothing and reads no clock; the `helper`th
+// helper (from 1) starts one iteration deeper when `helper` is odd.
+void helperRootSearch(SearchContext& ctx, int helper);
 int searchFirstRootMove(SearchContext& ctx, Move m, int depth, int previousScore);
 int searchRootMove(SearchContext& ctx, Move m, int depth, int previousScore);
 // The node count the thinking lines, the status line and the analysis

@@ -79,7 +79,7 @@ int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly,
     Move bestMove = kNoMove;
 
     Move hashMove = kNoMove;
-    if (const TTEntry* e = ttProbe(ctx.board)) {
+    if (const std::optional<TTEntry> e = ttProbe(ctx.board)) {
         ++ctx.counters.ttHits;
         hashMove = e->move;
         if (e->depth >= depth) {

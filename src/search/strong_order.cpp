@@ -2,6 +2,7 @@
 #include "search/strong_order.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "board/attacks.h"
 #include "core/settings.h"
@@ -85,6 +86,41 @@ bool isCaptureMove(const Board& b, Move m) {
     return movePieceType(m) == kPawn && moveTo(m) == b.epSquare;
 }
 
+namespace {
+
+// A pawn's board move from `from` to `to`: a step or first double step onto
+// empty squares, or a capture (en passant included); a move onto the last
+// rank promotes, no other does.
+bool pawnMoveFits(const Board& b, Move m, Square from, Square to) {
+    const Colour side = b.sideToMove;
+    const int forward = side == kWhite ? 1 : -1;
+    const bool lastRank = rankOf(to) == (side == kWhite ? 7 : 0);
+    const PieceType promotion = movePromotion(m);
+    if (lastRank != (promotion != 0) || (promotion != 0 && (promotion < kRook || promotion > kQueen))) return false;
+    if (pawnAttacks[side][from] & bitOf[to]) return b.squares[to] != kEmpty || to == b.epSquare;
+    if (b.squares[to] != kEmpty || fileOf(to) != fileOf(from)) return false;
+    if (to == from + forward) return true;
+    const int startRank = side == kWhite ? 1 : 6;
+    return to == from + 2 * forward && rankOf(from) == startRank && b.squares[from + forward] == kEmpty;
+}
+
+// A castling as the generator makes it: the right, its rook home, the squares
+// between empty, and the king neither in check nor passing or landing on an
+// attacked square.
+bool castlingFits(const Board& b, Square from, Square to) {
+    const Colour side = b.sideToMove;
+    const auto* seen = b.attackCount[opposite(side)];
+    for (int wing : {kKingSide, kQueenSide}) {
+        const CastlingSquares& c = kCastlingSquares[side][wing];
+        if (from != c.kingFrom || to != c.kingTo) continue;
+        return b.castling[side][wing] && b.squares[c.rookFrom] == kRook && (b.byColour[side] & bitOf[c.rookFrom]) &&
+               !(b.occupied() & c.between) && seen[from] == 0 && seen[c.rookTo] == 0 && seen[c.kingTo] == 0;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool hashMoveFits(const Board& b, Move m) {
     if (!isRealMove(m)) return false;
     const Colour side = b.sideToMove;
@@ -94,11 +130,18 @@ bool hashMoveFits(const Board& b, Move m) {
     const PieceType target = b.squares[to];
     if (target == kKing || (target != kEmpty && (b.byColour[side] & bitOf[to]))) return false;
     if (isDrop(m)) {
-        if (piece == kKing || target != kEmpty || b.holdings[side][piece] <= 0) return false;
+        if (piece == kKing || target != kEmpty || b.holdings[side][piece] <= 0 || movePromotion(m) != 0) return false;
         return piece != kPawn || (bitOf[to] & kPawnDropSquares) != 0;
     }
     const Square from = moveFrom(m);
-    return from < 64 && b.squares[from] == piece && (b.byColour[side] & bitOf[from]) != 0;
+    if (from > 63 || b.squares[from] != piece || (b.byColour[side] & bitOf[from]) == 0) return false;
+    if (piece == kPawn) return pawnMoveFits(b, m, from, to);
+    if (movePromotion(m) != 0) return false;
+    switch (piece) {
+        case kKnight: return (knightSteps[from] & bitOf[to]) != 0;
+        case kKing: return (kingSteps[from] & bitOf[to]) != 0 || castlingFits(b, from, to);
+        default: return (pieceAttacks(b, piece, from) & bitOf[to]) != 0;
+    }
 }
 
 int historyBonus(int depth) {

@@ -29,10 +29,14 @@ bool isCaptureMove(const Board& b, Move m);
 // board moves true for every direct check and every move off a line between
 // the king and a slider of the mover.
 bool mayGiveCheck(const Board& b, Move m);
-// The hash move may be played here: its piece stands on its from-square (or
-// is in hand, for a drop onto an empty square) and its target holds no piece
-// of the mover and no king. A table entry of another position with the same
-// key fails this far more often than it passes.
+// The hash move is a move of this position that only its king's safety may
+// still make illegal (the search finds that out when it makes the move): its
+// piece stands on its from-square and moves as it may (a slider along an
+// empty line, a pawn's steps, captures and promotions, castling as the
+// generator allows it), or a drop of a piece in hand onto an empty square
+// (a pawn not onto the first or last rank); the target holds no piece of the
+// mover and no king. The table is shared by threads and its key check is
+// not a proof, so a move from another position must not get on the board.
 bool hashMoveFits(const Board& b, Move m);
 
 class MovePicker {

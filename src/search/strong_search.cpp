@@ -134,7 +134,7 @@ struct TableHit {
 
 TableHit probeTable(SearchContext& ctx) {
     TableHit hit;
-    if (const TTEntry* e = ttProbe(ctx.board)) {
+    if (const std::optional<TTEntry> e = ttProbe(ctx.board)) {
         ++ctx.counters.ttHits;
         hit.found = true;
         hit.move = e->move;
@@ -417,7 +417,7 @@ int strongQuiesce(SearchContext& ctx, int alpha, int beta, int ply, int qply) {
 int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bool cutNode) {
     if (depth < kOnePly) return strongQuiesce(ctx, alpha, beta, ply, 0);
     Board& b = ctx.board;
-    pollInputThrottled();
+    if (ctx.pollsInput) pollInputThrottled();
     ++ctx.counters.searches;
     ctx.stack.pvLength[ply] = 0;
     if (ctx.signals.stopSearch) return 0;

@@ -10,6 +10,7 @@
 #include "search/search.h"
 #include "search/strong_search.h"
 #include "search/teamplay.h"
+#include "search/threads.h"
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/settings.h"
@@ -442,8 +443,9 @@ void ponder(SearchContext& ctx) {
     Move* const list = ctx.ponderLists.moves;
     int* const scores = ctx.ponderLists.scores;
 
-    ctx.signals.pondering = true;
     ctx.profile = mode().profile;
+    if (ctx.profile == Profile::Strong) followThreadCount(ctx);  // before the pondering counts as a search
+    ctx.signals.pondering = true;
     gameBoard.copyBoard(ctx.board);
     ctx.board.inCheck[ctx.board.ply] = 0;
     ctx.signals.stopSearch = false;
@@ -452,6 +454,9 @@ void ponder(SearchContext& ctx) {
 
     int n = generateLegalMoves(ctx.board, list, ctx.history.targets);
     for (int i = 0; i < kPonderListSize; ++i) scores[i] = 0;
+    // The strong profile's helpers search the position the opponent is to
+    // move in, as the ponder search does reply by reply.
+    if (ctx.profile == Profile::Strong) startHelpers(ctx, list, n);
 
     int reduction = 0;  // of the previous pass, for the progress line
     while (!ctx.signals.stopSearch && ctx.root.iterationDepth < kMaxPonderIteration) {
@@ -477,6 +482,7 @@ void ponder(SearchContext& ctx) {
         sortMovesByScore(list, scores, n);
         ++ctx.root.iterationDepth;
     }
+    stopHelpers(ctx);
 
     ctx.signals.pondering = false;
     output("\n");

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <bit>
 #include <cinttypes>
 #include <cstdlib>
 
@@ -10,10 +12,10 @@
 #include "core/settings.h"
 #include "tables/learn.h"
 
-TTEntry* ttTables[2] = {nullptr, nullptr};
+TTSlot* ttTables[2] = {nullptr, nullptr};
 std::uint64_t ttEntries = 0;
 std::uint64_t ttMask = 0;
-std::uint64_t ttNewSlotCount = 0;
+alignas(64) std::atomic<std::uint64_t> ttNewSlotCount{0};
 int ttAge = 0;
 // The learn tables share the allocation and release of the hash tables.
 LearnEntry* learnTables[2] = {nullptr, nullptr};
@@ -23,8 +25,52 @@ namespace {
 std::uint32_t keyLowOf(std::uint64_t key) { return std::uint32_t(key >> 16); }
 std::uint16_t keyHighOf(std::uint64_t key) { return std::uint16_t(key >> 48); }
 
-TTEntry& slotOf(const Board& board) {
+TTSlot& slotOf(const Board& board) {
     return ttTables[board.sideToMove & 1][board.hashKey & ttMask];
+}
+
+struct Words {
+    std::uint64_t w0, w1;
+};
+
+// The slot's words, each read whole: another thread may store into the slot
+// meanwhile, so the two may come from different stores (the key check finds
+// out).
+Words loadWords(TTSlot& slot) {
+    return {std::atomic_ref<std::uint64_t>(slot.words[0]).load(std::memory_order_relaxed),
+            std::atomic_ref<std::uint64_t>(slot.words[1]).load(std::memory_order_relaxed)};
+}
+
+void storeWords(TTSlot& slot, Words w) {
+    std::atomic_ref<std::uint64_t>(slot.words[0]).store(w.w0, std::memory_order_relaxed);
+    std::atomic_ref<std::uint64_t>(slot.words[1]).store(w.w1, std::memory_order_relaxed);
+}
+
+// The entry of the words, its key bits taken out of the check.
+TTEntry decode(Words w) {
+    TTEntry e = std::bit_cast<TTEntry>(w);
+    e.keyLow ^= e.move;
+    e.keyHigh ^= ttWordCheck(w.w0);
+    return e;
+}
+
+// The words of the entry, its key bits XOR'ed into the check.
+Words encode(TTEntry e) {
+    e.keyLow ^= e.move;
+    Words w = std::bit_cast<Words>(e);
+    w.w1 ^= ttWordCheck(w.w0);
+    return w;
+}
+
+bool holdsKey(const TTEntry& e, std::uint64_t key) {
+    return e.keyLow == keyLowOf(key) && e.keyHigh == keyHighOf(key);
+}
+
+// One more store into a slot of another age. Not an atomic increment: a
+// locked instruction at every such store would cost more than the count is
+// worth, and a count lost to a concurrent store only lowers the estimate.
+void countNewSlot() {
+    ttNewSlotCount.store(ttNewSlotCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 std::uint8_t packBoundAge(int bound, int age) { return std::uint8_t((age & 0x0F) << 4 | (bound & 0x0F)); }
@@ -70,7 +116,7 @@ int ttAllocate(std::uint64_t bytes) {
         // calloc leaves every field 0: no key, and learn values of 0.
         for (int side = 0; side < 2; ++side) {
             learnTables[side] = static_cast<LearnEntry*>(std::calloc(kLearnEntries, sizeof(LearnEntry)));
-            ttTables[side] = static_cast<TTEntry*>(std::calloc(std::size_t(entries), sizeof(TTEntry)));
+            ttTables[side] = static_cast<TTSlot*>(std::calloc(std::size_t(entries), sizeof(TTSlot)));
             if (!learnTables[side] || !ttTables[side]) ok = false;
         }
     } else {
@@ -105,20 +151,33 @@ int ttAllocateMebibytes(long long mebibytes) {
     return ttAllocate(kDefaultTableBytes);
 }
 
-TTEntry* ttProbe(const Board& board) {
-    if (!ttTables[0]) return nullptr;
-    TTEntry& e = slotOf(board);
-    if (e.keyLow != keyLowOf(board.hashKey) || e.keyHigh != keyHighOf(board.hashKey)) return nullptr;
+TTEntry ttSlotEntry(const TTSlot& slot) { return decode(Words{slot.words[0], slot.words[1]}); }
+
+std::optional<TTEntry> ttProbe(const Board& board) {
+    if (!ttTables[0]) return std::nullopt;
+    TTSlot& slot = slotOf(board);
+    const Words w = loadWords(slot);
+    // The key check on the words themselves: most probes miss.
+    const std::uint64_t keyBits = ((w.w0 ^ w.w1) >> 32) | std::uint64_t(std::uint16_t(w.w1 ^ ttWordCheck(w.w0))) << 32;
+    if (keyBits != board.hashKey >> 16) return std::nullopt;
+    TTEntry e = decode(w);
     // Found again in this move's search: it belongs to the current age now.
-    if (e.age() != ttAge) e.boundAge = packBoundAge(e.bound(), ttAge);
-    return &e;
+    // Word 0 alone is stored: a store of another thread in between leaves
+    // the slot with words of two stores, which no probe takes for an entry.
+    if (e.age() != ttAge) {
+        e.boundAge = packBoundAge(e.bound(), ttAge);
+        std::atomic_ref<std::uint64_t>(slot.words[0])
+            .store((w.w0 & ~std::uint64_t(0xF0)) | std::uint64_t(ttAge & 0x0F) << 4, std::memory_order_relaxed);
+    }
+    return e;
 }
 
 void ttStore(const Board& board, int depth, Move move, int score, int alpha0, int beta0) {
     if (!ttTables[0]) return;
-    TTEntry& e = slotOf(board);
+    TTSlot& slot = slotOf(board);
+    TTEntry e = decode(loadWords(slot));
     const bool current = e.age() == ttAge;
-    if (!current) ++ttNewSlotCount;
+    if (!current) countNewSlot();
 
     // A current entry searched at least as deep survives unless the new result
     // is exact or a mate score.
@@ -149,14 +208,16 @@ void ttStore(const Board& board, int depth, Move move, int score, int alpha0, in
     e.score = std::int16_t(score);
     e.boundAge = packBoundAge(bound, ttAge);
     e.move = isRealMove(move) ? move : (e.move | invalidMoveBit);
+    storeWords(slot, encode(e));
 }
 
 void ttStoreBound(const Board& board, int depth, Move move, int score, int bound) {
     if (!ttTables[0]) return;
-    TTEntry& e = slotOf(board);
+    TTSlot& slot = slotOf(board);
+    TTEntry e = decode(loadWords(slot));
     const bool current = e.age() == ttAge;
-    if (!current) ++ttNewSlotCount;
-    const bool samePosition = e.keyLow == keyLowOf(board.hashKey) && e.keyHigh == keyHighOf(board.hashKey);
+    if (!current) countNewSlot();
+    const bool samePosition = holdsKey(e, board.hashKey);
     if (current && bound != kBoundExact && depth + 8 < e.depth) return;
 
     const Move kept = samePosition ? e.move : kNoMove;
@@ -166,6 +227,7 @@ void ttStoreBound(const Board& board, int depth, Move move, int score, int bound
     e.score = std::int16_t(score);
     e.boundAge = packBoundAge(bound, ttAge);
     e.move = isRealMove(move) ? move : (kept | invalidMoveBit);
+    storeWords(slot, encode(e));
 }
 
 void ttAgeBy(int plies) { ttAge = (ttAge + plies) & 7; }
@@ -174,16 +236,21 @@ void ttClear() {
     if (!ttTables[0]) return;
     const int olderAge = ttAge == 0 ? 7 : ttAge - 1;
     for (int side = 0; side < 2; ++side) {
-        TTEntry* table = ttTables[side];
+        TTSlot* table = ttTables[side];
+        // Key bits 0 encoded: the move in the low half, word 0's check in the
+        // high half, as encode() would write them. Plain accesses, which the
+        // compiler vectorises: the pass runs only between searches, when no
+        // other thread touches the table.
         for (std::uint64_t i = 0; i < ttEntries; ++i) {
-            table[i].keyLow = 0;
-            table[i].keyHigh = 0;
-            table[i].boundAge = packBoundAge(table[i].bound(), olderAge);
+            std::uint64_t* w = table[i].words;
+            const std::uint64_t w0 = (w[0] & 0xFFFFFF0Full) | std::uint64_t(olderAge) << 4 | (w[1] >> 32) << 32;
+            w[0] = w0;
+            w[1] = (w[1] & ~std::uint64_t(0xFFFF)) | ttWordCheck(w0);
         }
     }
 }
 
 int ttFillPercent() {
     if (ttEntries == 0) return 0;
-    return int(ttNewSlotCount * 100 / ttEntries);
+    return int(ttNewSlotCount.load(std::memory_order_relaxed) * 100 / ttEntries);
 }

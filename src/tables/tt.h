@@ -4,11 +4,19 @@
 // masking the key's low bits and verified by its bits 16..63. A 3-bit age lets
 // results of earlier game moves be overwritten first.
 //
+// The search threads share it without locks. A slot is read and written only
+// as two whole 64-bit words (relaxed atomics), and each word's key bits are
+// XOR'ed with data of the other word, so an entry whose words come from two
+// different stores fails the key check instead of passing one position's
+// score or move off as another's (see TTSlot).
+//
 // The allocator also makes the two learn tables (learn.h); together these are
 // the engine's only heap blocks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "board/board.h"
 #include "board/score.h"  // mate scores are stored at kMateDepth
@@ -23,9 +31,9 @@ constexpr int kMateDepth = 128;
 // Default and smallest size of the tables in bytes (16 MiB).
 constexpr std::uint64_t kDefaultTableBytes = 16777216;
 
-// 16 bytes, byte-exact: byte 0 bound (low nibble) and age (high nibble),
-// byte 1 depth, bytes 2..3 score, bytes 4..9 key bits 16..63, 10..11 spare,
-// 12..15 move.
+// An entry as ttProbe hands it out, by value: byte 0 bound (low nibble) and
+// age (high nibble), byte 1 depth, bytes 2..3 score, bytes 4..9 key bits
+// 16..63, 10..11 spare, 12..15 move.
 struct TTEntry {
     std::uint8_t boundAge;
     std::uint8_t depth;     // quarter plies; kMateDepth for stored mate scores
@@ -40,13 +48,38 @@ struct TTEntry {
 };
 static_assert(sizeof(TTEntry) == 16, "TTEntry must be 16 bytes");
 
+// A slot as the table holds it: the entry's bytes in the same places, as two
+// little-endian words (bytes 0..7 and 8..15), each loaded and stored whole.
+// The key bytes hold the key's bits XOR'ed with the other word: bytes 4..7
+// (bits 16..47) with the move, bytes 8..9 (bits 48..63) with
+// ttWordCheck(word 0), which covers bound, depth and score but not the age,
+// so that a probe may make an entry current by storing word 0 alone. Two
+// words of different stores pass the check only if they agree on the move
+// and on word 0's data, that is, if together they are one store's entry.
+struct TTSlot {
+    std::uint64_t words[2];
+};
+static_assert(sizeof(TTSlot) == sizeof(TTEntry), "a slot holds one entry");
+// The 16 bits of word 0 (bound, depth, score) that the key bits 48..63 are
+// XOR'ed with.
+constexpr std::uint16_t ttWordCheck(std::uint64_t word0) {
+    return std::uint16_t((word0 >> 16) ^ ((word0 >> 8 & 0xFF) << 4) ^ (word0 & 0x0F));
+}
+// The entry a slot holds with its key bits taken back out of the check (what
+// ttProbe finds there for a position with those key bits). Not atomic: for
+// tests and single-threaded inspection.
+TTEntry ttSlotEntry(const TTSlot& slot);
+
 // ttTables[side to move][hashKey & ttMask]; null while no table exists.
-extern TTEntry* ttTables[2];
+extern TTSlot* ttTables[2];
 extern std::uint64_t ttEntries;  // per table, a power of two (0 while absent)
 extern std::uint64_t ttMask;     // ttEntries - 1 (0 while absent)
 // Stores into entries of another age since the last reset (the search resets
-// it to 0 before each search).
-extern std::uint64_t ttNewSlotCount;
+// it to 0 before each search). Every search thread counts into it: a relaxed
+// atomic, incremented without a locked instruction, so concurrent stores may
+// lose a count now and then; it only estimates the filling. On a cache line
+// of its own, away from the words every probe reads.
+alignas(64) extern std::atomic<std::uint64_t> ttNewSlotCount;
 
 // Age 0..7 of the entries: the current entries are of this age, and an entry
 // of another is replaced first. It follows the game, set by the code that
@@ -72,9 +105,10 @@ std::uint64_t mebibytesToBytes(long long mebibytes);
 // unless even 16 MiB could not be had.
 int ttAllocateMebibytes(long long mebibytes);
 
-// The position's entry (its age made current), or nullptr if the slot holds
-// another position or no table exists.
-TTEntry* ttProbe(const Board& board);
+// A copy of the position's entry (its age made current in the table), or
+// nothing if the slot holds another position, or words of two different
+// stores, or no table exists.
+std::optional<TTEntry> ttProbe(const Board& board);
 
 // Asks the processor to fetch the position's slot into the cache: the
 // strong search calls it right after a move, so that the child's probe does

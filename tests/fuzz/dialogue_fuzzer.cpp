@@ -321,7 +321,7 @@ void resetTables() {
         return;
     }
     for (int side = 0; side < 2; ++side) {
-        std::memset(ttTables[side], 0, ttEntries * sizeof(TTEntry));
+        std::memset(static_cast<void*>(ttTables[side]), 0, ttEntries * sizeof(TTSlot));
         std::memset(learnTables[side], 0, kLearnEntries * sizeof(LearnEntry));
     }
     ttClear();

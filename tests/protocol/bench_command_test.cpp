@@ -35,7 +35,7 @@ std::vector<double> gameSettings() {
 bool tableAgedEmpty() {
     for (int side = 0; side < 2; ++side)
         for (std::uint64_t i = 0; i < ttEntries; ++i) {
-            const TTEntry& e = ttTables[side][i];
+            const TTEntry e = ttSlotEntry(ttTables[side][i]);
             if (e.keyLow != 0 || e.keyHigh != 0 || e.age() == ttAge) return false;
         }
     return true;

@@ -423,11 +423,11 @@ TEST_F(InterpreterTest, NewGameClearsTheTable) {
     run("variant crazyhouse");
     run("e2e4");
     ttStore(gameBoard, 8, kNoMove, 10, -100, 100);
-    ASSERT_NE(ttProbe(gameBoard), nullptr);
+    ASSERT_TRUE(ttProbe(gameBoard));
     static Board before;
     gameBoard.copyBoard(before);
     run("reset");
-    EXPECT_EQ(ttProbe(before), nullptr);
+    EXPECT_FALSE(ttProbe(before));
 }
 
 // A command that restarts the engine's thinking ages the table: the search it
@@ -437,11 +437,11 @@ TEST_F(InterpreterTest, RestartingTheThinkingAgesTheTable) {
         resetEngine();
         runAll({"variant crazyhouse", "e2e4"});
         ttStore(gameBoard, 8, kNoMove, 10, -100, 100);
-        ASSERT_NE(ttProbe(gameBoard), nullptr) << line;
+        ASSERT_TRUE(ttProbe(gameBoard)) << line;
         run(line);
         EXPECT_EQ(ctx().signals.stopSearch, 1) << line;
         EXPECT_EQ(ctx().signals.searchAgain, 1) << line;
-        EXPECT_EQ(ttProbe(gameBoard), nullptr) << line;
+        EXPECT_FALSE(ttProbe(gameBoard)) << line;
     }
 }
 

@@ -101,7 +101,7 @@ TEST_F(Protocol2Test, ProtoverAnswersTheOptionsAndOneFeatureLineAtLevelTwoOnly) 
     features.erase(0, option.size());
     EXPECT_EQ(features, kFeatureLine);
     for (const char* f : {"ping=1", "setboard=1", "usermove=0", "san=0", "time=1", "draw=0", "sigint=0",
-                          "sigterm=0", "reuse=1", "analyze=1", "colors=1", "memory=1",
+                          "sigterm=0", "reuse=1", "analyze=1", "colors=1", "memory=1", "smp=1",
                           "myname=\"Quillmoor 6c.Turbo2xaR3\"", "variants=\"crazyhouse,bughouse\""})
         EXPECT_NE(features.find(std::string(" ") + f + " "), std::string::npos) << f;
     EXPECT_EQ(features.rfind("feature ", 0), 0u);
@@ -515,7 +515,7 @@ TEST_F(Protocol2Test, TheMoveWhileTheEngineIsOnMoveWarningEndsItsLine) {
 TEST_F(Protocol2Test, CommandsAGuiMaySendAreAcceptedSilently) {
     levelTwo();
     sendAll({"new", "variant crazyhouse", "force"});
-    for (const char* line : {"accepted ping", "rejected usermove", "ics -", "hint", "bk", "nopost", "cores 4",
+    for (const char* line : {"accepted ping", "rejected usermove", "ics -", "hint", "bk", "nopost", "cores 1",
                              "egtpath syzygy /tmp", "pause", "resume", "st 10", "nps 1000", "option Foo=1",
                              "xboard", "random", "computer", "name Foo", "post", "hard", "easy", "level 0 1 0"})
         EXPECT_EQ(send(line), "") << line;

@@ -16,11 +16,11 @@ protected:
         return alphaBeta(ctx(), alpha, beta, depth, ply, nullChild);
     }
     // The entry a child position stored, after making `text` on ctx().board.
-    const TTEntry* childEntry(const char* text) {
+    std::optional<TTEntry> childEntry(const char* text) {
         Move m = findLegalMove(ctx().board, text);
         EXPECT_TRUE(isRealMove(m)) << text;
         ctx().board.makeMove(m);
-        const TTEntry* e = ttProbe(ctx().board);
+        const std::optional<TTEntry> e = ttProbe(ctx().board);
         ctx().board.unmakeMove();
         return e;
     }
@@ -41,8 +41,8 @@ TEST_F(NodeSearch, MatedNodeScoresMinus29990AtEveryDepthAndStoresIt) {
         ttClear();
         setPosition("7k/6Q1/6K1/8/8/8/8/8 b - -");
         EXPECT_EQ(search(c.alpha, c.beta, c.depth), -29990) << c.depth;
-        const TTEntry* e = ttProbe(ctx().board);
-        ASSERT_NE(e, nullptr);
+        const std::optional<TTEntry> e = ttProbe(ctx().board);
+        ASSERT_TRUE(e);
         EXPECT_EQ(e->bound(), kBoundExact);
         EXPECT_EQ(e->depth, c.storedDepth) << c.depth;
         EXPECT_EQ(e->score, -29990);
@@ -111,8 +111,8 @@ TEST_F(NodeSearch, HorizonAndDeepPliesGoToQuiescenceWithADepth3Entry) {
         int expected = quiesce(ctx(), -50, 50, c.ply);
         ttClear();
         EXPECT_EQ(search(-50, 50, c.depth, c.ply), expected) << c.depth << " " << c.ply;
-        const TTEntry* e = ttProbe(ctx().board);
-        ASSERT_NE(e, nullptr);
+        const std::optional<TTEntry> e = ttProbe(ctx().board);
+        ASSERT_TRUE(e);
         EXPECT_EQ(e->depth, 3);
     }
 }
@@ -142,8 +142,8 @@ TEST_F(NodeSearch, CheckAndSingleReplyExtensionsSetTheChildDepth) {
         ctx().root.iterationDepth = c.iteration;
         if (c.hashFirst) ttStore(ctx().board, 0, findLegalMove(ctx().board, c.reply), 0, -32000, 32000);
         search(-32000, 32000, 8);
-        const TTEntry* e = childEntry(c.reply);
-        ASSERT_NE(e, nullptr) << c.fen;
+        const std::optional<TTEntry> e = childEntry(c.reply);
+        ASSERT_TRUE(e) << c.fen;
         EXPECT_EQ(e->depth, c.expectedDepth) << c.fen << " iteration " << c.iteration;
     }
 }
@@ -156,14 +156,14 @@ TEST_F(NodeSearch, NullMoveCutsAndNullreductZeroSwitchesItOff) {
     setPosition(fen);
     editParams().nullreduct = 2;
     int withNull = search(-1000, -999, 16);
-    const TTEntry* e = ttProbe(ctx().board);
-    ASSERT_NE(e, nullptr);
+    std::optional<TTEntry> e = ttProbe(ctx().board);
+    ASSERT_TRUE(e);
     EXPECT_GE(withNull, -999);
     EXPECT_FALSE(isRealMove(e->move));
     EXPECT_EQ(e->bound(), kBoundLower);
     // The reply to the null move stood pat and stored its position.
     ctx().board.makeNullMove();
-    EXPECT_NE(ttProbe(ctx().board), nullptr);
+    EXPECT_TRUE(ttProbe(ctx().board));
     ctx().board.unmakeNullMove();
 
     ttClear();
@@ -173,11 +173,11 @@ TEST_F(NodeSearch, NullMoveCutsAndNullreductZeroSwitchesItOff) {
     editParams().nullreduct = 0;
     int without = search(-1000, -999, 16);
     e = ttProbe(ctx().board);
-    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e);
     EXPECT_GE(without, -999);
     EXPECT_TRUE(isRealMove(e->move));
     ctx().board.makeNullMove();
-    EXPECT_EQ(ttProbe(ctx().board), nullptr);
+    EXPECT_FALSE(ttProbe(ctx().board));
     ctx().board.unmakeNullMove();
 }
 
@@ -223,7 +223,7 @@ TEST_F(NodeSearch, StopSearchMakesANewNodeReturnZero) {
     setPosition("7k/6Q1/6K1/8/8/8/8/8 b - -");
     ctx().signals.stopSearch = true;
     EXPECT_EQ(search(-32000, 32000, 8), 0);
-    EXPECT_EQ(ttProbe(ctx().board), nullptr);
+    EXPECT_FALSE(ttProbe(ctx().board));
     EXPECT_EQ(quiesce(ctx(), -32000, 32000, 1), eval(ctx().board));
 }
 

@@ -293,8 +293,8 @@ TEST_F(RootSearch, RootEntryMakesRepetitionsScoreMinusRatingDiff) {
     editMode().ratingDiff = 37;
     int score = 0;
     searchToDepth(3, score);
-    const TTEntry* e = ttProbe(ctx().board);
-    ASSERT_NE(e, nullptr);
+    const std::optional<TTEntry> e = ttProbe(ctx().board);
+    ASSERT_TRUE(e);
     EXPECT_EQ(e->bound(), kBoundExact);
     EXPECT_EQ(e->depth, 32);
     EXPECT_EQ(e->score, -37);
@@ -303,7 +303,7 @@ TEST_F(RootSearch, RootEntryMakesRepetitionsScoreMinusRatingDiff) {
     setPosition(kItalian);
     editMode().analyzeMode = true;
     searchToDepth(3, score);
-    EXPECT_EQ(ttProbe(ctx().board), nullptr);
+    EXPECT_FALSE(ttProbe(ctx().board));
 }
 
 TEST_F(RootSearch, ExactRootEntryStartsDeeperWithoutSearchingItsMoveAgain) {

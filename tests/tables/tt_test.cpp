@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <optional>
 
 #include "table_fixture.h"
 
@@ -54,8 +55,8 @@ TEST_F(TableTest, AllocationSizes) {
         ASSERT_NE(learnTables[0], nullptr);
         ASSERT_NE(learnTables[1], nullptr);
         // The last entry of each table is addressable and starts keyless.
-        EXPECT_EQ(ttTables[1][ttMask].keyLow, 0u);
-        EXPECT_EQ(ttTables[1][ttMask].keyHigh, 0u);
+        EXPECT_EQ(ttSlotEntry(ttTables[1][ttMask]).keyLow, 0u);
+        EXPECT_EQ(ttSlotEntry(ttTables[1][ttMask]).keyHigh, 0u);
         EXPECT_EQ(learnTables[1][kLearnMask].value, 0);
     }
 }
@@ -75,7 +76,7 @@ TEST_F(TableTest, SizesBelowTheMinimumAreRefusedAndLeaveNoTables) {
         EXPECT_EQ(ttEntries, 0u);
         EXPECT_EQ(ttMask, 0u);
         // Without tables nothing is found, stores and clears do nothing.
-        EXPECT_EQ(ttProbe(position(kKey, kWhite)), nullptr);
+        EXPECT_FALSE(ttProbe(position(kKey, kWhite)));
         ttStore(position(kKey, kWhite), 8, kMoveA, 50, 0, 100);
         ttClear();
         EXPECT_EQ(ttFillPercent(), 0);
@@ -151,7 +152,7 @@ TEST_F(TableTest, NewAllocationEmptiesTheLearnTables) {
     ASSERT_EQ(ttAllocate(kDefaultTableBytes), 0);
     EXPECT_EQ(learnTables[0][7].value, 0);
     EXPECT_EQ(learnTables[1][9].keyLow, 0u);
-    EXPECT_EQ(ttProbe(position(kKey, kWhite)), nullptr);
+    EXPECT_FALSE(ttProbe(position(kKey, kWhite)));
 }
 
 // ---------------------------------------------------------------- store and probe
@@ -163,10 +164,60 @@ TEST_F(TranspositionTable, EntryLayoutIsByteExact) {
     EXPECT_EQ(raw[0], 0x52);  // age 5, upper bound
     EXPECT_EQ(raw[1], 12);
     EXPECT_EQ(raw[2] | raw[3] << 8, 0x10000 - 300);
-    std::uint64_t keyBits = 0;
-    for (int i = 0; i < 6; ++i) keyBits |= std::uint64_t(raw[4 + i]) << (8 * i);
-    EXPECT_EQ(keyBits, kKey >> 16);
     EXPECT_EQ(std::uint32_t(raw[12] | raw[13] << 8 | raw[14] << 16 | std::uint32_t(raw[15]) << 24), kMoveA);
+    // The key bits, each half XOR'ed with the other word's data.
+    std::uint32_t keyLow = 0;
+    for (int i = 0; i < 4; ++i) keyLow |= std::uint32_t(raw[4 + i]) << (8 * i);
+    EXPECT_EQ(keyLow ^ kMoveA, std::uint32_t(kKey >> 16));
+    const std::uint16_t keyHigh = std::uint16_t(raw[8] | raw[9] << 8);
+    const std::uint16_t check = std::uint16_t(0x10000 - 300) ^ (12 << 4) ^ kBoundUpper;
+    EXPECT_EQ(keyHigh ^ check, std::uint16_t(kKey >> 48));
+}
+
+// Words of two stores into one slot, put together as a reader racing the
+// second store could see them: no such pair is taken for either position.
+struct TornCase {
+    const char* name;
+    std::uint64_t keyA, keyB;
+    Move moveA, moveB;
+    int scoreA, scoreB, depthA, depthB;
+};
+
+TEST_F(TranspositionTable, WordsOfTwoStoresAreNeverAnEntry) {
+    // The same slot, other key bits in both halves of the check.
+    const std::uint64_t other = kKey ^ (0x5A5Aull << 48) ^ (0xA5A5ull << 24);
+    const TornCase cases[] = {
+        {"two positions, two moves", kKey, other, kMoveA, kMoveB, 50, -70, 8, 12},
+        {"two positions, one move, one score", kKey, other, kMoveA, kMoveA, 50, 50, 8, 12},
+        {"two positions, one move, one depth", kKey, other, kMoveA, kMoveA, 50, -70, 8, 8},
+        {"two positions, one move, same data", kKey, other, kMoveA, kMoveA, 50, 50, 8, 8},
+        {"one position, two moves", kKey, kKey, kMoveA, kMoveB, 50, 50, 8, 8},
+        {"one position, one move, two scores", kKey, kKey, kMoveA, kMoveA, 50, 60, 8, 8},
+        {"one position, one move, two depths", kKey, kKey, kMoveA, kMoveA, 50, 50, 8, 12},
+    };
+    for (const TornCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTSlot& slot = ttTables[0][kKey & ttMask];
+        ttClear();
+        ttStore(position(c.keyA, kWhite), c.depthA, c.moveA, c.scoreA, -1000, 1000);
+        const TTSlot a = slot;
+        ttClear();
+        ttStore(position(c.keyB, kWhite), c.depthB, c.moveB, c.scoreB, -1000, 1000);
+        const TTSlot b = slot;
+        ASSERT_TRUE(ttProbe(position(c.keyB, kWhite)));
+        const TTSlot torn[] = {{{a.words[0], b.words[1]}}, {{b.words[0], a.words[1]}}};
+        for (const TTSlot& t : torn) {
+            slot = t;
+            EXPECT_FALSE(ttProbe(position(c.keyA, kWhite)));
+            EXPECT_FALSE(ttProbe(position(c.keyB, kWhite)));
+        }
+        // Whole, each store's words are its entry.
+        slot = a;
+        const std::optional<TTEntry> e = ttProbe(position(c.keyA, kWhite));
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->move, c.moveA);
+        EXPECT_EQ(e->score, c.scoreA);
+    }
 }
 
 struct BoundCase {
@@ -188,8 +239,8 @@ TEST_F(TranspositionTable, BoundAndDepthFollowTheWindow) {
         SCOPED_TRACE(c.score);
         key += 0x0001000000010001ull;  // a fresh slot and key each time
         ttStore(position(key, kWhite), 8, kMoveA, c.score, c.alpha0, c.beta0);
-        const TTEntry* e = ttProbe(position(key, kWhite));
-        ASSERT_NE(e, nullptr);
+        const std::optional<TTEntry> e = ttProbe(position(key, kWhite));
+        ASSERT_TRUE(e);
         EXPECT_EQ(e->bound(), c.bound);
         EXPECT_EQ(e->depth, c.depth);
         EXPECT_EQ(e->score, c.score);
@@ -206,8 +257,8 @@ TEST_F(TableTest, FreshEntriesAreOldWhateverTheAge) {
         ttNewSlotCount = 0;
         ttStore(position(kKey, kWhite), 0, kMoveA, 50, 0, 100);
         EXPECT_EQ(ttNewSlotCount, 1u);
-        const TTEntry* e = ttProbe(position(kKey, kWhite));
-        ASSERT_NE(e, nullptr);
+        const std::optional<TTEntry> e = ttProbe(position(kKey, kWhite));
+        ASSERT_TRUE(e);
         EXPECT_EQ(e->move, kMoveA);
     }
 }
@@ -221,14 +272,14 @@ TEST_F(TranspositionTable, DepthOutsideTheByteIsClampedNotWrapped) {
 
 TEST_F(TranspositionTable, ProbeVerifiesKeyBitsAndSide) {
     ttStore(position(kKey, kWhite), 8, kMoveA, 50, 0, 100);
-    EXPECT_NE(ttProbe(position(kKey, kWhite)), nullptr);
-    EXPECT_EQ(ttProbe(position(kKey, kBlack)), nullptr);
+    EXPECT_TRUE(ttProbe(position(kKey, kWhite)));
+    EXPECT_FALSE(ttProbe(position(kKey, kBlack)));
     // Same slot, one differing verification bit in each half of the check.
-    EXPECT_EQ(ttProbe(position(kKey ^ (1ull << 16), kWhite)), nullptr);
-    EXPECT_EQ(ttProbe(position(kKey ^ (1ull << 63), kWhite)), nullptr);
+    EXPECT_FALSE(ttProbe(position(kKey ^ (1ull << 16), kWhite)));
+    EXPECT_FALSE(ttProbe(position(kKey ^ (1ull << 63), kWhite)));
     // A low bit changes the slot, which holds nothing.
-    EXPECT_EQ(ttProbe(position(kKey ^ 1ull, kWhite)), nullptr);
-    EXPECT_EQ(&ttTables[0][kKey & ttMask], ttProbe(position(kKey, kWhite)));
+    EXPECT_FALSE(ttProbe(position(kKey ^ 1ull, kWhite)));
+    EXPECT_EQ(ttSlotEntry(ttTables[0][kKey & ttMask]).move, ttProbe(position(kKey, kWhite))->move);
 }
 
 struct ReplaceCase {
@@ -266,7 +317,7 @@ TEST_F(TranspositionTable, ReplacementRules) {
         ttNewSlotCount = 0;
         ttStore(position(kKey, kWhite), c.depth, kMoveB, c.score, 0, 100);
         EXPECT_EQ(ttNewSlotCount, c.oldIsCurrent ? 0u : 1u);
-        const TTEntry& e = ttTables[0][kKey & ttMask];
+        const TTEntry e = ttSlotEntry(ttTables[0][kKey & ttMask]);
         if (c.replaced) {
             EXPECT_EQ(e.move, kMoveB);
             EXPECT_EQ(e.score, c.score);
@@ -285,10 +336,10 @@ TEST_F(TranspositionTable, AnotherPositionInTheSlotIsReplacedOnlyByTheRules) {
     ttStore(position(kKey, kWhite), 12, kMoveA, 50, 0, 100);
     const std::uint64_t other = kKey ^ (0xABCDull << 40);
     ttStore(position(other, kWhite), 8, kMoveB, 150, 0, 100);
-    EXPECT_NE(ttProbe(position(kKey, kWhite)), nullptr);
-    EXPECT_EQ(ttProbe(position(other, kWhite)), nullptr);
+    EXPECT_TRUE(ttProbe(position(kKey, kWhite)));
+    EXPECT_FALSE(ttProbe(position(other, kWhite)));
     ttStore(position(other, kWhite), 16, kMoveB, 150, 0, 100);
-    EXPECT_EQ(ttProbe(position(kKey, kWhite)), nullptr);
+    EXPECT_FALSE(ttProbe(position(kKey, kWhite)));
     EXPECT_EQ(ttProbe(position(other, kWhite))->move, kMoveB);
 }
 
@@ -297,7 +348,7 @@ TEST_F(TranspositionTable, MateScoreIsUsableAtAnyDepth) {
     // A current exact entry of depth 128: deeper searches (up to 128) keep it.
     for (int depth : {8, 64, 128}) {
         ttStore(position(kKey, kWhite), depth, kMoveB, 30, 0, 100);
-        const TTEntry* e = ttProbe(position(kKey, kWhite));
+        const std::optional<TTEntry> e = ttProbe(position(kKey, kWhite));
         EXPECT_EQ(e->score, 25000);
         EXPECT_EQ(e->depth, 128);
         EXPECT_EQ(e->move, kMoveA);
@@ -307,7 +358,7 @@ TEST_F(TranspositionTable, MateScoreIsUsableAtAnyDepth) {
 TEST_F(TranspositionTable, StoreWithoutMoveKeepsTheOldMoveMarked) {
     ttStore(position(kKey, kWhite), 8, kMoveA, 50, 0, 100);
     ttStore(position(kKey, kWhite), 16, kNoMove, 60, 0, 100);
-    const TTEntry* e = ttProbe(position(kKey, kWhite));
+    const std::optional<TTEntry> e = ttProbe(position(kKey, kWhite));
     EXPECT_EQ(e->move, kMoveA | invalidMoveBit);
     EXPECT_EQ(e->score, 60);
     EXPECT_FALSE(isRealMove(e->move));
@@ -319,9 +370,9 @@ TEST_F(TranspositionTable, StoreWithoutMoveKeepsTheOldMoveMarked) {
 }
 
 TEST_F(TranspositionTable, StoreLeavesTheSpareBytes) {
-    ttTables[1][kKey & ttMask].spare = 0xBEEF;
+    ttTables[1][kKey & ttMask].words[1] |= std::uint64_t(0xBEEF) << 16;
     ttStore(position(kKey, kBlack), 8, kMoveA, 50, 0, 100);
-    EXPECT_EQ(ttTables[1][kKey & ttMask].spare, 0xBEEF);
+    EXPECT_EQ(ttSlotEntry(ttTables[1][kKey & ttMask]).spare, 0xBEEF);
 }
 
 TEST_F(TranspositionTable, ClearForgetsEveryPositionAndAgesEveryEntry) {
@@ -335,8 +386,8 @@ TEST_F(TranspositionTable, ClearForgetsEveryPositionAndAgesEveryEntry) {
         const int older = age == 0 ? 7 : age - 1;
         for (std::uint64_t k : keys) {
             for (Colour side : {kWhite, kBlack}) {
-                EXPECT_EQ(ttProbe(position(k, side)), nullptr);
-                const TTEntry& e = ttTables[side][k & ttMask];
+                EXPECT_FALSE(ttProbe(position(k, side)));
+                const TTEntry e = ttSlotEntry(ttTables[side][k & ttMask]);
                 EXPECT_EQ(e.age(), older);
                 EXPECT_EQ(e.bound(), kBoundExact);
                 EXPECT_EQ(e.depth, 8);
@@ -345,7 +396,7 @@ TEST_F(TranspositionTable, ClearForgetsEveryPositionAndAgesEveryEntry) {
             }
         }
         // An untouched entry ages too.
-        EXPECT_EQ(ttTables[1][ttMask].age(), older);
+        EXPECT_EQ(ttSlotEntry(ttTables[1][ttMask]).age(), older);
         // The first store into each cleared entry counts as a new slot, a
         // second store into the same entry does not.
         ttNewSlotCount = 0;
@@ -361,8 +412,8 @@ TEST_F(TranspositionTable, ProbeMakesAnOlderEntryCurrent) {
     ttAge = 2;
     ttStore(position(kKey, kWhite), 12, kMoveA, 150, 0, 100);
     ttAge = 3;
-    const TTEntry* e = ttProbe(position(kKey, kWhite));
-    ASSERT_NE(e, nullptr);
+    const std::optional<TTEntry> e = ttProbe(position(kKey, kWhite));
+    ASSERT_TRUE(e);
     EXPECT_EQ(e->age(), 3);
     EXPECT_EQ(e->bound(), kBoundLower);
     // Now current and deeper: a shallower fail-high is refused and is no new slot.

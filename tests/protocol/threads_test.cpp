@@ -1,0 +1,161 @@
+// The thread count as the front ends set it: the "threads" command (also on
+// the command line), protocol 2's "cores", UCI's Threads option; bad counts
+// answered with a message and a sane count; and a UCI search on four
+// threads, during which the commands run while every helper stands still.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "core/launch.h"
+#include "movegen/legality.h"
+#include "notation/notation.h"
+#include "protocol/frontend.h"
+#include "protocol/protocol2.h"
+#include "search/threads.h"
+
+namespace {
+
+using qmtest::captured;
+using qmtest::ctx;
+
+// One line through the front end's line handler, as the polls hand it over;
+// what it wrote.
+std::string send(const std::string& line) {
+    captured.clear();
+    char buffer[kLineSize];
+    std::snprintf(buffer, sizeof buffer, "%s", line.c_str());
+    frontendInputLine(buffer);
+    return captured;
+}
+
+struct CountCase {
+    const char* line;
+    const char* reply;
+    int threads;  // the count afterwards, the helpers made for it
+};
+
+// In order: each count starts from the one the row before left.
+template <std::size_t N>
+void expectCounts(const CountCase (&cases)[N]) {
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(send(c.line), c.reply);
+        EXPECT_EQ(mode().threads, c.threads);
+        EXPECT_EQ(searchThreads(ctx()), c.threads);
+    }
+}
+
+class ThreadCount : public qmtest::FrontendTest {
+protected:
+    void TearDown() override {
+        run("threads 1");
+        FrontendTest::TearDown();
+    }
+};
+
+TEST_F(ThreadCount, TheThreadsCommandTakesCountsFromOneToTheCap) {
+    const CountCase cases[] = {
+        {"threads", "Threads: 1\n", 1},
+        {"threads 4", "Threads: 4\n", 4},
+        {"threads", "Threads: 4\n", 4},
+        {"threads many", "Error (threads must be 1 to 64): many\nThreads: 4\n", 4},
+        {"threads 2x", "Error (threads must be 1 to 64): 2x\nThreads: 4\n", 4},
+        {"threads 0", "Error (threads must be 1 to 64): 0\nThreads: 1\n", 1},
+        {"threads 3", "Threads: 3\n", 3},
+        {"threads -5", "Error (threads must be 1 to 64): -5\nThreads: 1\n", 1},
+        {"threads 64", "Threads: 64\n", 64},
+        {"threads 2", "Threads: 2\n", 2},
+        {"threads 65", "Error (threads must be 1 to 64): 65\nThreads: 64\n", 64},
+        {"threads 99999999999999999999999", "Error (threads must be 1 to 64): 99999999999999999999999\nThreads: 64\n", 64},
+        {"threads 1", "Threads: 1\n", 1},
+    };
+    expectCounts(cases);
+}
+
+TEST_F(ThreadCount, TheCommandLineAndANewStartSetIt) {
+    char program[] = "quillmoor", dash[] = "-threads", three[] = "3";
+    char* argv[] = {program, dash, three};
+    EXPECT_EQ(commandLineToCommands(3, argv, frontendCommand), 1);
+    EXPECT_EQ(mode().threads, 3);
+    EXPECT_EQ(searchThreads(ctx()), 3);
+    resetToStartUpState();
+    EXPECT_EQ(mode().threads, 1);
+    EXPECT_EQ(searchThreads(ctx()), 1);
+}
+
+TEST_F(ThreadCount, ProtocolTwoOffersSmpAndTakesCores) {
+    send("protocol 2");
+    EXPECT_NE(send("protover 2").find(" smp=1 "), std::string::npos);
+    const CountCase cases[] = {
+        {"cores 4", "", 4},
+        {"cores 0", "Error (cores must be 1 to 64): 0\n", 1},
+        {"cores 2", "", 2},
+        {"cores", "Error (cores must be 1 to 64): \n", 2},
+        {"cores 500", "Error (cores must be 1 to 64): 500\n", 64},
+        {"cores 1", "", 1},
+    };
+    expectCounts(cases);
+}
+
+class UciThreads : public qmtest::UciFrontendTest {
+protected:
+    void TearDown() override {
+        editMode().threads = 1;
+        followThreadCount(ctx());
+        UciFrontendTest::TearDown();
+    }
+    static std::string line(const std::string& text) { return send(text); }
+};
+
+TEST_F(UciThreads, TheThreadsOptionIsListedAndSet) {
+    EXPECT_NE(line("uci").find("option name Threads type spin default 1 min 1 max 64\n"), std::string::npos);
+    const CountCase cases[] = {
+        {"setoption name Threads value 4", "", 4},
+        {"setoption name threads value 0", "info string Threads must be 1 to 64 (not 0): using 1\n", 1},
+        {"setoption name Threads value 3", "", 3},
+        {"setoption name Threads value lots", "info string Threads must be 1 to 64 (not lots): using 3\n", 3},
+        {"setoption name Threads value 1000", "info string Threads must be 1 to 64 (not 1000): using 64\n", 64},
+    };
+    expectCounts(cases);
+    EXPECT_NE(line("uci").find("option name Threads type spin default 64 min 1 max 64\n"), std::string::npos);
+}
+
+// Whether the helpers stood still when the engine answered "isready".
+bool idleAtReady = false;
+void observeReady(const char* text, std::size_t length) {
+    const std::string written(text, length);
+    if (written.find("readyok") != std::string::npos) idleAtReady = helpersIdle(ctx());
+    qmtest::captureOutput(text, length);
+}
+
+// The strong profile on four threads answers "go depth" with a legal move;
+// an infinite search takes "isready" while its helpers stand still, carries
+// on with them afterwards, and ends on "stop" with every thread idle.
+TEST_F(UciThreads, AFourThreadSearchAnswersAndStopsForEveryCommand) {
+    setUciOutputForTests(observeReady);  // taken when UCI starts
+    line("uci");
+    line("setoption name Profile value strong");
+    line("setoption name Threads value 4");
+    line("position startpos moves e2e4 e7e5 g1f3");
+    std::string out = line("go depth 8");
+    const std::size_t at = out.find("bestmove ");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::istringstream words(out.substr(at + 9));
+    std::string text;
+    words >> text;
+    EXPECT_TRUE(isLegalMove(gameBoard, textToMove(gameBoard, text.c_str()))) << text;
+
+    idleAtReady = false;
+    feedInput("isready\nstop\n");
+    out = line("go infinite");
+    EXPECT_NE(out.find("readyok\n"), std::string::npos);
+    EXPECT_NE(out.find("bestmove "), std::string::npos);
+    EXPECT_TRUE(idleAtReady);
+    EXPECT_TRUE(helpersIdle(ctx()));
+    EXPECT_GT(helperNodes(ctx()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The strong search on several threads: one thread searches as it always
+// has, four threads answer legal moves from many positions, a stop ends every
+// thread at once, and the helpers follow the count only between searches.
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "search/strong_order.h"
+#include "search/threads.h"
+#include "search_fixture.h"
+
+namespace searchtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class SearchThreads : public SearchTest {
+protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        editMode().profile = Profile::Strong;
+    }
+    void TearDown() override {
+        useThreads(1);
+        SearchTest::TearDown();
+    }
+    static void useThreads(int n) {
+        editMode().threads = n;
+        followThreadCount(ctx());
+        ASSERT_EQ(searchThreads(ctx()), n);
+    }
+    // A search of gameBoard without a depth limit, which the line handler
+    // ends when the main search's first poll hands it `line`.
+    static Move searchUntilALine(const char* line) {
+        feedInput(line);
+        resetThrottle();
+        editParams().sd = 0;
+        gameBoard.copyBoard(ctx().board);
+        Move best = kNoMove;
+        int score = 0;
+        rootSearch(ctx(), 32, best, score);
+        return best;
+    }
+    // A fixed-depth search from the state a game's first search has: empty
+    // table, fresh histories. What it wrote, its move and its node counts.
+    std::string searchFromScratch(int depth) {
+        ttClear();
+        historyReset(ctx().history);
+        resetStrongState(ctx().strong);
+        captured.clear();
+        int score = 0;
+        const Move best = searchToDepth(depth, score);
+        std::ostringstream out;
+        out << captured << "|" << best << " " << score << " " << ctx().counters.searches << " "
+            << ctx().counters.quiesces << " " << ctx().counters.ttHits;
+        return out.str();
+    }
+};
+
+// One thread has no helper, and searching with four threads in between
+// leaves nothing behind that would change a one-thread search.
+TEST_F(SearchThreads, OneThreadSearchesAloneAndAlike) {
+    const struct {
+        const char* fen;
+        bool crazy;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[] w KQkq - 0 1", true},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[Pp] w KQkq - 0 1", true},
+        {"r2q1rk1/ppp2ppp/2npbn2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1[QRNPbpp] w - - 0 8", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        useThreads(1);
+        setPosition(c.fen, "", c.crazy);
+        const std::string alone = searchFromScratch(7);
+        EXPECT_EQ(helperNodes(ctx()), 0);
+        useThreads(4);
+        searchFromScratch(7);
+        EXPECT_GT(helperNodes(ctx()), 0);
+        useThreads(1);
+        EXPECT_EQ(searchFromScratch(7), alone);
+    }
+}
+
+// The openings of the match book, each searched after every second ply in
+// both rule sets, and positions along random games: every answer of four
+// threads is a legal move with a line that plays out legally.
+TEST_F(SearchThreads, FourThreadsAnswerLegalMovesEverywhere) {
+    useThreads(4);
+    std::vector<std::string> openings;
+    std::ifstream book(QM_TEST_DATA "/openings-crazyhouse.txt");
+    for (std::string line; std::getline(book, line);)
+        if (!line.empty() && line[0] != '#') openings.push_back(line);
+    ASSERT_GE(openings.size(), 20u);
+    const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[] w KQkq - 0 1";
+
+    int searched = 0;
+    long long helped = 0;
+    auto searchHere = [&](const char* where) {
+        int score = 0;
+        const Move best = searchToDepth(6, score);
+        EXPECT_TRUE(isLegalMove(gameBoard, best)) << where;
+        EXPECT_GT(score, kNoScore) << where;
+        EXPECT_LT(score, kIllegalScore) << where;
+        Board line;
+        gameBoard.copyBoard(line);
+        for (int i = 0; i < ctx().stack.pvLength[0]; ++i) {
+            ASSERT_TRUE(isLegalMove(line, ctx().stack.pv[0][i])) << where << " move " << i;
+            line.makeMove(ctx().stack.pv[0][i]);
+        }
+        helped += helperNodes(ctx());
+        ++searched;
+    };
+    for (const bool crazy : {true, false}) {
+        for (std::size_t o = 0; o < 20; ++o) {
+            std::istringstream words(openings[o]);
+            std::string moves;
+            int plies = 0;
+            for (std::string w; words >> w && plies < 6;) {
+                moves += (moves.empty() ? "" : " ") + w;
+                if (++plies % 2 != 0) continue;
+                setPosition(start, moves.c_str(), crazy);
+                searchHere(moves.c_str());
+            }
+        }
+    }
+    std::mt19937 random(4242);
+    for (int game = 0; game < 8 && searched < 200; ++game) {
+        setPosition(start, "", game % 2 == 0);
+        for (int ply = 0; ply < 80 && searched < 200; ++ply) {
+            Move list[kMaxMoves];
+            const int n = generateLegalMoves(gameBoard, list);
+            if (n == 0) break;
+            if (ply % 4 == 3) searchHere("random game");
+            gameBoard.makeMove(list[random() % n]);
+        }
+    }
+    EXPECT_EQ(searched, 200);
+    EXPECT_GT(helped, 0);
+}
+
+Clock::time_point stopRaised;
+
+// The stop raised in the main search's first poll ends all four threads:
+// the root search returns, every helper idle, within 100 ms (generous, for
+// a loaded two-core machine; it takes well under one).
+TEST_F(SearchThreads, AStopEndsEveryThreadAtOnce) {
+    useThreads(4);
+    setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[] w KQkq - 0 1");
+    setLineHandler([](char*) {
+        stopRaised = Clock::now();
+        ctx().signals.stopSearch = true;
+    });
+    const Move best = searchUntilALine("?\n");
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopRaised);
+    EXPECT_LT(took.count(), 100);
+    EXPECT_TRUE(helpersIdle(ctx()));
+    EXPECT_GT(helperNodes(ctx()), 0);
+    EXPECT_TRUE(isLegalMove(gameBoard, best));
+}
+
+// A count set while a search runs waits for the next search; the one
+// running keeps its helpers.
+TEST_F(SearchThreads, TheCountChangesBetweenSearchesOnly) {
+    useThreads(3);
+    setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[] w KQkq - 0 1");
+    setLineHandler([](char*) {
+        editMode().threads = 2;
+        followThreadCount(ctx());
+        linesSeen = searchThreads(ctx());
+        ctx().signals.stopSearch = true;
+    });
+    searchUntilALine("threads 2\n");
+    EXPECT_EQ(linesSeen, 3);
+    EXPECT_EQ(searchThreads(ctx()), 3);
+    int score = 0;
+    searchToDepth(3, score);
+    EXPECT_EQ(searchThreads(ctx()), 2);
+}
+
+}  // namespace
+}  // namespace searchtest
