@@ -100,13 +100,24 @@ int rootMoves(SearchContext& ctx, Move* list, const RootOptions& options) {
 
 }  // namespace
 
+bool helperSkipsIteration(int helper, int iteration) {
+    // Helper h (from 0 here) falls in group g where 0, 2, 6, 12, ... (g (g + 1))
+    // start the groups; its shift in the group is its place in it.
+    int h = helper - 1, group = 0;
+    while (h >= 2 * group + 2) {
+        h -= 2 * group + 2;
+        ++group;
+    }
+    const int block = group + 1;
+    return ((iteration + h) / block) % 2 != 0;
+}
+
 void helperRootSearch(SearchContext& ctx, int helper) {
     Move* list = ctx.stack.moves[0];
     const int n = ctx.root.moveCount;
     int rootScore = kNoScore;
-    // Odd helpers start an iteration deeper, so that the threads do not all
-    // search the same depth at the same time.
-    for (int iteration = 1 + (helper & 1); iteration <= kLastIteration; ++iteration) {
+    for (int iteration = 1; iteration <= kLastIteration; ++iteration) {
+        if (helperSkipsIteration(helper, iteration)) continue;
         ctx.root.iterationDepth = iteration;
         ctx.root.moveIndex = 0;
         const int depth = iterationDepthQuarterPlies(iteration);

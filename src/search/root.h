@@ -64,8 +64,14 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
 // ctx.stack.moves[0] (ctx.root.moveCount moves) of ctx.board: the strong
 // profile's root moves, iteration after iteration up to the last, until its
 // stop. It writes nothing, polls nothing and reads no clock; the `helper`th
-// helper (from 1) starts one iteration deeper when `helper` is odd.
+// helper (from 1) leaves out the iterations helperSkipsIteration names.
 void helperRootSearch(SearchContext& ctx, int helper);
+// Whether the `helper`th helper (from 1) leaves out iteration `iteration`.
+// Helpers run in groups: group g (its 2g + 2 members, g = 0, 1, ...) skips
+// blocks of g + 1 iterations in turn with searching as many, each member
+// shifted by one more iteration, so that the helpers spread over the depths
+// beyond the main thread's instead of repeating one another's trees.
+bool helperSkipsIteration(int helper, int iteration);
 int searchFirstRootMove(SearchContext& ctx, Move m, int depth, int previousScore);
 int searchRootMove(SearchContext& ctx, Move m, int depth, int previousScore);
 // The node count the thinking lines, the status line and the analysis

@@ -724,5 +724,33 @@ TEST_F(ThinkingOutput, PollPassWritesTheStatusLineOnlyWhileAnalysingAGame) {
     ctx().analysis.over = true;
 }
 
+// The helpers spread over the depths: in each group (helpers 1-2, 3-6,
+// 7-12, ...) half the members search any iteration, the first pair between
+// them searches every iteration, and no helper leaves out more than its
+// group's block of iterations in a row.
+TEST(HelperIterations, EachGroupSearchesEveryIterationWithHalfItsMembers) {
+    const struct {
+        int first, last, block;
+    } groups[] = {{1, 2, 1}, {3, 6, 2}, {7, 12, 3}, {13, 20, 4}};
+    for (const auto& g : groups) {
+        SCOPED_TRACE(g.first);
+        for (int iteration = 1; iteration <= 40; ++iteration) {
+            int searching = 0;
+            for (int h = g.first; h <= g.last; ++h) searching += helperSkipsIteration(h, iteration) ? 0 : 1;
+            EXPECT_EQ(searching, (g.last - g.first + 1) / 2) << "iteration " << iteration;
+        }
+        for (int h = g.first; h <= g.last; ++h) {
+            int run = 0, longest = 0;
+            for (int iteration = 1; iteration <= 40; ++iteration) {
+                run = helperSkipsIteration(h, iteration) ? run + 1 : 0;
+                if (run > longest) longest = run;
+            }
+            EXPECT_EQ(longest, g.block) << "helper " << h;
+        }
+    }
+    for (int iteration = 1; iteration <= 40; ++iteration)
+        EXPECT_NE(helperSkipsIteration(1, iteration), helperSkipsIteration(2, iteration)) << iteration;
+}
+
 }  // namespace
 }  // namespace searchtest
