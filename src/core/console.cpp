@@ -403,8 +403,12 @@ void waitForInput() {
     }
 }
 
-void pollInputThrottled() {
-    if (pollInterval == kNoPolls || throttleCount++ <= pollInterval) return;
+void pollInputThrottled() { pollInputThrottled(pollInterval); }
+
+void pollInputThrottled(int most) {
+    if (pollInterval == kNoPolls) return;
+    const int interval = most < pollInterval ? most : pollInterval;
+    if (throttleCount++ <= interval) return;
     pollingPass(true);
     throttleCount = 0;
 }

@@ -112,6 +112,10 @@ void waitForInput();
 // (a search calls it at every node, so commands reach a search within about
 // that many nodes).
 void pollInputThrottled();
+// The same with at most `most` calls between passes (fewer when the interval
+// in force is shorter), for a search whose nodes come faster than the
+// interval's commands should wait.
+void pollInputThrottled(int most);
 void resetThrottle();
 constexpr int kPollInterval = 20000;
 // The fuzz driver polls more often, so that its scripts spend fewer nodes

@@ -417,7 +417,7 @@ int strongQuiesce(SearchContext& ctx, int alpha, int beta, int ply, int qply) {
 int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bool cutNode) {
     if (depth < kOnePly) return strongQuiesce(ctx, alpha, beta, ply, 0);
     Board& b = ctx.board;
-    if (ctx.pollsInput) pollInputThrottled();
+    if (ctx.pollsInput) pollInputThrottled(kStrongPollNodes);
     ++ctx.counters.searches;
     ctx.stack.pvLength[ply] = 0;
     if (ctx.signals.stopSearch) return 0;

@@ -20,6 +20,11 @@
 
 #include "search/context.h"
 
+// Node searches between two input polls of the main thread's search: with
+// about as many quiescence nodes again, a command ("?", "stop", a move, a
+// partner's tell) waits a few milliseconds at most.
+constexpr int kStrongPollNodes = 2000;
+
 // Searches ctx.board, on which the move into the node has been made, at
 // `ply` plies from the root. `cutNode`: the node is expected to fail high
 // (the null-window child of a principal variation node's later move, and

@@ -11,6 +11,7 @@
 #include "notation/game.h"
 #include "notation/notation.h"
 #include "search/root.h"
+#include "search/strong_search.h"
 #include "tables/tt.h"
 #include <algorithm>
 #include "protocol/frontend.h"
@@ -400,7 +401,7 @@ TEST_F(Protocol2Test, DotReportsTheAnalysisNowRunningAndNothingOlder) {
     installFrontend(ctx());
     freezeClock(50000);
     sendAll({"new", "variant crazyhouse", "sd 20", "analyze"});
-    // The first poll of the search, 20001 nodes in, answers "." a simulated
+    // The first poll of the search, kStrongPollNodes + 1 node searches in, answers "." a simulated
     // 1.23 s after the search started, then ends the search.
     static std::string reply;
     static long long nodesThen;
@@ -419,7 +420,7 @@ TEST_F(Protocol2Test, DotReportsTheAnalysisNowRunningAndNothingOlder) {
     ASSERT_TRUE(running.read) << reply;
     EXPECT_EQ(running.elapsed, 123);
     EXPECT_EQ(running.nodes, nodesThen);
-    EXPECT_GT(running.nodes, 20000);
+    EXPECT_GT(running.nodes, kStrongPollNodes);
     EXPECT_GE(running.depth, 1);
     EXPECT_EQ(running.total, 20);
     EXPECT_GE(running.left, 0);

@@ -145,8 +145,8 @@ TEST_F(StrongSearch, StopsAtTheFirstPollAfterTheStop) {
     int score = 0;
     rootSearch(ctx(), 32, best, score);
     EXPECT_TRUE(isLegalMove(gameBoard, best));
-    EXPECT_GE(ctx().counters.searches, kPollInterval);
-    EXPECT_LE(ctx().counters.searches, kPollInterval + 10);
+    EXPECT_GE(ctx().counters.searches, kStrongPollNodes);
+    EXPECT_LE(ctx().counters.searches, kStrongPollNodes + 10);
 }
 
 // --- The principal variation search against minimax ---------------------------
