@@ -254,11 +254,14 @@ void markEndOfInput(bool canWait) {
     inputArrived.notify_all();
 }
 
+constexpr int kReaderWaitMs = 5;
+
 void readerThread() {
     char chunk[4096];
     while (queue.lineCount.load() != -1) {
-        // Wait with a time-out so a stop request is seen while nothing arrives.
-        if (!waitReadable(0, 100)) continue;
+        // Wait with a time-out so a stop request is seen while nothing
+        // arrives: short, since "quit" waits for the reader to end.
+        if (!waitReadable(0, kReaderWaitMs)) continue;
         ssize_t n = ::read(0, chunk, sizeof chunk);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) {
@@ -429,7 +432,7 @@ void stopReader() {
     spaceFreed.notify_all();
     inputArrived.notify_all();
     if (!readerRunning) return;
-    // The reader sees the stop within its 100 ms wait; give it at most 1 s
+    // The reader sees the stop within its kReaderWaitMs wait; give it at most 1 s
     // and otherwise leave it to the end of the process.
     for (int waited = 0; waited < 1000 && !readerDone.load(); waited += 2) sleepMs(2);
     readerRunning = false;
