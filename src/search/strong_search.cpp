@@ -549,8 +549,8 @@ int strongFirstRootMove(SearchContext& ctx, Move m, int depth, int p) {
     Board& b = ctx.board;
     prepareRoot(ctx);
     b.makeMove(m);
+    // The learned value scores the move only: the cap stays as the clock set it.
     const int learned = learnProbe(b);
-    ctx.times.allotted -= 4 * learned;
     ctx.strong.plies[0].move = m;
 
     int delta = kAspirationWindow;
@@ -578,8 +578,8 @@ int strongRootMove(SearchContext& ctx, Move m, int depth, int p) {
     prepareRoot(ctx);
     const bool quiet = !isCaptureMove(b, m);
     b.makeMove(m);
+    // The learned value scores the move only: the cap stays as the clock set it.
     const int learned = learnProbe(b);
-    ctx.times.allotted -= 4 * learned;
     ctx.strong.plies[0].move = m;
 
     int r = 0;
