@@ -530,6 +530,9 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
         return best;
     }
     best = stepMate(best);
+    // A node that fails low keeps the hash move it tried first: the next
+    // visit orders it first again instead of starting without one.
+    if (bestMove == kNoMove && hashUsable) bestMove = hit.move;
     ttStoreBound(b, depth, bestMove, best, boundOf(best, alpha0, beta0, n.pvNode));
     return best;
 }

@@ -5,6 +5,7 @@
 // search to the same depth.
 #include <random>
 
+#include "notation/notation.h"
 #include "search/strong_search.h"
 #include "search/strong_time.h"
 #include "search_fixture.h"
@@ -147,6 +148,28 @@ TEST_F(StrongSearch, StopsAtTheFirstPollAfterTheStop) {
     EXPECT_TRUE(isLegalMove(gameBoard, best));
     EXPECT_GE(ctx().counters.searches, kPollInterval);
     EXPECT_LE(ctx().counters.searches, kPollInterval + 10);
+}
+
+// --- The table -------------------------------------------------------------------
+
+// A node whose every move fails low still stores the hash move it tried
+// first, so that the next visit starts with it again (and is not searched a
+// ply shallower for the want of one).
+TEST_F(StrongSearch, AFailLowKeepsTheHashMove) {
+    setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[] w KQkq - 0 1");
+    const Move hashMove = textToMove(ctx().board, "d2d3");
+    ASSERT_TRUE(isLegalMove(ctx().board, hashMove));
+    ttStoreBound(ctx().board, 4, hashMove, 0, kBoundUpper);
+    ctx().root.iterationDepth = 4;
+    ctx().strong.plies[0].move = kNoMove;
+    const int alpha = 2000;
+    const int v = strongSearch(ctx(), alpha, alpha + 1, 12, 1, false);
+    ASSERT_LE(v, alpha);
+    const TTEntry* e = ttProbe(ctx().board);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->bound(), kBoundUpper);
+    EXPECT_EQ(e->depth, 12);
+    EXPECT_EQ(e->move, hashMove);
 }
 
 // --- The principal variation search against minimax ---------------------------
