@@ -530,6 +530,9 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
         return best;
     }
     best = stepMate(best);
+    // A node that fails low keeps the hash move it tried first: the next
+    // visit orders it first again instead of starting without one.
+    if (bestMove == kNoMove && hashUsable) bestMove = hit.move;
     ttStoreBound(b, depth, bestMove, best, boundOf(best, alpha0, beta0, n.pvNode));
     return best;
 }
@@ -549,8 +552,8 @@ int strongFirstRootMove(SearchContext& ctx, Move m, int depth, int p) {
     Board& b = ctx.board;
     prepareRoot(ctx);
     b.makeMove(m);
+    // The learned value scores the move only: the cap stays as the clock set it.
     const int learned = learnProbe(b);
-    ctx.times.allotted -= 4 * learned;
     ctx.strong.plies[0].move = m;
 
     int delta = kAspirationWindow;
@@ -578,8 +581,8 @@ int strongRootMove(SearchContext& ctx, Move m, int depth, int p) {
     prepareRoot(ctx);
     const bool quiet = !isCaptureMove(b, m);
     b.makeMove(m);
+    // The learned value scores the move only: the cap stays as the clock set it.
     const int learned = learnProbe(b);
-    ctx.times.allotted -= 4 * learned;
     ctx.strong.plies[0].move = m;
 
     int r = 0;

@@ -3,8 +3,10 @@
 // legal answers only, the stop signal obeyed, and the principal variation
 // search with its aspiration windows giving the minimax score of a full-width
 // search to the same depth.
+#include <optional>
 #include <random>
 
+#include "notation/notation.h"
 #include "search/strong_search.h"
 #include "search/strong_time.h"
 #include "search_fixture.h"
@@ -147,6 +149,28 @@ TEST_F(StrongSearch, StopsAtTheFirstPollAfterTheStop) {
     EXPECT_TRUE(isLegalMove(gameBoard, best));
     EXPECT_GE(ctx().counters.searches, kStrongPollNodes);
     EXPECT_LE(ctx().counters.searches, kStrongPollNodes + 10);
+}
+
+// --- The table -------------------------------------------------------------------
+
+// A node whose every move fails low still stores the hash move it tried
+// first, so that the next visit starts with it again (and is not searched a
+// ply shallower for the want of one).
+TEST_F(StrongSearch, AFailLowKeepsTheHashMove) {
+    setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[] w KQkq - 0 1");
+    const Move hashMove = textToMove(ctx().board, "d2d3");
+    ASSERT_TRUE(isLegalMove(ctx().board, hashMove));
+    ttStoreBound(ctx().board, 4, hashMove, 0, kBoundUpper);
+    ctx().root.iterationDepth = 4;
+    ctx().strong.plies[0].move = kNoMove;
+    const int alpha = 2000;
+    const int v = strongSearch(ctx(), alpha, alpha + 1, 12, 1, false);
+    ASSERT_LE(v, alpha);
+    const std::optional<TTEntry> e = ttProbe(ctx().board);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->bound(), kBoundUpper);
+    EXPECT_EQ(e->depth, 12);
+    EXPECT_EQ(e->move, hashMove);
 }
 
 // --- The principal variation search against minimax ---------------------------

@@ -4,6 +4,9 @@
 // keeps within its cap.
 #include "search/strong_time.h"
 #include "search/timecontrol_fixture.h"
+#include "tables/learn.h"
+
+#include <vector>
 
 namespace timetest {
 namespace {
@@ -93,6 +96,38 @@ TEST_F(StrongDecision, ACrazyhouseMoveOnTheClockKeepsWithinItsCap) {
     EXPECT_DOUBLE_EQ(ctx().times.target, 10000.0 / kTargetShare + 75.0);
     // The poll that stops the search comes every few thousand nodes; the
     // margin is for a loaded machine, a search past its cap runs for seconds.
+    EXPECT_LE(used, 2 * 10000 / kCapShare);
+}
+
+// A learned value scores the root move it follows, but it is no measure of
+// time: a table that dislikes every root move must not stretch the cap that
+// keeps the move on the clock (once per root move and iteration, it would).
+TEST_F(StrongDecision, LearnedValuesLeaveTheCapAlone) {
+    setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -", true);
+    Move moves[kMaxMoves];
+    const int n = generateLegalMoves(gameBoard, moves);
+    ASSERT_GT(n, 20);
+    std::vector<LearnEntry*> written;
+    for (int i = 0; i < n; ++i) {
+        gameBoard.makeMove(moves[i]);
+        LearnEntry& e = learnTables[gameBoard.sideToMove & 1][gameBoard.hashKey & kLearnMask];
+        e.keyLow = std::uint32_t(gameBoard.hashKey >> 16);
+        e.keyHigh = std::uint16_t(gameBoard.hashKey >> 48);
+        e.value = -2000;
+        written.push_back(&e);
+        gameBoard.unmakeMove();
+    }
+    editMode().learning = true;
+    setStartingClock(ctx(), 10000);
+    setIncrement(ctx(), 100);
+    gameBoard.clockMs[kWhite] = gameBoard.clockMs[kBlack] = 10000;
+    gameBoard.stampClock();
+    const int start = nowMs();
+    const Move m = decide(0);
+    const int used = nowMs() - start;
+    for (LearnEntry* e : written) *e = LearnEntry{};
+    EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
+    EXPECT_DOUBLE_EQ(ctx().times.allotted, 10000.0 / kCapShare);
     EXPECT_LE(used, 2 * 10000 / kCapShare);
 }
 
