@@ -5,7 +5,10 @@
 //       median ratio of nine rounds;
 //   qm_strongtool fit <games.pgn>...         a logistic fit of evalStrong to
 //       the game results (coordinate descent on every tuned weight), printed
-//       as the StrongWeights initialiser to paste into eval/strong_eval.h.
+//       as the StrongWeights initialiser to paste into eval/strong_eval.h;
+//   qm_strongtool terms <positions.fen>      evalStrong and its main terms per
+//       FEN line, from White's side, tab-separated, to set beside another
+//       engine's scores of the same positions.
 //
 // Games are read as move text: PGN tags and comments are skipped, move
 // numbers, check marks and results dropped, each move resolved by the
@@ -25,6 +28,7 @@
 #include "eval/eval.h"
 #include "eval/strong_eval.h"
 #include "movegen/legality.h"
+#include "notation/fen.h"
 #include "notation/notation.h"
 #include "core/settings.h"
 
@@ -332,6 +336,32 @@ int runFit(int count, char** paths) {
     return 0;
 }
 
+// One line per position: evalStrong, material, the king danger units and
+// penalties of White and Black, mobility and piece-square sums (White minus
+// Black), all in White's view; "illegal" for a line readFen refuses.
+int runTerms(const char* path) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "cannot open %s\n", path);
+        return 1;
+    }
+    std::printf("eval\tmaterial\twhiteUnits\tblackUnits\twhitePenalty\tblackPenalty\tmobility\tpieceSquare\n");
+    Board& b = scratchBoard();
+    std::string line;
+    while (std::getline(in, line)) {
+        startBoard(b);
+        if (readFen(b, line.c_str()) != FenResult::Ok) {
+            std::printf("illegal\n");
+            continue;
+        }
+        const int score = b.sideToMove == kWhite ? evalStrong(b) : -evalStrong(b);
+        std::printf("%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", score, strongMaterial(b), kingDangerUnits(b, kWhite).units,
+                    kingDangerUnits(b, kBlack).units, kingPenalty(b, kWhite), kingPenalty(b, kBlack),
+                    strongMobility(b, kWhite) - strongMobility(b, kBlack), b.pieceSquare);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -341,6 +371,8 @@ int main(int argc, char** argv) {
     buildPieceSquareTables();
     if (argc == 3 && std::strcmp(argv[1], "speed") == 0) return runSpeed(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "fit") == 0) return runFit(argc - 2, argv + 2);
-    std::fprintf(stderr, "usage: qm_strongtool speed <games.pgn>\n       qm_strongtool fit <games.pgn>...\n");
+    if (argc == 3 && std::strcmp(argv[1], "terms") == 0) return runTerms(argv[2]);
+    std::fprintf(stderr, "usage: qm_strongtool speed <games.pgn>\n       qm_strongtool fit <games.pgn>...\n"
+                         "       qm_strongtool terms <positions.fen>\n");
     return 2;
 }
