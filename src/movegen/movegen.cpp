@@ -117,20 +117,14 @@ int generateNonCaptures(const Board& b, MoveList list, const HistoryTargets& tar
     addQuietPass(b, out, 1, targets);
 
     const Colour side = b.sideToMove;
-    const Colour them = opposite(side);
     const Bitboard occupied = b.occupied();
     const Square king = b.kingSquare[side];
     addPieceMoves(out, king, kKing, kingSteps[king] & ~occupied);
 
-    // Castling relies on the rights alone; making moves keeps them true.
     // King side first.
-    const auto* seen = b.attackCount[them];
-    if (seen[king] == 0) {
-        for (int wing : {kKingSide, kQueenSide}) {
-            const CastlingSquares& c = kCastlingSquares[side][wing];
-            if (b.castling[side][wing] && !(occupied & c.between) && !seen[c.rookTo] && !seen[c.kingTo])
-                *out++ = makeMoveWord(c.kingFrom, c.kingTo, kKing);
-        }
+    for (int wing : {kKingSide, kQueenSide}) {
+        const CastlingSquares& c = kCastlingSquares[side][wing];
+        if (castlingOpen(b, wing)) *out++ = makeMoveWord(c.kingFrom, c.kingTo, kKing);
     }
     markEnd(out);
     return int(out - list);

@@ -48,6 +48,18 @@ constexpr HistoryTargets initialHistoryTargets() {
 // search (counts, legality tests, move text) takes the start state.
 inline constexpr HistoryTargets kInitialHistoryTargets = initialHistoryTargets();
 
+// The side to move may castle on `wing` (kKingSide, kQueenSide): it has the
+// right, the squares between king and rook are empty, and the king is not in
+// check and neither crosses nor lands on an attacked square. The rights
+// alone stand for the rook at home: making moves keeps them true.
+inline bool castlingOpen(const Board& b, int wing) {
+    const Colour side = b.sideToMove;
+    const auto* seen = b.attackCount[opposite(side)];
+    const CastlingSquares& c = kCastlingSquares[side][wing];
+    return b.castling[side][wing] && !(b.occupied() & c.between) && seen[c.kingFrom] == 0 && seen[c.rookTo] == 0 &&
+           seen[c.kingTo] == 0;
+}
+
 int generateCaptures(const Board& b, MoveList list);
 int generateNonCaptures(const Board& b, MoveList list, const HistoryTargets& targets = kInitialHistoryTargets);
 int generateUnderpromotions(const Board& b, MoveList list);

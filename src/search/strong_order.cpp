@@ -104,17 +104,14 @@ bool pawnMoveFits(const Board& b, Move m, Square from, Square to) {
     return to == from + 2 * forward && rankOf(from) == startRank && b.squares[from + forward] == kEmpty;
 }
 
-// A castling as the generator makes it: the right, its rook home, the squares
-// between empty, and the king neither in check nor passing or landing on an
-// attacked square.
+// A castling as the generator makes it, its rook at home besides (a table
+// move may come from another position with the same slot).
 bool castlingFits(const Board& b, Square from, Square to) {
     const Colour side = b.sideToMove;
-    const auto* seen = b.attackCount[opposite(side)];
     for (int wing : {kKingSide, kQueenSide}) {
         const CastlingSquares& c = kCastlingSquares[side][wing];
         if (from != c.kingFrom || to != c.kingTo) continue;
-        return b.castling[side][wing] && b.squares[c.rookFrom] == kRook && (b.byColour[side] & bitOf[c.rookFrom]) &&
-               !(b.occupied() & c.between) && seen[from] == 0 && seen[c.rookTo] == 0 && seen[c.kingTo] == 0;
+        return castlingOpen(b, wing) && b.squares[c.rookFrom] == kRook && (b.byColour[side] & bitOf[c.rookFrom]);
     }
     return false;
 }
