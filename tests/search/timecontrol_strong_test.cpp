@@ -15,6 +15,8 @@ namespace {
 const char* kSmotheredByDrop = "6rk/6pp/8/8/8/8/PPP5/K7 w - -";
 // Every move of White's walks into a queen mate by contact: Kh2 Qg2, a3 or a4 Qg1.
 const char* kMatedNextMove = "8/8/8/6q1/8/8/P4k2/7K w - -";
+// After 1.e4 e5 2.Nf3 Nc6 3.Bc4 Nf6, crazyhouse.
+const char* kTwoKnights = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -";
 
 bool engineWaitsForCommand() { return ctx().signals.stopSearch != 0; }
 bool engineSits() { return partner().engineSitting != 0; }
@@ -25,6 +27,19 @@ protected:
     void SetUp() override {
         TimeControlTest::SetUp();
         editMode().profile = Profile::Strong;
+    }
+
+    // The decision on a clock of ten seconds and an increment of a tenth: the
+    // move, and the milliseconds it took on the real clock.
+    static Move decideOnTenSeconds(int& usedMs) {
+        setStartingClock(ctx(), 10000);
+        setIncrement(ctx(), 100);
+        gameBoard.clockMs[kWhite] = gameBoard.clockMs[kBlack] = 10000;
+        gameBoard.stampClock();
+        const int start = nowMs();
+        const Move m = decide(0);
+        usedMs = nowMs() - start;
+        return m;
     }
 };
 
@@ -83,14 +98,9 @@ TEST_F(StrongDecision, PonderingEndsOnTheOpponentsMove) {
 // tenth: the search's cap is an eighth of the clock, its aim below it, and
 // the move comes within the cap on the real clock.
 TEST_F(StrongDecision, ACrazyhouseMoveOnTheClockKeepsWithinItsCap) {
-    setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -", true);
-    setStartingClock(ctx(), 10000);
-    setIncrement(ctx(), 100);
-    gameBoard.clockMs[kWhite] = gameBoard.clockMs[kBlack] = 10000;
-    gameBoard.stampClock();
-    const int start = nowMs();
-    const Move m = decide(0);
-    const int used = nowMs() - start;
+    setPosition(kTwoKnights, true);
+    int used = 0;
+    const Move m = decideOnTenSeconds(used);
     EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
     EXPECT_DOUBLE_EQ(ctx().times.allotted, 10000.0 / kCapShare);
     EXPECT_DOUBLE_EQ(ctx().times.target, 10000.0 / kTargetShare + 75.0);
@@ -103,7 +113,7 @@ TEST_F(StrongDecision, ACrazyhouseMoveOnTheClockKeepsWithinItsCap) {
 // time: a table that dislikes every root move must not stretch the cap that
 // keeps the move on the clock (once per root move and iteration, it would).
 TEST_F(StrongDecision, LearnedValuesLeaveTheCapAlone) {
-    setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -", true);
+    setPosition(kTwoKnights, true);
     Move moves[kMaxMoves];
     const int n = generateLegalMoves(gameBoard, moves);
     ASSERT_GT(n, 20);
@@ -118,13 +128,8 @@ TEST_F(StrongDecision, LearnedValuesLeaveTheCapAlone) {
         gameBoard.unmakeMove();
     }
     editMode().learning = true;
-    setStartingClock(ctx(), 10000);
-    setIncrement(ctx(), 100);
-    gameBoard.clockMs[kWhite] = gameBoard.clockMs[kBlack] = 10000;
-    gameBoard.stampClock();
-    const int start = nowMs();
-    const Move m = decide(0);
-    const int used = nowMs() - start;
+    int used = 0;
+    const Move m = decideOnTenSeconds(used);
     for (LearnEntry* e : written) *e = LearnEntry{};
     EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
     EXPECT_DOUBLE_EQ(ctx().times.allotted, 10000.0 / kCapShare);
