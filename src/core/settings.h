@@ -56,6 +56,12 @@ struct GameMode {
     // included (1..kMaxSearchThreads): "threads", protocol 2's "cores", UCI's
     // Threads. The helper threads follow it between searches.
     int threads = 1;
+    // The root moves searched each with a line of its own (MultiPV,
+    // 1..kMaxMultiPv in search/context.h).
+    int multiPv = 1;
+    // What a client's lag costs each move, taken off the clock before the
+    // move's time is allotted (milliseconds).
+    int moveOverheadMs = 10;
 };
 
 // The most search threads a count may ask for: a fixed cap rather than the

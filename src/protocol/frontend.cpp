@@ -41,6 +41,8 @@ public:
     bool timeIsUp(const SearchContext& ctx) override {
         return speakingUci ? uciTimeIsUp() : ::timeIsUp(ctx, gameBoard);
     }
+    // A UCI client wants a line for every iteration, however short.
+    bool wantsEveryLine() const override { return speakingUci; }
     void report(const SearchInfo& info) override {
         if (speakingUci)
             uciReport(info);

@@ -1,4 +1,5 @@
 #include "protocol/interpreter.h"
+#include "protocol/options.h"
 
 #include <cctype>
 #include <cstdint>
@@ -520,7 +521,7 @@ void resetGameBoard() {
 bool isInterpreterKeyword(const char* word) {
     for (const Row& row : kRows)
         if (matches(row, word)) return true;
-    return false;
+    return optionOfCommand(word) != nullptr;
 }
 
 void interpretCommand(char* line) {
@@ -532,6 +533,10 @@ void interpretCommand(char* line) {
             row.run(cmd);
             return;
         }
+    }
+    if (const EngineOption* o = optionOfCommand(cmd.word[0])) {
+        runOptionCommand(*o, cmd.word[1]);
+        return;
     }
     doMove(cmd);
 }

@@ -8,6 +8,7 @@
 #include "notation/fen.h"
 #include "notation/notation.h"
 #include "protocol/interpreter.h"
+#include "protocol/options.h"
 #include "protocol/words.h"
 #include "search/root.h"
 #include "search/signals.h"
@@ -206,16 +207,28 @@ bool setBoardFromFen(const char* fen) {
 void offerOptions() {
     const bool strong = mode().profile == Profile::Strong;
     outputf("feature option=\"Profile -combo %sclassic /// %sstrong\"\n", strong ? "" : "*", strong ? "*" : "");
+    for (const EngineOption& o : engineOptions())
+        outputf("feature option=\"%s -spin %d %d %d\"\n", o.name, optionValue(o), o.min, o.max);
 }
 
-// "option NAME=VALUE" from the GUI's engine settings: the profile; the GUI
-// may send others (its own), which are ignored.
+// "option NAME=VALUE" from the GUI's engine settings: the profile and the
+// table's options; any other name is answered as unknown.
 void setOption(const char* rest) {
-    constexpr char kProfile[] = "Profile=";
-    if (std::strncmp(rest, kProfile, sizeof kProfile - 1) != 0) return;
-    char command[kWordSize + 16];
-    std::snprintf(command, sizeof command, "profile %s", rest + sizeof kProfile - 1);
-    interpretCommand(command);
+    char name[kWordSize];
+    const char* equals = std::strchr(rest, '=');
+    const std::size_t length = equals ? std::size_t(equals - rest) : std::strlen(rest);
+    std::snprintf(name, sizeof name, "%.*s", int(length < sizeof name ? length : sizeof name - 1), rest);
+    const char* value = equals ? equals + 1 : "";
+    if (std::strcmp(name, "Profile") == 0) {
+        char command[kWordSize + 16];
+        std::snprintf(command, sizeof command, "profile %s", value);
+        interpretCommand(command);
+    } else if (const EngineOption* o = optionNamed(name)) {
+        if (setOptionValue(*o, value) != OptionChange::Set)
+            outputf("Error (%s must be %d to %d): %s\n", o->name, o->min, o->max, value);
+    } else {
+        outputf("Error (unknown option): %s\n", name);
+    }
 }
 
 bool protocol2Command(const char* line) {

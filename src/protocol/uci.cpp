@@ -16,6 +16,7 @@
 #include "notation/game.h"
 #include "notation/notation.h"
 #include "protocol/interpreter.h"
+#include "protocol/options.h"
 #include "protocol/words.h"
 #include "search/root.h"
 #include "search/search.h"
@@ -139,6 +140,8 @@ void identify() {
          gameBoard.isCrazyhouse() ? "crazyhouse" : "bughouse");
     send("option name Profile type combo default %s var classic var strong\n", profileName(mode().profile));
     send("option name Threads type spin default %d min 1 max %d\n", mode().threads, kMaxSearchThreads);
+    for (const EngineOption& o : engineOptions())
+        send("option name %s type spin default %d min %d max %d\n", o.name, optionValue(o), o.min, o.max);
     for (const SpinOption& o : kSpins)
         send("option name %s type spin default %d min %d max %d\n", o.name, *editParams().tuned(o.name), o.min,
              o.max);
@@ -188,6 +191,10 @@ void setOption(const char* args) {
             editMode().profile = chosen;
         else
             send("info string unknown profile %s (classic or strong)\n", value);
+    } else if (const EngineOption* o = optionNamed(name)) {
+        if (setOptionValue(*o, value) != OptionChange::Set)
+            send("info string %s must be %d to %d (not %s): using %d\n", o->name, o->min, o->max, value,
+                 optionValue(*o));
     } else {
         for (const SpinOption& o : kSpins) {
             if (!equalNoCase(name, o.name)) continue;
@@ -535,7 +542,7 @@ std::size_t uciInfoLine(const SearchInfo& info, int elapsedMs, char* text, std::
     // The table's stand-in names its move and has searched no node.
     const Move* moves = thinking ? info.pv : &info.move;
     const int count = thinking ? info.pvCount : 1;
-    const long long nodes = thinking ? info.nodes : 0;
+    const long long nodes = thinking ? info.allNodes : 0;
     char pv[2048];
     std::size_t n = 0;
     for (int i = 0; i < count; ++i) {
@@ -552,11 +559,11 @@ std::size_t uciInfoLine(const SearchInfo& info, int elapsedMs, char* text, std::
     const long long nps = nodes * 1000 / (elapsedMs > 0 ? elapsedMs : 1);
     char scoreWords[32];
     scoreText(info.score, scoreWords, sizeof scoreWords);
-    const int written =
-        n ? std::snprintf(text, size, "info depth %d score %s time %d nodes %lld nps %lld pv %s\n", info.depth,
-                          scoreWords, elapsedMs, nodes, nps, pv)
-          : std::snprintf(text, size, "info depth %d score %s time %d nodes %lld nps %lld\n", info.depth, scoreWords,
-                          elapsedMs, nodes, nps);
+    const int selDepth = info.selDepth > info.depth ? info.selDepth : info.depth;
+    const int written = std::snprintf(
+        text, size, "info depth %d seldepth %d multipv %d score %s nodes %lld nps %lld hashfull %d time %d%s%s\n",
+        info.depth, selDepth, thinking ? info.multiPv : 1, scoreWords, nodes, nps, info.hashPermille, elapsedMs,
+        n ? " pv " : "", pv);
     return written < 0 ? 0 : std::size_t(written) < size ? std::size_t(written) : size - 1;
 }
 

@@ -55,16 +55,14 @@ constexpr int kPositionCount = int(sizeof kPositions / sizeof kPositions[0]);
 template <typename T>
 class Restored {
 public:
-    explicit Restored(T& place) : place(place), saved(new unsigned char[sizeof(T)]) {
-        std::memcpy(saved.get(), &place, sizeof(T));
-    }
-    ~Restored() { std::memcpy(&place, saved.get(), sizeof(T)); }
+    explicit Restored(T& place) : place(place), saved(std::make_unique<T>(place)) {}
+    ~Restored() { place = *saved; }
     Restored(const Restored&) = delete;
     Restored& operator=(const Restored&) = delete;
 
 private:
     T& place;
-    std::unique_ptr<unsigned char[]> saved;
+    std::unique_ptr<T> saved;
 };
 
 // Searches one position from a state that nothing before it has touched.

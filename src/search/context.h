@@ -54,10 +54,31 @@ inline bool boardHasRoom(const Board& b) { return b.ply <= kMaxPly - 2; }
 
 // Node counters, reset before each search by the move routine. 64-bit so that
 // a long analysis cannot overflow them; printed with %lld.
+//
+// The main thread sums its helpers' counts while they search (the reports'
+// nodes and nps, UCI's node limit), so each count is a relaxed atomic: its
+// loads and stores cost what plain ones do, and only its own thread writes it.
+class RelaxedCount {
+public:
+    RelaxedCount(long long v = 0) : value(v) {}
+    RelaxedCount(const RelaxedCount& other) : value(other.get()) {}
+    RelaxedCount& operator=(const RelaxedCount& other) { return *this = other.get(); }
+    RelaxedCount& operator=(long long v) {
+        value.store(v, std::memory_order_relaxed);
+        return *this;
+    }
+    RelaxedCount& operator++() { return *this = get() + 1; }
+    RelaxedCount& operator+=(long long d) { return *this = get() + d; }
+    operator long long() const { return get(); }
+    long long get() const { return value.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<long long> value;
+};
 struct NodeCounters {
-    long long searches = 0;  // calls of alphaBeta
-    long long quiesces = 0;  // quiescence nodes with at least one capture
-    long long ttHits = 0;    // table probes that found the position
+    RelaxedCount searches = 0;  // calls of alphaBeta
+    RelaxedCount quiesces = 0;  // quiescence nodes with at least one capture
+    RelaxedCount ttHits = 0;    // table probes that found the position
 };
 
 // The history heuristic: counters of the quiet best moves
@@ -107,12 +128,33 @@ struct StrongSearchState {
     bool selective = true;
 };
 
+// The most principal variations a root search keeps at once (MultiPV).
+constexpr int kMaxMultiPv = 64;
+// One root move with its exact score and its line (the move first).
+struct RootLine {
+    Move move = kNoMove;
+    int score = 0;
+    int length = 0;
+    Move pv[kSearchPlies] = {};
+};
+// The best root moves of an iteration, best first.
+struct RootLines {
+    RootLine line[kMaxMultiPv];
+    int count = 0;
+};
+
 // The root move list's bookkeeping (the list itself is stack.moves[0]).
 struct RootState {
     int iterationDepth = 0;  // current iteration, in plies (read by the node search)
     int moveIndex = 0;       // index in the root list of the move being searched
     int scores[kMoveListSize] = {};
     int moveCount = 0;       // legal root moves of the last root search
+    // The lines of the last completed iteration (the search's result: the
+    // best move's line, and with MultiPV the k best, each with an exact
+    // score), and those of the iteration under way.
+    RootLines lines;
+    RootLines building;
+    int selDepth = 0;  // the deepest ply any node of this search reached
 };
 
 // The clock of a search, in milliseconds of nowMs().

@@ -17,6 +17,9 @@ public:
     // Every line the search has for the outside: its thinking lines, the
     // analysis status line and its result (search/report.h).
     virtual void report(const SearchInfo& info) = 0;
+    // Whether every thinking line goes out: the engine's own dialect drops
+    // a line that comes within 20 ms of the last outside analysis.
+    virtual bool wantsEveryLine() const { return false; }
 
 protected:
     ~SearchHost() = default;

@@ -19,6 +19,7 @@ int quiesce(SearchContext& ctx, int alpha, int beta, int searchPly) {
     int n = generateCaptures(ctx.board, list);
     if (n == 0) return eval(ctx.board);
     ++ctx.counters.quiesces;
+    if (searchPly > ctx.root.selDepth) ctx.root.selDepth = searchPly;
 
     int best = eval(ctx.board);
     Move* end = orderCaptures(ctx.board, list);

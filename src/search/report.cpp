@@ -11,31 +11,33 @@
 
 namespace {
 
-// Variation text: 9 moves of at most 5 characters and a space, " ..", and
-// the padding of up to 9 missing moves.
-constexpr int kVariationSize = 256;
-// The moves shown, each followed by a space, and " .." when the line was cut
-// at kShownMoves; `padded` fills the room of the missing moves so that the
-// lines of an analysis stand in columns.
-void variationText(const SearchInfo& info, bool padded, char (&line)[kVariationSize]) {
+// Variation text: a whole line of the search's plies (moves of at most 5
+// characters and a space), " .." and the padding of up to 9 missing moves.
+constexpr int kVariationSize = 512;
+// The moves shown, each followed by a space; `cut` shows at most kShownMoves
+// and " .." for a line that long. `padded` fills the room of the missing
+// moves so that the lines of an analysis stand in columns.
+void variationText(const SearchInfo& info, bool padded, bool cut, char (&line)[kVariationSize]) {
     line[0] = '\0';
     int used = 0;
-    for (int i = 0; i < info.pvCount; ++i) {
+    const int shown = cut && info.pvCount > kShownMoves ? kShownMoves : info.pvCount;
+    for (int i = 0; i < shown && used < kVariationSize - 16; ++i) {
         char text[16];
         moveToText(info.pv[i], text);
         used += std::snprintf(line + used, kVariationSize - used, "%s ", text);
     }
-    if (info.pvCount == kShownMoves) {
+    if (cut && shown == kShownMoves) {
         std::snprintf(line + used, kVariationSize - used, " ..");
         return;
     }
     if (!padded) return;
-    for (int k = info.pvCount; k < kShownMoves; ++k) used += std::snprintf(line + used, kVariationSize - used, "     ");
+    for (int k = shown; k < kShownMoves; ++k) used += std::snprintf(line + used, kVariationSize - used, "     ");
 }
 
 void writeThinking(const SearchInfo& info, const XboardDialect& d, void (*write)(const char*)) {
     char line[kVariationSize];
-    variationText(info, true, line);
+    // Protocol-2 GUIs show the whole line.
+    variationText(info, true, !d.protocol2, line);
     // The time field: since the last thinking line in the engine's own
     // dialect; protocol-2 GUIs read it as the time since the search began.
     const int cs = (d.protocol2 ? info.elapsedMs : info.sinceLineMs) / 10;
@@ -55,7 +57,7 @@ void writeWhisper(const SearchInfo& info, const XboardDialect& d, void (*write)(
         return;
     }
     char line[kVariationSize];
-    variationText(info, false, line);
+    variationText(info, false, true, line);
     write("\n\n");
     if (d.xboard) writef(write, "tellics whisper %s %2d: ", info.mood, info.depth);
     write(line);
@@ -98,6 +100,9 @@ void writeXboardReport(const SearchInfo& info, const XboardDialect& d, void (*wr
             writeWhisper(info, d, write);
             break;
         case ReportKind::AlreadySearched:
+            // Protocol-2 GUIs would show it as a line of no nodes: they get
+            // the iterations' own lines.
+            if (d.protocol2) break;
             moveToText(info.move, text);
             writef(write, "%3d  %6d      0%8d  %s <already searched>\n", info.depth,
                    shownScore(info.score, d.protocol2), 0, text);

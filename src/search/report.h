@@ -19,7 +19,8 @@ enum class ReportKind {
     Result,           // the search is over: the best move and its line
 };
 
-// The moves of a thinking line: at most this many are shown, the rest as " ..".
+// The moves of a protocol-1 thinking line and of a whisper: at most this many
+// are shown, the rest as " ..". Protocol 2 and UCI show the whole line.
 constexpr int kShownMoves = 9;
 
 struct SearchInfo {
@@ -32,11 +33,16 @@ struct SearchInfo {
     long long quiesces = 0;
     long long ttHits = 0;
     int ttFullPercent = 0;
-    // Thinking, Whisper: the moves shown (at most kShownMoves, fewer when the
-    // Board has no room to play them out). Result: the whole principal
-    // variation of the search.
+    // Thinking, Whisper: the line (as far as the Board has room to play it
+    // out). Result: the whole principal variation of the search.
     const Move* pv = nullptr;
     int pvCount = 0;
+    // Thinking: the line's rank among the best root moves, from 1 (MultiPV);
+    // 1 for the single line of a search of one.
+    int multiPv = 1;
+    int selDepth = 0;         // Thinking: the deepest ply reached so far
+    long long allNodes = 0;   // Thinking: every node of every thread (UCI's count)
+    int hashPermille = 0;     // Thinking: the table's filling in thousandths
     Move move = kNoMove;         // AlreadySearched: the table's move; Status: the root move; Result: the best move
     bool analysing = false;      // an analysis search (analyzeMode)
     const char* mood = "";       // Whisper: the engine's mood at the score

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "board/board.h"
 #include "eval/eval.h"
@@ -178,42 +179,69 @@ int searchRootMove(SearchContext& ctx, Move m, int depth, int p) {
     return ctx.signals.stopSearch ? 0 : learned - y;
 }
 
-void thinkingOutput(SearchContext& ctx, int score) {
-    const int now = nowMs();
-    const int elapsed = now - ctx.times.lastThink;
-    if (elapsed / 10 < 2 && !mode().analyzeMode) return;
+namespace {
 
-    // The variation is played out on the Board, so that a line too long for
-    // the Board's room is cut where the room ends and the breakdown can be
-    // taken at its end.
+// A thinking line of `length` moves from the root, its rank `multiPv`. The
+// line is played out on the Board, so that a line too long for the Board's
+// room is cut where the room ends and the breakdown can be taken after its
+// shown moves.
+void thinkingLine(SearchContext& ctx, int score, const Move* pv, int length, int multiPv, int now) {
+    const bool whisper = ctx.board.isCrazyhouse() && ctx.signals.stopSearch;
+    char breakdown[kEvalBreakdownSize] = "";
     int made = 0;
-    for (int i = 0; i < ctx.stack.pvLength[0] && boardHasRoom(ctx.board); ++i) {
-        ctx.board.makeMove(ctx.stack.pv[0][i]);
-        if (++made == kShownMoves) break;
+    for (int i = 0; i < length && boardHasRoom(ctx.board); ++i) {
+        ctx.board.makeMove(pv[i]);
+        if (++made == kShownMoves && whisper && score <= kMateScoreBound)
+            evalBreakdown(ctx.board, breakdown, sizeof breakdown);
     }
+    if (whisper && score <= kMateScoreBound && made < kShownMoves)
+        evalBreakdown(ctx.board, breakdown, sizeof breakdown);
 
     SearchInfo info;
     info.depth = ctx.root.iterationDepth;
     info.score = score;
     info.elapsedMs = now - ctx.times.start;
-    info.sinceLineMs = elapsed;
+    info.sinceLineMs = now - ctx.times.lastThink;
     info.nodes = reportedNodes(ctx);
-    info.pv = ctx.stack.pv[0];
+    info.allNodes = allThreadNodes(ctx);
+    info.selDepth = ctx.root.selDepth;
+    info.hashPermille = ttFillPermille();
+    info.pv = pv;
     info.pvCount = made;
+    info.multiPv = multiPv;
     info.analysing = mode().analyzeMode;
-    char breakdown[kEvalBreakdownSize] = "";
-    if (ctx.board.isCrazyhouse() && ctx.signals.stopSearch) {
+    if (whisper) {
         info.kind = ReportKind::Whisper;
         if (score <= kMateScoreBound) {
             info.mood = moodOf(score);
-            evalBreakdown(ctx.board, breakdown, sizeof breakdown);
             info.breakdown = breakdown;
         }
     }
     report(ctx, info);
 
     while (made-- > 0) ctx.board.unmakeMove();
+}
+
+}  // namespace
+
+void thinkingOutput(SearchContext& ctx, int score) {
+    const int now = nowMs();
+    if ((now - ctx.times.lastThink) / 10 < 2 && !mode().analyzeMode && !(ctx.host && ctx.host->wantsEveryLine()))
+        return;
+    thinkingLine(ctx, score, ctx.stack.pv[0], ctx.stack.pvLength[0], 1, now);
     ctx.times.lastThink = ctx.times.lastStatus = now;
+}
+
+void linesOutput(SearchContext& ctx) {
+    const int now = nowMs();
+    const RootLines& lines = ctx.root.lines;
+    for (int j = 0; j < lines.count; ++j)
+        thinkingLine(ctx, lines.line[j].score, lines.line[j].pv, lines.line[j].length, j + 1, now);
+    ctx.times.lastThink = ctx.times.lastStatus = now;
+}
+
+long long allThreadNodes(const SearchContext& ctx) {
+    return reportedNodes(ctx) + (ctx.profile == Profile::Strong ? helperNodes(ctx) : 0);
 }
 
 long long reportedNodes(const SearchContext& ctx) {
@@ -355,6 +383,72 @@ RootEntry adoptRootEntry(SearchContext& ctx, int n, bool speaks, int& rootScore)
     return entry;
 }
 
+// The root's search of one move, as the profile gives it.
+using RootMoveSearch = int (*)(SearchContext&, Move, int, int);
+
+// The line of the root move just searched (its child's line after it) into
+// `lines`, ranked by score among the k kept; a line that ranks below them
+// all, when k are kept, is dropped.
+void keepLine(SearchContext& ctx, RootLines& lines, int k, Move m, int score) {
+    ctx.stack.adoptLine(0, m);
+    int at = lines.count < k ? lines.count : k - 1;
+    if (lines.count == k && lines.line[at].score >= score) return;
+    while (at > 0 && lines.line[at - 1].score < score) {
+        lines.line[at] = lines.line[at - 1];
+        --at;
+    }
+    RootLine& line = lines.line[at];
+    line.move = m;
+    line.score = score;
+    line.length = ctx.stack.pvLength[0];
+    for (int j = 0; j < line.length; ++j) line.pv[j] = ctx.stack.pv[0][j];
+    if (lines.count < k) ++lines.count;
+}
+
+// One iteration of a search for the k best root moves (MultiPV): the first k
+// of the list (the last iteration's best) each get an exact score, searched
+// as the first move is; every later move is searched against the k-th best
+// score so far, and one that beats it gets its exact score and takes the
+// k-th place. False when the search was stopped in it: its lines are then
+// incomplete and the last iteration's stand.
+bool multiPvIteration(SearchContext& ctx, int k, int depth, bool firstIteration, RootMoveSearch first,
+                      RootMoveSearch later) {
+    Move* list = ctx.stack.moves[0];
+    const int n = ctx.root.moveCount;
+    RootLines& lines = ctx.root.building;
+    lines.count = 0;
+    for (int i = 0; i < n; ++i) {
+        ctx.root.moveIndex = i;
+        int v;
+        if (i < k) {
+            v = searchWithRequests(ctx, first, list[i], depth, firstIteration ? kNoScore : ctx.root.scores[i]);
+        } else {
+            const int bound = lines.line[k - 1].score;
+            v = searchWithRequests(ctx, later, list[i], depth, bound);
+            if (!ctx.signals.stopSearch && v <= bound) {
+                ctx.root.scores[i] = v;
+                continue;
+            }
+        }
+        if (ctx.signals.stopSearch) return false;
+        ctx.root.scores[i] = v;
+        keepLine(ctx, lines, k, list[i], v);
+    }
+    // The kept lines first, in their order; the others as they scored.
+    sortMovesByScore(list, ctx.root.scores, n);
+    for (int j = 0; j < lines.count; ++j) {
+        int at = j;
+        while (list[at] != lines.line[j].move) ++at;
+        for (; at > j; --at) {
+            std::swap(list[at], list[at - 1]);
+            std::swap(ctx.root.scores[at], ctx.root.scores[at - 1]);
+        }
+        ctx.root.scores[j] = lines.line[j].score;
+    }
+    ctx.root.lines = lines;
+    return true;
+}
+
 }  // namespace
 
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options) {
@@ -363,6 +457,8 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     ctx.times.start = ctx.times.lastThink = nowMs();
     ctx.root.iterationDepth = 0;
     ctx.root.moveIndex = 0;
+    ctx.root.selDepth = 0;
+    ctx.root.lines.count = 0;
     ctx.analysis.depthSearched = 0;
     ctx.analysis.current = true;
     ctx.analysis.over = false;
@@ -387,6 +483,10 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     Move* list = ctx.stack.moves[0];
     const int n = rootMoves(ctx, list, options);
     ctx.root.moveCount = n;
+    int wantedLines = options.multiPv > 0 ? options.multiPv : options.standalone ? 1 : mode().multiPv;
+    if (wantedLines > kMaxMultiPv) wantedLines = kMaxMultiPv;
+    // With one line (or one move) the plain principal variation search.
+    const int multiPv = wantedLines < n ? wantedLines : n;
     const auto sitting = [&options] {
         return partner().engineSitting && !options.decisionHoldsWaits && !options.standalone;
     };
@@ -414,7 +514,10 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         return;
     }
 
-    if (const RootEntry entry = adoptRootEntry(ctx, n, speaks, rootScore); entry.adopted) {
+    // The table's move stands for the first iterations of one line only:
+    // the other lines need iterations of their own.
+    if (const RootEntry entry = multiPv > 1 ? RootEntry{} : adoptRootEntry(ctx, n, speaks, rootScore);
+        entry.adopted) {
         bestMove = bestMoveEver = list[0];
         hashFound = true;
         start = entry.firstIteration;
@@ -461,6 +564,30 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
             break;
         }
         const int depth = iterationDepthQuarterPlies(ctx.root.iterationDepth);
+
+        if (multiPv > 1) {
+            if (!multiPvIteration(ctx, multiPv, depth, ctx.root.iterationDepth == start, firstMoveSearch,
+                                  laterMoveSearch))
+                break;
+            const RootLine& top = ctx.root.lines.line[0];
+            bestMove = top.move;
+            rootScore = top.score;
+            if (rootScore > bestEver) {
+                bestEver = rootScore;
+                bestMoveEver = bestMove;
+            }
+            ctx.stack.pvLength[0] = top.length;
+            for (int j = 0; j < top.length; ++j) ctx.stack.pv[0][j] = top.pv[j];
+            if (speaks) linesOutput(ctx);
+            ctx.analysis.depthSearched = ctx.root.iterationDepth;
+            pace.record(bestMove, rootScore);
+            if (!mode().analyzeMode && (!sitting() || ctx.signals.pondering) &&
+                (strong ? strongMateSettled(ctx, rootScore)
+                        : rootScore > kMateScoreBound || rootScore < -kMateScoreBound))
+                ctx.signals.stopSearch = true;
+            if (ctx.signals.stopSearch) break;
+            continue;
+        }
 
         int s;
         if (hashFound) {
@@ -512,6 +639,14 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         if (ctx.signals.stopSearch) break;
     }
     stopHelpers(ctx);
+    if (multiPv <= 1) {
+        RootLine& line = ctx.root.lines.line[0];
+        line.move = bestMove;
+        line.score = rootScore;
+        line.length = ctx.stack.pvLength[0];
+        for (int j = 0; j < line.length; ++j) line.pv[j] = ctx.stack.pv[0][j];
+        ctx.root.lines.count = 1;
+    }
 
     // When everything looks lost, play the move that once had the best score.
     if (rootScore <= -10000 && isRealMove(bestMoveEver) && !mode().analyzeMode) bestMove = bestMoveEver;

@@ -56,6 +56,12 @@ struct RootOptions {
     // lines, no summary) and tells the partner nothing. The caller sets up
     // ctx.board and the settings; gameBoard plays no part.
     bool standalone = false;
+    // The best root moves to search each with an exact score and a line of
+    // its own (MultiPV), 1 to kMaxMultiPv; 0 takes mode().multiPv (1 for a
+    // standalone search). The lines of the last completed iteration are in
+    // ctx.root.lines, best first; with one line the search is the plain
+    // principal variation search, and ctx.root.lines holds its line.
+    int multiPv = 0;
 };
 
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore,
@@ -79,7 +85,14 @@ int searchRootMove(SearchContext& ctx, Move m, int depth, int previousScore);
 // counts only nodes with a capture, and the summary gives it apart); every
 // node of the strong profile, whose quiescence counts each node it enters.
 long long reportedNodes(const SearchContext& ctx);
+// Every node the search has searched, its helpers' included (the strong
+// profile's; the classic search runs on one thread): UCI's count.
+long long allThreadNodes(const SearchContext& ctx);
+// The thinking line of the principal variation (a line within 20 ms of the
+// last is dropped outside analysis, unless the host wants every line).
 void thinkingOutput(SearchContext& ctx, int rootScore);
+// A thinking line for each of ctx.root.lines, ranked from 1 (MultiPV).
+void linesOutput(SearchContext& ctx);
 void statusLine(SearchContext& ctx);
 // The closing report of a root search: the best move, its score and the
 // principal variation; `summary` when the game's summary is due (the search's

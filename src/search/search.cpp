@@ -69,6 +69,7 @@ int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly,
     pollInputThrottled();
     ++ctx.counters.searches;
     ctx.stack.pvLength[searchPly] = 0;
+    if (searchPly > ctx.root.selDepth) ctx.root.selDepth = searchPly;
     if (ctx.signals.stopSearch) return 0;
     // The mover left its king en prise: the move into this node was illegal.
     if (otherSideInCheck(ctx.board)) return kIllegalScore;

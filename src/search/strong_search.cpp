@@ -341,6 +341,7 @@ int strongQuiesce(SearchContext& ctx, int alpha, int beta, int ply, int qply) {
     Board& b = ctx.board;
     ++ctx.counters.quiesces;
     ctx.stack.pvLength[ply] = 0;
+    if (ply > ctx.root.selDepth) ctx.root.selDepth = ply;
     if (ctx.signals.stopSearch) return 0;
     if (otherSideInCheck(b)) return kIllegalScore;
     if (ply >= kSearchPlies - 1 || !boardHasRoom(b)) return evalStrong(b);
@@ -420,6 +421,7 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
     if (ctx.pollsInput) pollInputThrottled(kStrongPollNodes);
     ++ctx.counters.searches;
     ctx.stack.pvLength[ply] = 0;
+    if (ply > ctx.root.selDepth) ctx.root.selDepth = ply;
     if (ctx.signals.stopSearch) return 0;
     if (otherSideInCheck(b)) return kIllegalScore;
     if (ply > 0 && repeats(ctx, ply)) return kDrawScore;

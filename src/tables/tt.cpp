@@ -254,3 +254,9 @@ int ttFillPercent() {
     if (ttEntries == 0) return 0;
     return int(ttNewSlotCount.load(std::memory_order_relaxed) * 100 / ttEntries);
 }
+
+int ttFillPermille() {
+    if (ttEntries == 0) return 0;
+    const long long permille = (long long)ttNewSlotCount.load(std::memory_order_relaxed) * 1000 / (long long)ttEntries;
+    return permille > 1000 ? 1000 : int(permille);
+}

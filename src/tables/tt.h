@@ -135,6 +135,8 @@ void ttClear();
 
 // ttNewSlotCount x 100 / ttEntries, the filling in percent (0 without tables).
 int ttFillPercent();
+// The same in thousandths, at most 1000 (UCI's hashfull).
+int ttFillPermille();
 
 // Releases all tables (tests and process end).
 void ttRelease();

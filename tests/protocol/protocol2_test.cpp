@@ -97,9 +97,11 @@ TEST_F(Protocol2Test, ProtoverAnswersTheOptionsAndOneFeatureLineAtLevelTwoOnly) 
     EXPECT_EQ(send("protover 2"), "");
     levelTwo();
     std::string features = send("protover 2");
-    const std::string option = "feature option=\"Profile -combo classic /// *strong\"\n";
-    ASSERT_EQ(features.substr(0, option.size()), option);
-    features.erase(0, option.size());
+    const std::string options = "feature option=\"Profile -combo classic /// *strong\"\n"
+                                "feature option=\"MultiPV -spin 1 1 64\"\n"
+                                "feature option=\"Move Overhead -spin 10 0 5000\"\n";
+    ASSERT_EQ(features.substr(0, options.size()), options);
+    features.erase(0, options.size());
     EXPECT_EQ(features, kFeatureLine);
     for (const char* f : {"ping=1", "setboard=1", "usermove=0", "san=0", "time=1", "draw=0", "sigint=0",
                           "sigterm=0", "reuse=1", "analyze=1", "colors=1", "memory=1", "smp=1",
@@ -112,14 +114,14 @@ TEST_F(Protocol2Test, ProtoverAnswersTheOptionsAndOneFeatureLineAtLevelTwoOnly) 
 }
 
 // The profile is offered as a combo whose default is the one in use, and the
-// GUI's "option" sets it; options of other names are the GUI's own.
+// GUI's "option" sets it; a name the engine did not offer is answered as unknown.
 TEST_F(Protocol2Test, TheProfileOptionIsOfferedAndSet) {
     levelTwo();
     EXPECT_EQ(send("option Profile=classic"), "Profile: classic\n");
     EXPECT_EQ(mode().profile, Profile::Classic);
     EXPECT_EQ(send("protover 2").rfind("feature option=\"Profile -combo *classic /// strong\"\n", 0), 0u);
     EXPECT_EQ(send("option Profile=fast"), "Error (profile must be classic or strong): fast\n");
-    EXPECT_EQ(send("option Ponder=1"), "");
+    EXPECT_EQ(send("option Ponder=1"), "Error (unknown option): Ponder\n");
     EXPECT_EQ(mode().profile, Profile::Classic);
     EXPECT_EQ(send("option Profile=strong"), "Profile: strong\n");
     EXPECT_EQ(mode().profile, Profile::Strong);
@@ -517,7 +519,7 @@ TEST_F(Protocol2Test, CommandsAGuiMaySendAreAcceptedSilently) {
     levelTwo();
     sendAll({"new", "variant crazyhouse", "force"});
     for (const char* line : {"accepted ping", "rejected usermove", "ics -", "hint", "bk", "nopost", "cores 1",
-                             "egtpath syzygy /tmp", "pause", "resume", "st 10", "nps 1000", "option Foo=1",
+                             "egtpath syzygy /tmp", "pause", "resume", "st 10", "nps 1000",
                              "xboard", "random", "computer", "name Foo", "post", "hard", "easy", "level 0 1 0"})
         EXPECT_EQ(send(line), "") << line;
 }

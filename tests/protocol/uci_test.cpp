@@ -62,17 +62,20 @@ bool isNumber(const std::string& w, bool sign) {
 }
 
 // "info depth N score cp|mate N time N nodes N nps N [pv move ...]".
+// "info depth D seldepth S multipv K score (cp|mate) X nodes N nps P
+// hashfull H time T [pv moves...]", every number where it belongs.
 bool isInfoLine(const std::string& l) {
     std::istringstream in(l);
     std::vector<std::string> w;
     for (std::string x; in >> x;) w.push_back(x);
-    if (w.size() < 12) return false;
-    const bool fixed = w[0] == "info" && w[1] == "depth" && isNumber(w[2], false) && w[3] == "score" &&
-                       (w[4] == "cp" || w[4] == "mate") && isNumber(w[5], true) && w[6] == "time" &&
-                       isNumber(w[7], false) && w[8] == "nodes" && isNumber(w[9], false) && w[10] == "nps" &&
-                       isNumber(w[11], false);
+    if (w.size() < 18) return false;
+    const bool fixed = w[0] == "info" && w[1] == "depth" && isNumber(w[2], false) && w[3] == "seldepth" &&
+                       isNumber(w[4], false) && w[5] == "multipv" && isNumber(w[6], false) && w[7] == "score" &&
+                       (w[8] == "cp" || w[8] == "mate") && isNumber(w[9], true) && w[10] == "nodes" &&
+                       isNumber(w[11], false) && w[12] == "nps" && isNumber(w[13], false) && w[14] == "hashfull" &&
+                       isNumber(w[15], false) && w[16] == "time" && isNumber(w[17], false);
     if (!fixed) return false;
-    return w.size() == 12 || (w[12] == "pv" && w.size() > 13);
+    return w.size() == 18 || (w[18] == "pv" && w.size() > 19);
 }
 
 class UciTest : public qmtest::UciFrontendTest {
@@ -425,16 +428,23 @@ TEST_F(UciTest, UcinewgameAndQuit) {
 }
 
 // The info lines the reports become, byte for byte: mates in moves, UCI's
-// lower-case promotions, the drops as the engine writes them, the table's
-// stand-in with no nodes, and no line for the reports that have none.
+// lower-case promotions, the drops as the engine writes them, the nodes of
+// every thread, the line's rank and the deepest ply, the table's stand-in
+// with no nodes, and no line for the reports that have none.
 TEST(UciInfoLine, EveryKindOfReport) {
     using qmtest::sq;
     const Move line[3] = {makeMoveWord(sq("e2"), sq("e4"), kPawn), makeMoveWord(sq("e7"), sq("e8"), kPawn, kQueen),
                           makeDropWord(kKnight, sq("f7"))};
     const auto report = [&line](ReportKind kind, int depth, int score, long long nodes, int count) {
-        return SearchInfo{.kind = kind, .depth = depth, .score = score, .nodes = nodes, .pv = line, .pvCount = count,
-                          .move = line[0]};
+        return SearchInfo{.kind = kind, .depth = depth, .score = score, .nodes = nodes / 4, .pv = line,
+                          .pvCount = count, .allNodes = nodes, .move = line[0]};
     };
+    SearchInfo ranked = report(ReportKind::Thinking, 9, 21, 5000, 2);
+    ranked.multiPv = 3;
+    ranked.selDepth = 17;
+    ranked.hashPermille = 423;
+    SearchInfo shallowSel = report(ReportKind::Thinking, 9, 21, 5000, 2);
+    shallowSel.selDepth = 4;  // seldepth is never shown below the depth
     const struct {
         const char* what;
         SearchInfo info;
@@ -442,19 +452,23 @@ TEST(UciInfoLine, EveryKindOfReport) {
         const char* expected;
     } cases[] = {
         {"centipawns", report(ReportKind::Thinking, 5, 34, 98765, 1), 500,
-         "info depth 5 score cp 34 time 500 nodes 98765 nps 197530 pv e2e4\n"},
+         "info depth 5 seldepth 5 multipv 1 score cp 34 nodes 98765 nps 197530 hashfull 0 time 500 pv e2e4\n"},
         {"promotion and drop", report(ReportKind::Thinking, 6, -12, 1000, 3), 250,
-         "info depth 6 score cp -12 time 250 nodes 1000 nps 4000 pv e2e4 e7e8q N@f7\n"},
+         "info depth 6 seldepth 6 multipv 1 score cp -12 nodes 1000 nps 4000 hashfull 0 time 250 pv e2e4 e7e8q N@f7\n"},
         {"mate in 3", report(ReportKind::Thinking, 8, 29970, 10, 1), 10,
-         "info depth 8 score mate 3 time 10 nodes 10 nps 1000 pv e2e4\n"},
+         "info depth 8 seldepth 8 multipv 1 score mate 3 nodes 10 nps 1000 hashfull 0 time 10 pv e2e4\n"},
         {"mated in 2", report(ReportKind::Thinking, 8, -29980, 10, 1), 10,
-         "info depth 8 score mate -2 time 10 nodes 10 nps 1000 pv e2e4\n"},
+         "info depth 8 seldepth 8 multipv 1 score mate -2 nodes 10 nps 1000 hashfull 0 time 10 pv e2e4\n"},
+        {"third line, deep, table filling", ranked, 1000,
+         "info depth 9 seldepth 17 multipv 3 score cp 21 nodes 5000 nps 5000 hashfull 423 time 1000 pv e2e4 e7e8q\n"},
+        {"seldepth below the depth", shallowSel, 1000,
+         "info depth 9 seldepth 9 multipv 1 score cp 21 nodes 5000 nps 5000 hashfull 0 time 1000 pv e2e4 e7e8q\n"},
         {"no line, no time yet", report(ReportKind::Thinking, 3, -5, 10, 0), 0,
-         "info depth 3 score cp -5 time 0 nodes 10 nps 10000\n"},
+         "info depth 3 seldepth 3 multipv 1 score cp -5 nodes 10 nps 10000 hashfull 0 time 0\n"},
         {"a clock behind the go", report(ReportKind::Thinking, 3, 0, 10, 0), -4,
-         "info depth 3 score cp 0 time 0 nodes 10 nps 10000\n"},
+         "info depth 3 seldepth 3 multipv 1 score cp 0 nodes 10 nps 10000 hashfull 0 time 0\n"},
         {"already searched", report(ReportKind::AlreadySearched, 7, -15, 555, 0), 20,
-         "info depth 7 score cp -15 time 20 nodes 0 nps 0 pv e2e4\n"},
+         "info depth 7 seldepth 7 multipv 1 score cp -15 nodes 0 nps 0 hashfull 0 time 20 pv e2e4\n"},
         {"no move", report(ReportKind::NoMove, 0, kNoScore, 0, 0), 5, ""},
         {"status", report(ReportKind::Status, 4, 0, 77, 0), 5, ""},
         {"result", report(ReportKind::Result, 9, 40, 900, 3), 5, ""},

@@ -32,6 +32,11 @@ const Move kOpening[kShownMoves] = {
     move("b8", "c6", kKnight), move("f1", "c4", kBishop), move("g8", "f6", kKnight),
     move("d2", "d3", kPawn),   move("f8", "c5", kBishop), move("e1", "g1", kKing),
 };
+// Twelve moves: protocol 1 shows nine and " ..", protocol 2 the whole line.
+const Move kLongLine[12] = {
+    kOpening[0], kOpening[1], kOpening[2], kOpening[3], kOpening[4], kOpening[5], kOpening[6], kOpening[7],
+    kOpening[8], move("c2", "c3", kPawn),  move("e8", "g8", kKing),  move("d1", "e2", kQueen),
+};
 const Move kPromotionAndDrop[2] = {move("e7", "e8", kPawn, kQueen), makeDropWord(kKnight, sq("f7"))};
 
 const std::string kNoMoves(5 * kShownMoves, ' ');
@@ -66,7 +71,13 @@ std::vector<Case> cases() {
                     .analysing = true},
                    true,
                    " 12   29970     15  4000000 e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d3 f8c5 e1g1  ..\r",
-                   " 12  100003      9  4000000 e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d3 f8c5 e1g1  ..\n"});
+                   " 12  100003      9  4000000 e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d3 f8c5 e1g1 \n"});
+    all.push_back({"twelve moves",
+                   {.depth = 14, .score = 55, .elapsedMs = 2500, .sinceLineMs = 700, .nodes = 123456,
+                    .pv = kLongLine, .pvCount = 12},
+                   false,
+                   " 14      55     70   123456 e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d3 f8c5 e1g1  ..\n",
+                   " 14      55    250   123456 e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d3 f8c5 e1g1 c2c3 e8g8 d1e2 \n"});
     // Mated in 2 is -100002 in protocol 2; a line of 200 ms or more ends in "\n".
     all.push_back({"mated in 2, no line",
                    {.depth = 4, .score = -29980, .elapsedMs = 3000, .sinceLineMs = 200, .nodes = 7, .analysing = true},
@@ -86,12 +97,11 @@ std::vector<Case> cases() {
                    "  0 -32000       0        0  #-0   \n",
                    "  0 -100000       0        0  #-0   \n"});
 
+    // Protocol-2 GUIs would show the table's stand-in as a line of no nodes.
     SearchInfo hashed{.kind = ReportKind::AlreadySearched, .depth = 7, .score = -15, .move = kOpening[2]};
-    all.push_back({"already searched", hashed, true, "  7     -15      0       0  g1f3 <already searched>\n",
-                   "  7     -15      0       0  g1f3 <already searched>\n"});
+    all.push_back({"already searched", hashed, true, "  7     -15      0       0  g1f3 <already searched>\n", ""});
     hashed.score = 29990;  // a mate in 1
-    all.push_back({"already searched mate", hashed, true, "  7   29990      0       0  g1f3 <already searched>\n",
-                   "  7  100001      0       0  g1f3 <already searched>\n"});
+    all.push_back({"already searched mate", hashed, true, "  7   29990      0       0  g1f3 <already searched>\n", ""});
 
     const SearchInfo status{
         .kind = ReportKind::Status, .sinceLineMs = 4567, .nodes = 321, .ttFullPercent = 7, .move = kOpening[2]};

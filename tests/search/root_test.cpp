@@ -145,7 +145,7 @@ TEST_F(RootSearch, SummaryHasTheExactLayout) {
     std::snprintf(expected, sizeof expected,
                   " %+d fply: 2  searches: %lld quiesces: %lld \n            T-hits: %lld T-full: %d (percent)\n"
                   "Time      : Time Alloc: 100000000 Clock Ticks Used (in Thousands): 0\n\n\n",
-                  score, ctx().counters.searches, ctx().counters.quiesces, ctx().counters.ttHits, ttFillPercent());
+                  score, ctx().counters.searches.get(), ctx().counters.quiesces.get(), ctx().counters.ttHits.get(), ttFillPercent());
     EXPECT_NE(tail.find(expected), std::string::npos) << tail;
     EXPECT_EQ(tail.size(), tail.find(expected) + std::strlen(expected)) << tail;
 }

@@ -15,6 +15,7 @@
 #include "movegen/legality.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/strong_search.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -128,6 +129,24 @@ inline Summary parseSummary(const std::string& out) {
         s.found = true;
     }
     return s;
+}
+
+// A full-width negamax over the legal moves to `depth` quarter plies, with the
+// strong search's quiescence at its leaves and the search's mate convention:
+// the score a plain principal variation search must find.
+inline int minimax(SearchContext& c, int depth, int ply) {
+    if (depth < 4) return strongQuiesce(c, kNoScore, -kNoScore, ply, 0);
+    Board& b = c.board;
+    Move list[kMaxMoves];
+    const int n = generateLegalMoves(b, list);
+    int best = n == 0 ? kMatedScore : kNoScore;
+    for (int i = 0; i < n; ++i) {
+        b.makeMove(list[i]);
+        const int v = -minimax(c, depth - 4, ply + 1);
+        b.unmakeMove();
+        if (v > best) best = v;
+    }
+    return best <= -kMateScoreBound ? best + kMateStep : best;
 }
 
 }  // namespace searchtest

@@ -175,23 +175,6 @@ TEST_F(StrongSearch, AFailLowKeepsTheHashMove) {
 
 // --- The principal variation search against minimax ---------------------------
 
-// A full-width negamax over the legal moves to `depth` quarter plies, with the
-// search's quiescence at its leaves and the search's mate convention.
-int minimax(SearchContext& c, int depth, int ply) {
-    if (depth < 4) return strongQuiesce(c, kNoScore, -kNoScore, ply, 0);
-    Board& b = c.board;
-    Move list[kMaxMoves];
-    const int n = generateLegalMoves(b, list);
-    int best = n == 0 ? kMatedScore : kNoScore;
-    for (int i = 0; i < n; ++i) {
-        b.makeMove(list[i]);
-        const int v = -minimax(c, depth - 4, ply + 1);
-        b.unmakeMove();
-        if (v > best) best = v;
-    }
-    return best <= -kMateScoreBound ? best + kMateStep : best;
-}
-
 // With the selectivity off the null windows, re-searches, aspiration windows
 // and mate bounds may change how the score is found, never the score.
 TEST_F(StrongSearch, PlainPrincipalVariationSearchScoresAsMinimax) {

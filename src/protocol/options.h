@@ -1,0 +1,32 @@
+// The engine's options as clients set them, one row each: UCI's option list
+// and setoption, protocol 2's feature options and "option NAME=VALUE", and
+// the console command of the row all read this table, so an option is
+// declared once. Each value lives in the settings (GameMode); a value out of
+// the row's range is refused and the value left as it was.
+#pragma once
+
+#include <span>
+
+#include "core/settings.h"
+
+struct EngineOption {
+    const char* name;     // as UCI and protocol 2 name it ("MultiPV", "Move Overhead")
+    const char* command;  // the console command ("multipv", "overhead")
+    int min, max, defaultValue;
+    int GameMode::*value;
+};
+
+std::span<const EngineOption> engineOptions();
+// The row of a UCI or protocol-2 name (any case), or of a console command;
+// nullptr for none.
+const EngineOption* optionNamed(const char* name);
+const EngineOption* optionOfCommand(const char* word);
+
+int optionValue(const EngineOption& o);
+enum class OptionChange { Set, OutOfRange, NotANumber };
+// Sets the option from the text of a whole number within its range.
+OptionChange setOptionValue(const EngineOption& o, const char* text);
+
+// The console command of an option: "multipv" names the value, "multipv 3"
+// sets it (an error names the range); either way the value is shown after.
+void runOptionCommand(const EngineOption& o, const char* argument);
