@@ -135,11 +135,16 @@ const SpinOption kSpins[] = {
     {"bcfactor", 0, 100}, {"nkfactor", 0, 100}, {"defactor", 0, 100},
 };
 
+constexpr int kMinHashMebibytes = 16, kMaxHashMebibytes = 65536;
+int hashMebibytes() {
+    return int(ttEntries > 0 ? (unsigned long long)ttEntries * sizeof(TTEntry) * 2 / 1048576 : kMinHashMebibytes);
+}
+
 void identify() {
     send("id name %s\n", kEngineName);
     send("id author the Quillmoor developers\n");
-    send("option name Hash type spin default %d min 16 max 65536\n",
-         int(ttEntries > 0 ? (unsigned long long)ttEntries * sizeof(TTEntry) * 2 / 1048576 : 16));
+    send("option name Hash type spin default %d min %d max %d\n", hashMebibytes(), kMinHashMebibytes,
+         kMaxHashMebibytes);
     send("option name Clear Hash type button\n");
     send("option name Ponder type check default %s\n", ponderOption ? "true" : "false");
     send("option name UCI_Variant type combo default %s var crazyhouse var bughouse\n",
@@ -182,7 +187,13 @@ void setOption(const char* args) {
         if (std::strlen(into) + std::strlen(word) < kWordSize) std::strcat(into, word);
     }
     if (equalNoCase(name, "Hash")) {
-        ttAllocateMebibytes(std::strtoll(value, nullptr, 10));
+        // As any spin option: a value out of its range is refused.
+        const long long mebibytes = std::strtoll(value, nullptr, 10);
+        if (mebibytes < kMinHashMebibytes || mebibytes > kMaxHashMebibytes)
+            send("info string Hash must be %d to %d (not %s): using %d\n", kMinHashMebibytes, kMaxHashMebibytes, value,
+                 hashMebibytes());
+        else
+            ttAllocateMebibytes(mebibytes);
     } else if (equalNoCase(name, "Clear Hash")) {
         ttClear();
     } else if (equalNoCase(name, "Ponder")) {

@@ -182,6 +182,11 @@ struct AnalysisState {
     // Searched as deep as it may (its "sd" limit, the depth table) or no move
     // to search, until startNewAnalysis.
     bool done = false;
+    // The root moves the analysis leaves out (protocol 2's exclude), for the
+    // position whose key they were given in only.
+    Move excluded[kMaxMoves] = {};
+    int excludedCount = 0;
+    std::uint64_t excludedKey = 0;
 };
 
 // The bughouse turn the clock guard watches: the engine's clock as the game

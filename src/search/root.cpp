@@ -91,15 +91,19 @@ int searchWithRequests(SearchContext& ctx, int (*search)(SearchContext&, Move, i
 // The legal moves of ctx.board the options keep, into list.
 int rootMoves(SearchContext& ctx, Move* list, const RootOptions& options) {
     int n = generateLegalMoves(ctx.board, list, ctx.history.targets);
-    if (!options.keep && !options.only) return n;
-    const auto listed = [&options](Move m) {
-        for (int j = 0; j < options.onlyCount; ++j)
-            if (options.only[j] == m) return true;
+    const AnalysisState& a = ctx.analysis;
+    const bool excluding = mode().analyzeMode && a.excludedCount > 0 && a.excludedKey == gameBoard.hashKey;
+    if (!options.keep && !options.only && !excluding) return n;
+    const auto listed = [](const Move* moves, int count, Move m) {
+        for (int j = 0; j < count; ++j)
+            if (moves[j] == m) return true;
         return false;
     };
     int kept = 0;
     for (int i = 0; i < n; ++i)
-        if ((!options.keep || options.keep(ctx.board, list[i])) && (!options.only || listed(list[i])))
+        if ((!options.keep || options.keep(ctx.board, list[i])) &&
+            (!options.only || listed(options.only, options.onlyCount, list[i])) &&
+            !(excluding && listed(a.excluded, a.excludedCount, list[i])))
             list[kept++] = list[i];
     list[kept] |= invalidMoveBit;
     return kept;
@@ -324,6 +328,7 @@ SearchProgress searchProgress(const SearchContext& ctx) {
 void startNewAnalysis(SearchContext& ctx) {
     ctx.analysis.current = false;
     ctx.analysis.done = false;
+    ctx.analysis.excludedCount = 0;
 }
 
 bool analysisFinished(const SearchContext& ctx) { return ctx.analysis.done; }

@@ -29,7 +29,8 @@ struct SearchProgress {
 };
 SearchProgress searchProgress(const SearchContext& ctx);
 // The commands that start analysis afresh call this: entering analysis, and a
-// move, undo, remove, setboard or new game in it.
+// move, undo, remove, setboard or new game in it. The root moves excluded
+// from the analysis are forgotten.
 void startNewAnalysis(SearchContext& ctx);
 // True once the analysis has searched as deep as it may for the current
 // position ("sd", the depth table) or found no move to search: it waits
