@@ -641,7 +641,9 @@ bool uciSearching() { return searching; }
 
 std::size_t uciInfoLine(const SearchInfo& info, int elapsedMs, char* text, std::size_t size) {
     text[0] = '\0';
-    const bool thinking = info.kind == ReportKind::Thinking;
+    // A stopped crazyhouse search's closing line (the whisper of the
+    // engine's own dialect) is its last thinking line, with the final count.
+    const bool thinking = info.kind == ReportKind::Thinking || info.kind == ReportKind::Whisper;
     if ((!thinking && info.kind != ReportKind::AlreadySearched) || info.depth <= 0 || size == 0) return 0;
     // The table's stand-in names its move and has searched no node.
     const Move* moves = thinking ? info.pv : &info.move;
@@ -674,7 +676,12 @@ std::size_t uciInfoLine(const SearchInfo& info, int elapsedMs, char* text, std::
 void uciReport(const SearchInfo& info) {
     if (searching) {
         char line[4096];
-        if (uciInfoLine(info, nowMs() - goStartMs, line, sizeof line) > 0) {
+        // The closing line is of the last iteration completed (the one under
+        // way when the search stopped has not been).
+        SearchInfo shown = info;
+        const int completed = engineSearch().analysis.depthSearched;
+        if (info.kind == ReportKind::Whisper && completed > 0 && completed < info.depth) shown.depth = completed;
+        if (uciInfoLine(shown, nowMs() - goStartMs, line, sizeof line) > 0) {
             send("%s", line);
             infoSent = true;
         }

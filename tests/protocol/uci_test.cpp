@@ -447,7 +447,8 @@ TEST(UciInfoLine, EveryKindOfReport) {
         {"no move", report(ReportKind::NoMove, 0, kNoScore, 0, 0), 5, ""},
         {"status", report(ReportKind::Status, 4, 0, 77, 0), 5, ""},
         {"result", report(ReportKind::Result, 9, 40, 900, 3), 5, ""},
-        {"whisper", report(ReportKind::Whisper, 9, 40, 900, 3), 5, ""},
+        {"closing line of a stopped search", report(ReportKind::Whisper, 9, 40, 900, 3), 5,
+         "info depth 9 seldepth 9 multipv 1 score cp 40 nodes 900 nps 180000 hashfull 0 time 5 pv e2e4 e7e8q N@f7\n"},
     };
     for (const auto& c : cases) {
         char text[512];
