@@ -10,8 +10,8 @@
 namespace {
 
 constexpr EngineOption kOptions[] = {
-    {"MultiPV", "multipv", 1, kMaxMultiPv, 1, &GameMode::multiPv},
-    {"Move Overhead", "overhead", 0, 5000, 10, &GameMode::moveOverheadMs},
+    {"MultiPV", "MultiPV", "multipv", 1, kMaxMultiPv, 1, &GameMode::multiPv},
+    {"Move Overhead", "MoveOverhead", "overhead", 0, 5000, 10, &GameMode::moveOverheadMs},
 };
 
 }  // namespace
@@ -21,6 +21,12 @@ std::span<const EngineOption> engineOptions() { return kOptions; }
 const EngineOption* optionNamed(const char* name) {
     for (const EngineOption& o : kOptions)
         if (strcasecmp(o.name, name) == 0) return &o;
+    return nullptr;
+}
+
+const EngineOption* optionOfWord(const char* word) {
+    for (const EngineOption& o : kOptions)
+        if (strcasecmp(o.word, word) == 0) return &o;
     return nullptr;
 }
 

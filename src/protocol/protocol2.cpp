@@ -244,7 +244,7 @@ void offerOptions() {
     const bool strong = mode().profile == Profile::Strong;
     outputf("feature option=\"Profile -combo %sclassic /// %sstrong\"\n", strong ? "" : "*", strong ? "*" : "");
     for (const EngineOption& o : engineOptions())
-        outputf("feature option=\"%s -spin %d %d %d\"\n", o.name, optionValue(o), o.min, o.max);
+        outputf("feature option=\"%s -spin %d %d %d\"\n", o.word, optionValue(o), o.min, o.max);
 }
 
 // "option NAME=VALUE" from the GUI's engine settings: the profile and the
@@ -259,9 +259,9 @@ void setOption(const char* rest) {
         char command[kWordSize + 16];
         std::snprintf(command, sizeof command, "profile %s", value);
         interpretCommand(command);
-    } else if (const EngineOption* o = optionNamed(name)) {
+    } else if (const EngineOption* o = optionOfWord(name)) {
         if (setOptionValue(*o, value) != OptionChange::Set)
-            outputf("Error (%s must be %d to %d): %s\n", o->name, o->min, o->max, value);
+            outputf("Error (%s must be %d to %d): %s\n", o->word, o->min, o->max, value);
     } else {
         outputf("Error (unknown option): %s\n", name);
     }

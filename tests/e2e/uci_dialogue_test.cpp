@@ -147,7 +147,7 @@ TEST_F(FrontEndE2E, ProtocolTwoAnswersFeaturesPingsAndKeepsRunningOnExit) {
     e.send("xboard\nprotover 2\n");
     EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"Profile -combo classic /// *strong\"");
     EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"MultiPV -spin 1 1 64\"");
-    EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"Move Overhead -spin 10 0 5000\"");
+    EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"MoveOverhead -spin 10 0 5000\"");
     const std::string features = e.waitLine("feature ", at, milliseconds(2000));
     EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count(), 1000);
     EXPECT_NE(features.find(" ping=1 "), std::string::npos) << features;

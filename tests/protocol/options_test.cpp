@@ -82,12 +82,13 @@ TEST_F(Options, ProtocolTwoOffersAndSetsThemAndNamesUnknownOnes) {
     send("protocol 2");
     const std::string features = send("protover 2");
     EXPECT_NE(features.find("feature option=\"MultiPV -spin 1 1 64\"\n"), std::string::npos) << features;
-    EXPECT_NE(features.find("feature option=\"Move Overhead -spin 10 0 5000\"\n"), std::string::npos) << features;
+    EXPECT_NE(features.find("feature option=\"MoveOverhead -spin 10 0 5000\"\n"), std::string::npos) << features;
     const OptionCase cases[] = {
         {"option MultiPV=5", "", 5, 10},
         {"option MultiPV=0", "Error (MultiPV must be 1 to 64): 0\n", 5, 10},
-        {"option Move Overhead=40", "", 5, 40},
-        {"option Move Overhead=", "Error (Move Overhead must be 0 to 5000): \n", 5, 40},
+        {"option MoveOverhead=40", "", 5, 40},
+        {"option MoveOverhead=", "Error (MoveOverhead must be 0 to 5000): \n", 5, 40},
+        {"option Move Overhead=40", "Error (unknown option): Move Overhead\n", 5, 40},
         {"option Hash Size=64", "Error (unknown option): Hash Size\n", 5, 40},
         {"option Ponder", "Error (unknown option): Ponder\n", 5, 40},
     };
