@@ -52,8 +52,6 @@ bool noTimeLimit = false;   // infinite, ponder, depth-only or movetime
 int moveDeadline = 0;       // nowMs when a movetime runs out; 0 for none
 int ponderMoveTime = -1;    // the movetime of a "go ponder", counted from ponderhit; -1 for none
 int goStartMs = 0;
-long long nodeLimit = 0;    // the running go's node limit, every thread's nodes; 0 for none
-bool infoSent = false;      // an info line with a score went out for the running go
 int realClock[2] = {0, 0};  // the UCI clock of the running go
 bool ponderOption = false;
 // False after a position line that could not be set up as given: the board
@@ -89,11 +87,13 @@ void uciMoveText(Move m, char* text) {
 
 // --- reports into info lines ------------------------------------------------
 
-// The first two moves of the running go's result line (from its Result
-// report): the ponder move's source.
+// What the running go has reported: the first two moves of its result line
+// (from its Result report), the ponder move's source, and whether an info
+// line with a score went out.
 struct ResultLine {
     Move moves[2] = {kNoMove, kNoMove};
     int length = 0;
+    bool infoSent = false;
 };
 ResultLine result;
 
@@ -404,10 +404,8 @@ void sendClosingInfo(SearchContext& ctx, Move best, int score) {
     if (uciInfoLine(info, nowMs() - goStartMs, line, sizeof line) > 0) send("%s", line);
 }
 
-GoLimits limits;
-
 void go(const char* args) {
-    GoLimits& g = limits;
+    GoLimits g;
     readGo(args, g);
     SearchContext& ctx = engineSearch();
     static Move legal[kMaxMoves];
@@ -476,12 +474,6 @@ void go(const char* args) {
     const int moveTime = g.moveTime > overhead ? g.moveTime - overhead : g.moveTime >= 0 ? 0 : -1;
     ponderMoveTime = g.ponder ? moveTime : -1;
     if (moveTime >= 0 && !g.ponder) moveDeadline = moveTimeDeadline(goStartMs, moveTime);
-    nodeLimit = g.nodes;
-    // A node limit is checked at the polls: often enough to stop within a
-    // small share of it, every thread's nodes counted.
-    const int savedInterval =
-        g.nodes > 0 ? setPollInterval(int(std::min<long long>(kPollInterval, g.nodes / (512LL * mode().threads) + 1)))
-                    : 0;
     gameBoard.copyBoard(ctx.board);
     editPartner().move = kNoMove;
     engineSearch().signals.moveNow = engineSearch().signals.searchAgain = engineSearch().signals.stopSearch = editPartner().saidGo = false;
@@ -489,7 +481,6 @@ void go(const char* args) {
     Move best = kNoMove;
     int score = 0;
     result = ResultLine{};
-    infoSent = false;
     searching = true;
     RootOptions options;
     if (g.onlyGiven) {
@@ -497,13 +488,12 @@ void go(const char* args) {
         options.onlyCount = g.onlyCount;
     }
     options.mateMoves = g.mate;
+    options.nodes = g.nodes;
     rootSearch(ctx, kLastIteration + 1, best, score, options);
     // A search that ended early under "infinite" or "go ponder" still owes
     // its bestmove only after stop (or ponderhit).
     while (!stopRequested && (infiniteGo || ponderActive)) waitForInput();
     searching = false;
-    if (g.nodes > 0) setPollInterval(savedInterval);
-    nodeLimit = 0;
     historyAge(ctx.history);
     editParams().sd = savedSd;
     setClocks(gameBoard, realClock);
@@ -514,7 +504,7 @@ void go(const char* args) {
     // The searched moves when searchmoves named any that are legal here.
     const bool searched = isRealMove(best) && isLegalMove(gameBoard, best);
     if (!searched) best = g.onlyCount > 0 && isLegalMove(gameBoard, g.only[0]) ? g.only[0] : legal[0];
-    if (!infoSent || !searched) sendClosingInfo(ctx, best, searched ? score : kNoScore);
+    if (!result.infoSent || !searched) sendClosingInfo(ctx, best, searched ? score : kNoScore);
     char text[kMoveTextSize], reply[kMoveTextSize];
     uciMoveText(best, text);
     const Move next = ponderMove(best);
@@ -631,7 +621,6 @@ void uciCommand(const char* line) {
 
 bool uciTimeIsUp() {
     if (!searching) return false;
-    if (nodeLimit > 0 && allThreadNodes(engineSearch()) >= nodeLimit) return true;
     if (moveDeadline) return nowMs() >= moveDeadline;
     if (noTimeLimit) return false;
     return timeIsUp(engineSearch(), gameBoard);
@@ -683,7 +672,7 @@ void uciReport(const SearchInfo& info) {
         if (info.kind == ReportKind::Whisper && completed > 0 && completed < info.depth) shown.depth = completed;
         if (uciInfoLine(shown, nowMs() - goStartMs, line, sizeof line) > 0) {
             send("%s", line);
-            infoSent = true;
+            result.infoSent = true;
         }
         if (info.kind == ReportKind::Result) {
             result.length = info.pvCount;
@@ -699,9 +688,8 @@ void leaveUciForTests() {
     setOutputSink(nullptr);
     downstream = nullptr;
     passThrough = false;
-    searching = stopRequested = ponderActive = infiniteGo = noTimeLimit = infoSent = false;
+    searching = stopRequested = ponderActive = infiniteGo = noTimeLimit = false;
     moveDeadline = 0;
-    nodeLimit = 0;
     result = ResultLine{};
     pendingHead = pendingCount = 0;
     ponderOption = false;

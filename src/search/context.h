@@ -155,6 +155,7 @@ struct RootState {
     RootLines lines;
     RootLines building;
     int selDepth = 0;  // the deepest ply any node of this search reached
+    long long nodeLimit = 0;  // RootOptions::nodes of the search under way
 };
 
 // The clock of a search, in milliseconds of nowMs().

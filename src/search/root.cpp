@@ -67,6 +67,29 @@ private:
     int saved;
 };
 
+// A node limit from a search's start to every way out: the polls, which
+// test it, come every 512th of it per thread (at most at their usual pace).
+class NodeLimit {
+public:
+    NodeLimit(SearchContext& ctx, long long nodes) : ctx(ctx), on(nodes > 0) {
+        ctx.root.nodeLimit = nodes;
+        if (!on) return;
+        const long long calls = nodes / (512LL * mode().threads) + 1;
+        saved = setPollInterval(int(calls < kPollInterval ? calls : kPollInterval));
+    }
+    ~NodeLimit() {
+        ctx.root.nodeLimit = 0;
+        if (on) setPollInterval(saved);
+    }
+    NodeLimit(const NodeLimit&) = delete;
+    NodeLimit& operator=(const NodeLimit&) = delete;
+
+private:
+    SearchContext& ctx;
+    bool on;
+    int saved = 0;
+};
+
 // A sitting bughouse engine deepens past the iteration limit; once the depth
 // table is used up it stops deepening and only waits for the command that
 // ends the sitting or the search.
@@ -151,7 +174,8 @@ void helperRootSearch(SearchContext& ctx, int helper) {
 
 void searchPollPass(SearchContext& ctx) {
     const bool timeUp = ctx.host ? ctx.host->timeIsUp(ctx) : timeIsUp(ctx, gameBoard);
-    if (timeUp) interruptSearch(ctx);
+    const bool nodesUp = ctx.root.nodeLimit > 0 && allThreadNodes(ctx) >= ctx.root.nodeLimit;
+    if (timeUp || nodesUp) interruptSearch(ctx);
     // No status line while nothing is searched (an analysis that is finished
     // or waits for its side to be on move).
     if (mode().analyzeMode && mode().gameInProgress && !ctx.analysis.over) statusLine(ctx);
@@ -478,6 +502,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     ctx.analysis.over = false;
     const SearchOverMark overMark{ctx.analysis};
     const PollsOff pollsOff(options.standalone);
+    const NodeLimit nodeLimit(ctx, options.standalone ? 0 : options.nodes);
     const bool speaks = !options.standalone;
     const auto think = [&ctx, speaks](int score) {
         if (speaks) thinkingOutput(ctx, score);

@@ -70,6 +70,11 @@ struct RootOptions {
     // The search ends as soon as a line scores a mate in this many moves or
     // fewer (UCI's go mate); 0 for none.
     int mateMoves = 0;
+    // The search ends once it and its helpers have searched this many nodes
+    // (UCI's go nodes), checked at the input polls, which come often enough
+    // then to stop within a few percent of it; 0 for none. Not for a
+    // standalone search, which polls nothing.
+    long long nodes = 0;
 };
 
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore,
