@@ -292,7 +292,8 @@ TEST_F(BughouseWait, StuckEngineSaysAtOnceWhatItNeeds) {
                                          at),
                   std::string::npos)
             << outputAtFirstLine;
-        EXPECT_EQ(qmtest::countOf(d.text, "tellics ptell sitting ("), 1) << d.text;
+        // and again every kRequestRepeatMs until the game is in force mode at 20 s
+        EXPECT_EQ(qmtest::countOf(d.text, "tellics ptell sitting ("), 1 + 20000 / kRequestRepeatMs) << d.text;
     }
 }
 
