@@ -167,7 +167,16 @@ struct SitRequest {
     int sinceMs = 0;
     int toldAtMs = 0;
     int allowedMs = 0;
-    int ply = -1;  // gameBoard's ply when it was asked or last released
+    // gameBoard's ply when one was last asked and last ended: one of each
+    // kind a turn at most.
+    int askedPly = -1;
+    int endedPly = -1;
+
+    // The request is over (the record of when stays).
+    void end(int ply) {
+        why = SitAsk::None;
+        endedPly = ply;
+    }
 
     bool operator==(const SitRequest&) const = default;
 };

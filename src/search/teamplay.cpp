@@ -141,7 +141,10 @@ void askPartnerToSit(SitAsk why) {
     PartnerState& p = editPartner();
     p.sitting = true;  // the searches count on no pieces while it holds
     p.sitRequested = true;
-    p.request = {why, nowMs(), nowMs(), askedSitAllowanceMs(clock, opponent), gameBoard.ply};
+    p.request.why = why;
+    p.request.sinceMs = p.request.toldAtMs = nowMs();
+    p.request.allowedMs = askedSitAllowanceMs(clock, opponent);
+    p.request.askedPly = gameBoard.ply;
     tellPartner(askTell(why));
 }
 
@@ -149,7 +152,7 @@ void releaseSitRequest(const char* tell) {
     if (!partner().sitRequested && partner().request.why == SitAsk::None) return;
     PartnerState& p = editPartner();
     if (p.request.why != SitAsk::None) p.sitting = false;
-    p.request = {SitAsk::None, 0, 0, 0, gameBoard.ply};
+    p.request.end(gameBoard.ply);
     p.sitRequested = false;
     tellPartner(tell);
 }
@@ -157,26 +160,24 @@ void releaseSitRequest(const char* tell) {
 bool opponentWaitsForPiece(Board& b) {
     Move legal[kMaxMoves];
     if (generateLegalMoves(b, legal) == 0) return true;
+    // One of each piece it lacks in its hand, and their drops tried for mate.
     const Colour them = b.sideToMove;
-    const Bitboard empty = ~b.occupied();
+    bool lacked[7] = {};
     for (PieceType t = kPawn; t <= kQueen; ++t) {
-        if (b.holdings[them][t] > 0) continue;
-        b.addToHand(them, t);
-        for (Square sq = 0; sq < 64; ++sq) {
-            if (!(empty & bitOf[sq])) continue;
-            const Move drop = makeDropWord(t, sq);
-            if (!isLegalMove(b, drop)) continue;
-            b.makeMove(drop);
-            const bool mates = isMate(b);
-            b.unmakeMove();
-            if (mates) {
-                b.removeFromHand(them, t);
-                return true;
-            }
-        }
-        b.removeFromHand(them, t);
+        lacked[t] = b.holdings[them][t] == 0;
+        if (lacked[t]) b.addToHand(them, t);
     }
-    return false;
+    const int n = generateLegalMoves(b, legal);
+    bool mates = false;
+    for (int i = 0; i < n && !mates; ++i) {
+        if (!isDrop(legal[i]) || !lacked[movePieceType(legal[i])]) continue;
+        b.makeMove(legal[i]);
+        mates = isMate(b);
+        b.unmakeMove();
+    }
+    for (PieceType t = kPawn; t <= kQueen; ++t)
+        if (lacked[t]) b.removeFromHand(them, t);
+    return mates;
 }
 
 void followOpponentTurn(SearchContext& ctx) {
@@ -188,12 +189,14 @@ void followOpponentTurn(SearchContext& ctx) {
         gameBoard.copyBoard(ctx.board);
         tp.opponentWaits = opponentWaitsForPiece(ctx.board);
     }
-    if (r.why == SitAsk::OpponentWaits && (r.ply != gameBoard.ply || !tp.opponentWaits)) {
+    if (r.why == SitAsk::OpponentWaits && (r.askedPly != gameBoard.ply || !tp.opponentWaits)) {
         releaseSitRequest(kGoOkTell);  // the wait it stood against is over
         return;
     }
     // Once a turn: a request released this turn is not asked again.
-    if (r.why != SitAsk::None || partner().sitRequested || partner().sitting || r.ply == gameBoard.ply) return;
+    if (r.why != SitAsk::None || partner().sitRequested || partner().sitting || r.askedPly == gameBoard.ply ||
+        r.endedPly == gameBoard.ply)
+        return;
     if (!tp.opponentWaits || nowMs() - gameBoard.clockStamp < kOpponentWaitMs) return;
     askPartnerToSit(SitAsk::OpponentWaits);
 }

@@ -291,7 +291,7 @@ Next bughouseDecision(SearchContext& ctx, Move& out, int score, bool stuck, cons
             editPartner().engineSitting = true;
         }
         if (canWait && !d.mustMove && !partner().told.dead) return waitFor(ctx, WaitKind::Mated, out, d);
-    } else if (score <= -kMateScoreBound && !partner().sitting && partner().request.ply != gameBoard.ply) {
+    } else if (score <= -kMateScoreBound && !partner().sitting && partner().request.askedPly != gameBoard.ply) {
         // In trouble: ask the partner to hold on to its pieces, and search
         // again without the pieces it would have passed.
         ctx.signals.searchAgain = true;
