@@ -10,6 +10,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/strong_search.h"
+#include "search/strong_time.h"
 #include "search/teamplay.h"
 #include "search/threads.h"
 #include "core/clock.h"
@@ -58,7 +59,9 @@ void followTurn(SearchContext& ctx) {
         turn.ply = gameBoard.ply;
         turn.clockMs = clock;
         turn.runsFromMs = int(gameBoard.clockStamp);
-        turn.reserveMs = sitReserveMs(clock, gameBoard.clockMs[opposite(me)]);
+        const int opponent = gameBoard.clockMs[opposite(me)];
+        turn.reserveMs = mode().profile == Profile::Strong ? bughouseSitReserveMs(clock, opponent)
+                                                           : sitReserveMs(clock, opponent);
     } else if (clock != turn.clockMs) {
         // A "time" during the turn: the clock as it stands now.
         turn.clockMs = clock;
