@@ -237,6 +237,7 @@ constexpr int kPartnerSitLapseMs = 15000;
 // The engine repeats a request (a sit it asks for, the piece it sits for)
 // this often while it holds.
 constexpr int kRequestRepeatMs = 6000;
+// The partner's word that it sits: the flag, and when it was said.
 void partnerSitting();
 // Ends the partner's sitting once kPartnerSitLapseMs have passed since it was
 // last told (not a dead partner's, nor a sit the engine asked for).
