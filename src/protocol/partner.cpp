@@ -179,8 +179,10 @@ void partnerIsAlive() {
     editPartner().told.wantsFast = 0;
 }
 
-// "x": back to normal, every request lifted.
+// "x": back to normal, every request lifted, the sit it asked of the engine
+// too (Fairy-Stockfish ends its "sit" so).
 void clearRequests() {
+    if (partner().saidSit || partner().engineSitting) clearSitting();
     partnerIsAlive();
     allowTrades();
     for (int& w : editPartner().told.wants) w = 0;
@@ -506,7 +508,7 @@ void partnerHelp(const char* topic) {
         tellPartner("fast means to stop sitting and move quickly, slow means to move at my normal speed again.");
     } else if (same(topic, "dead") || same(topic, "x")) {
         tellPartner("dead means that you are mated and wait for a piece: I expect no pieces and move quickly. "
-                    "x means that you are alive again, and lifts your piece requests.");
+                    "x means that you are alive again, and lifts your piece requests and your sit.");
     } else if (same(topic, "trade") || same(topic, "trades")) {
         tellPartner("no trades (or ---trades, or Mate in 3, give him no more pieces) means that I let my "
                     "opponent take nothing I can keep; trade (or You can trade freely) lifts it.");

@@ -135,6 +135,7 @@ TEST_F(BughouseWait, EachWayAWaitEnds) {
         {"sit: partner's move", kOpening, {"ptell sit"}, {{1000, "ptell e2e4"}}, "e2e4", 1000, 0},
         {"sit: move now", kOpening, {"ptell sit"}, {{1000, "?"}}, "real", 1000, 0},
         {"sit: partner cancels", kOpening, {"ptell sit"}, {{1000, "ptell cancel"}}, "real", 1000, 0},
+        {"sit: partner is back to normal", kOpening, {"ptell sit"}, {{1000, "ptell x"}}, "real", 1000, 0},
         {"sit: a piece it did not wait for", kOpening, {"ptell sit"}, {{1000, "holding [P] []"}}, "real", kGuardWaitMs, 1},
         {"sit: the clock guard", kOpening, {"ptell sit"}, {}, "real", kGuardWaitMs, 1},
 

@@ -121,8 +121,9 @@ TEST_F(PartnerSitting, EveryWayThePartnersSittingEnds) {
     }
 }
 
-// The partners' lines as the match logs show them, in the order they came,
-// against the flags they must leave.
+// The partners' lines as the match logs show them (bughouse.mjs tells
+// logs of games at 60 s + 0), in the order they came, against the flags they
+// must leave.
 TEST_F(PartnerSitting, PartnerDialoguesFromTheMatchLogs) {
     const Dialogue cases[] = {
         // A Quillmoor partner waits for a rook, repeats its tell while it
@@ -149,28 +150,37 @@ TEST_F(PartnerSitting, PartnerDialoguesFromTheMatchLogs) {
          {{"ptell sit (I am in trouble)", "E"}, {"ptell go (I am ok)", "-"}}},
         {"Quillmoor's reminder", kStart, {{"ptell sitting", "S"}, {"ptell go (watch our time)", "-"}}},
 
-        // Fairy-Stockfish: its clocks after every iteration, "sit", "go",
-        // "dead" when it is mated and "x" once it is not.
+        // Fairy-Stockfish: its clocks after every iteration, "sit" ended by
+        // "x", "dead" when it is mated and "x" once it is not, and its
+        // answer to a sit asked of it.
         {"Fairy-Stockfish", kStart,
          {{"ptell partner Fairy-Stockfish is an engine. Ask it 'help' for supported commands.", "-"},
           {"ptell time 5998", "-"},
           {"ptell otim 6000", "-"},
           {"ptell sit", "E"},
           {"ptell time 5401", "E"},
-          {"ptell go", "-"},
+          {"ptell x", "-"},
           {"ptell dead", "SD"},
           {"ptell time 4210", "SD"},
           {"ptell otim 5100", "SD"},
-          {"ptell x", "-"}}},
+          {"ptell x", "-"},
+          {"ptell dead", "SD"},
+          {"ptell I sit, tell me 'go' to continue", "SDA"},
+          {"ptell x", "A"}}},
 
         // Sjeng answers a sitting tell with a sit of its own and "go" with
-        // "Ok, I'm moving.".
+        // "Ok, I'm moving."; mated, it sits dead until told "go".
         {"Sjeng", kStart,
          {{"ptell Hello! I am Sjeng and hope you enjoy playing with me.", "-"},
+          {"ptell For help on some commands that I understand, ptell me 'help'", "-"},
+          {"ptell Ok, Rook is VERY good (ptell me 'x' to play normal again)", "-"},
+          {"ptell Sorry, but I don't understand that command.", "-"},
           {"ptell Ok, I sit next move. Tell me when to go.", "SA"},
           {"ptell Ok, I'm moving.", "A"},
-          {"ptell I sit, tell me 'go' to continue", "SA"},
-          {"ptell Ok, moving normally.", "A"}}},
+          {"ptell ---trades", "A"},
+          {"ptell You can trade freely.", "A"},
+          {"ptell I am forcedly mated (dead). Tell me 'go' to start moving into it.", "SDA"},
+          {"wait " + std::to_string(2 * kPartnerSitLapseMs), "SDA"}}},
     };
     for (const Dialogue& d : cases) {
         SCOPED_TRACE(d.name);
