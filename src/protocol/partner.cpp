@@ -180,9 +180,10 @@ void partnerIsAlive() {
 }
 
 // "x": back to normal, every request lifted, the sit it asked of the engine
-// too (Fairy-Stockfish ends its "sit" so).
+// too (Fairy-Stockfish ends its "sit" so); not the engine's own sit for a
+// defence, which the partner being alive again does not end.
 void clearRequests() {
-    if (partner().saidSit || partner().engineSitting) clearSitting();
+    if (partner().saidSit) clearSitting();
     partnerIsAlive();
     allowTrades();
     for (int& w : editPartner().told.wants) w = 0;

@@ -142,6 +142,8 @@ TEST_F(BughouseWait, EachWayAWaitEnds) {
         {"mated: partner says go", kMatedNextMove, {"ptell sitting", "sd 5"}, {{1000, "ptell go"}}, "real", 1000, 0},
         {"mated: move now", kMatedNextMove, {"ptell sitting", "sd 5"}, {{1000, "?"}}, "real", 1000, 0},
         {"mated: the clock guard", kMatedNextMove, {"ptell sitting", "sd 5"}, {}, "real", kGuardWaitMs, 1},
+        {"mated: the partner alive again changes nothing", kMatedNextMove, {"ptell sitting", "sd 5"},
+         {{1000, "ptell x"}}, "real", kGuardWaitMs, 1},
 
         // No move to play: only a piece or the end of the game ends the wait.
         {"stuck: a piece arrives", kFoolsWait, {"ptell sitting"}, {{1000, "holding [N] []"}}, "real", 1000, 0},
