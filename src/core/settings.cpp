@@ -34,10 +34,35 @@ void clearSitting() {
 
 void clearPartnerRequests() { editPartner().told = PartnerTold{}; }
 
+void partnerSitting() {
+    editPartner().sitting = true;
+    editPartner().sittingSinceMs = nowMs();
+}
+
+void lapsePartnerSitting() {
+    const PartnerState& p = partner();
+    if (p.sitting && !p.told.dead && p.request.why == SitAsk::None &&
+        nowMs() - p.sittingSinceMs >= kPartnerSitLapseMs)
+        editPartner().sitting = false;
+}
+
+void partnerBoardMoved() {
+    if (partner().request.why == SitAsk::None) editPartner().sitting = false;
+    editPartner().told.dead = 0;
+    editPartner().told.wantsFast = 0;
+    ++editPartner().changes;  // a tell after it is news, whatever it says
+}
+
+void partnerGetsPiece() {
+    if (partner().request.why == SitAsk::None && !partner().told.dead) editPartner().sitting = false;
+    ++editPartner().changes;
+}
+
 void PartnerState::resetForNewGame() {
     PartnerState fresh;
     fresh.move = move;
     fresh.sent = sent;
+    fresh.changes = changes + 1;  // the new game's first tells are news
     *this = fresh;
 }
 
@@ -49,15 +74,43 @@ std::uint64_t textHash(const char* text) {
     return h;
 }
 
+// What the repeat filter compares: the flags and requests of the dialogue,
+// not the clocks the partner reports.
+std::uint64_t dialogueShape(const PartnerState& p) {
+    std::uint64_t h = 14695981039346656037ull;
+    const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    mix(p.sitting);
+    mix(p.sitRequested);
+    mix(unsigned(p.request.why));
+    mix(p.engineSitting);
+    mix(p.sittingAnnounced);
+    mix(p.saidGo);
+    mix(p.saidSit);
+    mix(p.move);
+    mix(unsigned(p.told.dead));
+    mix(unsigned(p.told.wantsFast));
+    for (PieceType t = kPawn; t <= kQueen; ++t) mix(unsigned(p.told.forbids[t] * 4 + p.told.wants[t]));
+    return h;
+}
+
 }  // namespace
 
+void observePartnerChanges() {
+    const std::uint64_t shape = dialogueShape(partner());
+    if (shape == partner().lastShape) return;
+    editPartner().lastShape = shape;
+    ++editPartner().changes;
+}
+
 bool tellPartner(const char* text) {
+    observePartnerChanges();
     const std::uint64_t h = textHash(text);
     const int now = nowMs();
+    const unsigned changes = partner().changes;
     SentTells& sent = editPartner().sent;
     for (const SentTells::Text& t : sent.texts)
-        if (t.used && t.hash == h && now - t.atMs < kTellRepeatMs) return false;
-    sent.texts[sent.next] = {h, now, true};
+        if (t.used && t.hash == h && t.changes == changes && now - t.atMs < kTellRepeatMs) return false;
+    sent.texts[sent.next] = {h, now, changes, true};
     sent.next = (sent.next + 1) % SentTells::kTexts;
     outputf("tellics ptell %s\n", text);
     return true;

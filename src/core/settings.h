@@ -148,6 +148,7 @@ struct SentTells {
     struct Text {
         std::uint64_t hash = 0;
         int atMs = 0;
+        unsigned changes = 0;  // PartnerState::changes when it went out
         bool used = false;
 
         bool operator==(const Text&) const = default;
@@ -159,12 +160,46 @@ struct SentTells {
     bool operator==(const SentTells&) const = default;
 };
 
+// Why the engine asked its partner to sit (the request's tell names it).
+enum class SitAsk { None, InTrouble, OpponentWaits };
+
+// A sit the engine asked of its partner, while it holds: when it was asked,
+// when its tell last went out (it is repeated while it holds) and how long
+// the clocks let the partner sit for it (followSitRequest releases it then).
+struct SitRequest {
+    SitAsk why = SitAsk::None;
+    int sinceMs = 0;
+    int toldAtMs = 0;
+    int allowedMs = 0;
+    // gameBoard's ply when one was last asked and last ended: one of each
+    // kind a turn at most.
+    int askedPly = -1;
+    int endedPly = -1;
+
+    // The request is over (the record of when stays).
+    void end(int ply) {
+        why = SitAsk::None;
+        endedPly = ply;
+    }
+
+    bool operator==(const SitRequest&) const = default;
+};
+
 // Bughouse partner state: who sits, what the partner said and told, the tells
 // sent. One instance, read through partner() and changed through editPartner()
 // and the setters below.
 struct PartnerState {
-    bool sitting = false;  // the partner sits
+    // The partner sits: no pieces come to either board. Set by its tells
+    // ("sitting", "dead", its own "I sit ...") and by a sit the engine asks
+    // for; partnerSitting is the only setter from the partner's words, and
+    // every setting has an end (see lapsePartnerSitting, partnerBoardMoved,
+    // partnerGetsPiece, the partner's "go"/"ok"/"moving" words, a new game).
+    bool sitting = false;
+    int sittingSinceMs = 0;  // the last tell that said so
+    // The engine owes its partner a "go": it asked for a sit (request) or the
+    // partner said it sits for the engine.
     bool sitRequested = false;
+    SitRequest request;
     bool engineSitting = false;
     bool sittingAnnounced = false;
     bool saidGo = false;
@@ -175,6 +210,10 @@ struct PartnerState {
     Move move = kNoMove;  // a move the partner told the engine to play
     PartnerTold told;
     SentTells sent;
+    // Counts the changes of the dialogue's state (observePartnerChanges): a
+    // tell is held back as a repeat only while this stands still.
+    unsigned changes = 0;
+    std::uint64_t lastShape = 0;
 
     // A new game: all of it but the told move and the tells sent, which
     // their own resets clear.
@@ -193,9 +232,36 @@ inline PartnerState& editPartner() { return settings_detail::partnerState; }
 void partnerSaysSit();
 void clearSitting();
 void clearPartnerRequests();
+
+// The partner's word that it sits (or is frozen, or dead) stands this long
+// after its last tell saying so: an engine that still sits says so again
+// (Quillmoor repeats its sitting tells every kRequestRepeatMs), and one that
+// moved on without a word no longer keeps the engine from counting on pieces.
+constexpr int kPartnerSitLapseMs = 15000;
+// The engine repeats a request (a sit it asks for, the piece it sits for)
+// this often while it holds.
+constexpr int kRequestRepeatMs = 6000;
+// The partner's word that it sits: the flag, and when it was said.
+void partnerSitting();
+// Ends the partner's sitting once kPartnerSitLapseMs have passed since it was
+// last told (not a dead partner's, nor a sit the engine asked for).
+void lapsePartnerSitting();
+// A piece arrived on the engine's board from the partner's (a capture there):
+// the partner's board moved, so its sitting or being dead is over.
+void partnerBoardMoved();
+// The engine's capture passes a piece to the partner: it may be the one the
+// partner sits for, so its sitting is over until it says so again.
+void partnerGetsPiece();
+
+// The dialogue's state as it stands (who sits, the requests, the words the
+// partner said): when it differs from the last one seen, `changes` counts
+// one more. The tells sent, the received tells and the hands call it.
+void observePartnerChanges();
+
 // Every tell to the partner goes out here as "tellics ptell <text>", except
-// that a text already told within kTellRepeatMs is dropped (true: it went
-// out), so that no exchange of tells floods the server. The text is one line.
+// that a text already told within kTellRepeatMs, with no change of the
+// dialogue's state since, is dropped (true: it went out), so that no exchange
+// of tells floods the server. The text is one line.
 constexpr int kTellRepeatMs = 5000;
 bool tellPartner(const char* text);
 bool tellPartnerf(const char* format, ...) __attribute__((format(printf, 1, 2)));

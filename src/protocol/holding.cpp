@@ -3,6 +3,7 @@
 #include "board/board.h"
 #include "notation/notation.h"
 #include "protocol/interpreter.h"
+#include "core/settings.h"
 
 namespace {
 
@@ -33,8 +34,14 @@ void parseHolding(const char* text) {
         }
         ++p;  // past the ']'
     }
+    // A hand that grew got a piece from the partner's board, where a capture
+    // was made: the partner is not sitting any more.
+    bool arrived = false;
+    for (Colour c = kWhite; c <= kBlack; ++c)
+        for (PieceType t = kPawn; t <= kQueen; ++t) arrived |= counts[c][t] > gameBoard.holdings[c][t];
     // setHolding keeps material and the hash key in step with each count.
     // Pawn, rook, knight, bishop, queen: the piece codes run in that order.
     for (Colour c = kWhite; c <= kBlack; ++c)
         for (PieceType t = kPawn; t <= kQueen; ++t) gameBoard.setHolding(c, t, counts[c][t]);
+    if (arrived && !gameBoard.isCrazyhouse()) partnerBoardMoved();
 }

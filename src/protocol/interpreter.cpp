@@ -464,9 +464,14 @@ void attachSearch(SearchContext& ctx) { attached = &ctx; }
 SearchContext& engineSearch() { return *attached; }
 
 int playGameMove(Move m, int announce) {
+    const Colour mover = gameBoard.sideToMove;
     const int r = playMove(m, announce);
     if (r == 0) {
         ttAgeBy(1);
+        // The engine's capture goes to its partner's hand.
+        if (!gameBoard.isCrazyhouse() && mover == gameBoard.engineColour &&
+            gameBoard.history[gameBoard.ply - 1].captured != kEmpty)
+            partnerGetsPiece();
         endGameIfMated();
     }
     return r;

@@ -130,15 +130,25 @@ void allowTrades() {
     for (int& f : editPartner().told.forbids) f = 0;
 }
 
+// The partner plays on: its sitting is over, and so is a sit the engine
+// asked of it (the partner decided; no "go" is owed for it).
+void partnerPlaysOn() {
+    if (partner().request.why != SitAsk::None) editPartner().request.end(gameBoard.ply);
+    if (!partner().told.dead) editPartner().sitting = false;
+}
+
 void go() {
     editPartner().saidGo = true;
     clearSitting();
+    // A partner that sends the engine on is not sitting for it, unless the
+    // engine asked it to.
+    if (partner().request.why == SitAsk::None && !partner().told.dead) editPartner().sitting = false;
     interruptSearch(engineSearch());  // no longer sitting, so this stops a ponder search too
 }
 
 // The partner sits or is frozen: no pieces will come to either board.
 void partnerSits() {
-    editPartner().sitting = true;
+    partnerSitting();
     clearSitting();
 }
 
@@ -148,14 +158,13 @@ void partnerSits() {
 // engine's sitting stays announced: Sjeng answers every sitting tell so, and
 // announcing the same sit again made the two trade some 900 tells a game.
 void partnerSitsForUs() {
-    editPartner().sitting = true;
+    partnerSitting();
     editPartner().sitRequested = true;
 }
 
-// "Ok, I'm moving": the partner plays on, so pieces may come again.
-void partnerMovesAgain() {
-    if (!partner().told.dead) editPartner().sitting = false;
-}
+// "Ok, I'm moving", "I can't sit any longer (3 s left), moving": the partner
+// plays on, so pieces may come again.
+void partnerMovesAgain() { partnerPlaysOn(); }
 
 void partnerIsDead() {
     editPartner().told.dead = 1;
@@ -163,14 +172,18 @@ void partnerIsDead() {
     partnerSits();
 }
 
+// "I am ok", "x", "alive": nothing holds the partner any more.
 void partnerIsAlive() {
-    if (partner().told.dead) editPartner().sitting = false;
     editPartner().told.dead = 0;
+    if (partner().request.why == SitAsk::None) editPartner().sitting = false;
     editPartner().told.wantsFast = 0;
 }
 
-// "x": back to normal, every request lifted.
+// "x": back to normal, every request lifted, the sit it asked of the engine
+// too (Fairy-Stockfish ends its "sit" so); not the engine's own sit for a
+// defence, which the partner being alive again does not end.
 void clearRequests() {
+    if (partner().saidSit) clearSitting();
     partnerIsAlive();
     allowTrades();
     for (int& w : editPartner().told.wants) w = 0;
@@ -327,6 +340,10 @@ int statement(const Tell& t, int i) {
         forbid(kAllPieces, 3);
         return kActed;
     }
+    if (t.has("moving")) {  // "I can't sit any longer (3 s left), moving"
+        partnerMovesAgain();
+        return kActed;
+    }
     return kAnswered;
 }
 
@@ -348,6 +365,7 @@ void normalSpeed() { editPartner().told.wantsFast = 0; }
 
 void cancelAll() {
     editPartner().sitting = false;
+    editPartner().request.end(gameBoard.ply);
     clearSitting();
     clearRequests();
 }
@@ -404,9 +422,18 @@ int goTell(const Tell& t, int i) {
     return kActed;
 }
 
+// "time N", "otim N": the partner's clocks. Its opponent's clock has run
+// since the last report only if the partner moved: its sitting is over.
 int clockTell(const Tell& t, int i) {
     if (!std::isdigit(static_cast<unsigned char>(t.at(i + 1)[0]))) return kUnknown;
-    (t.is(i, "time") ? editPartner().told.clockMs : editPartner().told.opponentClockMs) = readTimeMs(t.at(i + 1), 10);
+    const int ms = readTimeMs(t.at(i + 1), 10);
+    if (t.is(i, "time")) {
+        editPartner().told.clockMs = ms;
+        return kActed;
+    }
+    const int before = partner().told.opponentClockMs;
+    editPartner().told.opponentClockMs = ms;
+    if (before >= 0 && ms < before && partner().sitting) partnerPlaysOn();
     return kActed;
 }
 
@@ -482,7 +509,7 @@ void partnerHelp(const char* topic) {
         tellPartner("fast means to stop sitting and move quickly, slow means to move at my normal speed again.");
     } else if (same(topic, "dead") || same(topic, "x")) {
         tellPartner("dead means that you are mated and wait for a piece: I expect no pieces and move quickly. "
-                    "x means that you are alive again, and lifts your piece requests.");
+                    "x means that you are alive again, and lifts your piece requests and your sit.");
     } else if (same(topic, "trade") || same(topic, "trades")) {
         tellPartner("no trades (or ---trades, or Mate in 3, give him no more pieces) means that I let my "
                     "opponent take nothing I can keep; trade (or You can trade freely) lifts it.");
@@ -509,7 +536,9 @@ void partnerHelp(const char* topic) {
     }
 }
 
-int handlePartnerTell(const char* text) {
+namespace {
+
+int actOnTell(const char* text) {
     Tell t;
     splitTell(text, t);
     if (t.count == 0) return kUnknown;
@@ -536,6 +565,14 @@ int handlePartnerTell(const char* text) {
         return kActed;
     }
     return isApology(t) || isExplanation(t) ? kAnswered : kUnknown;
+}
+
+}  // namespace
+
+int handlePartnerTell(const char* text) {
+    const int result = actOnTell(text);
+    observePartnerChanges();  // what the tell changed makes the engine's next tells news
+    return result;
 }
 
 void answerNotUnderstood(const char* text) {

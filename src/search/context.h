@@ -228,6 +228,11 @@ struct TimeControlState {
 // [1] pieces asked for (bits 1 << PieceType).
 struct TeamPlayState {
     unsigned toldNeeds[2] = {0, 0};
+    // The hands when the opponent's wait was last judged (followOpponentTurn):
+    // it is judged again only when they change.
+    Holdings handsJudged = {};
+    int plyJudged = -1;
+    bool opponentWaits = false;
 };
 
 // The replies the ponder search cycles through, with their last scores.

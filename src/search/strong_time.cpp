@@ -5,6 +5,7 @@
 #include "board/score.h"
 #include "core/clock.h"
 #include "core/settings.h"
+#include "search/teamplay.h"
 #include "search/timecontrol.h"
 
 namespace {
@@ -29,11 +30,45 @@ MoveBudget strongMoveBudget(int clockMs, int incrementMs) {
     return b;
 }
 
+MoveBudget bughouseMoveBudget(const BughouseClocks& c, int ply) {
+    const double own = c.ownMs > 0 ? c.ownMs : 0;
+    const double spendable = own > kBughouseKeepMs ? own - kBughouseKeepMs : 0;
+    double target = spendable / (ply < kBughouseOpeningPlies ? kBughouseOpeningMoves : kBughouseMoves);
+    if (c.opponentMs > own) target *= own / c.opponentMs;
+    if (c.partnerMs >= 0 && c.partnerOpponentMs > c.partnerMs) target *= kPartnerBehindShare;
+    MoveBudget b;
+    b.cap = spendable / 10;
+    if (b.cap > kBughouseCapAims * target) b.cap = kBughouseCapAims * target;
+    if (b.cap < kLeastMoveMs) b.cap = kLeastMoveMs;
+    b.target = target < kLeastMoveMs ? kLeastMoveMs : target > b.cap ? b.cap : target;
+    return b;
+}
+
+int bughouseSitReserveMs(int ownMs, int opponentMs) {
+    const long long own = ownMs > 0 ? ownMs : 0;
+    const long long opponent = opponentMs > 0 ? opponentMs : 0;
+    const long long allowance =
+        own >= opponent ? (own - opponent) / 2 + kTurnSitMs : opponent > 0 ? kTurnSitMs * own / opponent : 0;
+    const long long reserve = own - allowance;
+    const int classic = sitReserveMs(ownMs, opponentMs);
+    return reserve > classic ? int(reserve) : classic;
+}
+
 void allocateStrongTime(SearchContext& ctx) {
     allocateTime(ctx);
     ctx.times.target = 0.0;
-    if (params().sd != 0 || params().st > 0 || mode().analyzeMode || !gameBoard.isCrazyhouse()) return;
+    if (params().sd != 0 || params().st > 0 || mode().analyzeMode) return;
     // What a client's lag takes of every move comes off the clock first.
+    if (!gameBoard.isCrazyhouse()) {
+        const Colour me = gameBoard.engineColour;
+        const BughouseClocks clocks{ownClockLeftMs(ctx) - mode().moveOverheadMs, gameBoard.clockMs[opposite(me)],
+                                    partner().told.clockMs, partner().told.opponentClockMs};
+        const MoveBudget b = bughouseMoveBudget(clocks, gameBoard.ply);
+        const double pace = partnerPaceShare();
+        ctx.times.allotted = b.cap * pace;
+        ctx.times.target = b.target * pace;
+        return;
+    }
     const int clock = ctx.board.clockMs[ctx.board.engineColour] - mode().moveOverheadMs;
     const MoveBudget b = strongMoveBudget(clock, ctx.timeControl.incrementMs);
     ctx.times.allotted = b.cap;

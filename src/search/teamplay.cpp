@@ -1,7 +1,12 @@
 #include "search/teamplay.h"
 
+#include <cstring>
+
 #include "board/attacks.h"
+#include "movegen/legality.h"
 #include "search/search.h"
+#include "search/timecontrol.h"
+#include "core/clock.h"
 #include "core/settings.h"
 
 namespace {
@@ -109,3 +114,103 @@ void tellPartnerNeeds(SearchContext& ctx, Move best, int score) {
 }
 
 void resetTeamPlay(TeamPlayState& told) { told = TeamPlayState{}; }
+
+// --- Sits the engine asks of its partner ----------------------------------------
+
+namespace {
+
+// The opponent's thinking after which it counts as waiting (main loop).
+constexpr int kOpponentWaitMs = 10000;
+
+const char* askTell(SitAsk why) { return why == SitAsk::InTrouble ? kSitInTroubleTell : kSitOpponentWaitsTell; }
+
+bool sameHands(const Holdings& a, const Holdings& b) { return std::memcmp(a, b, sizeof(Holdings)) == 0; }
+
+}  // namespace
+
+int askedSitAllowanceMs(int partnerClockMs, int partnerOpponentClockMs) {
+    const int spare = partnerClockMs - sitReserveMs(partnerClockMs, partnerOpponentClockMs);
+    return spare < 0 ? 0 : spare > kMostAskedSitMs ? kMostAskedSitMs : spare;
+}
+
+void askPartnerToSit(SitAsk why) {
+    const Colour me = gameBoard.engineColour;
+    const PartnerTold& told = partner().told;
+    const int clock = told.clockMs >= 0 ? told.clockMs : gameBoard.clockMs[me];
+    const int opponent = told.opponentClockMs >= 0 ? told.opponentClockMs : gameBoard.clockMs[opposite(me)];
+    PartnerState& p = editPartner();
+    p.sitting = true;  // the searches count on no pieces while it holds
+    p.sitRequested = true;
+    p.request.why = why;
+    p.request.sinceMs = p.request.toldAtMs = nowMs();
+    p.request.allowedMs = askedSitAllowanceMs(clock, opponent);
+    p.request.askedPly = gameBoard.ply;
+    tellPartner(askTell(why));
+}
+
+void releaseSitRequest(const char* tell) {
+    if (!partner().sitRequested && partner().request.why == SitAsk::None) return;
+    PartnerState& p = editPartner();
+    if (p.request.why != SitAsk::None) p.sitting = false;
+    p.request.end(gameBoard.ply);
+    p.sitRequested = false;
+    tellPartner(tell);
+}
+
+bool opponentWaitsForPiece(Board& b) {
+    Move legal[kMaxMoves];
+    if (generateLegalMoves(b, legal) == 0) return true;
+    // One of each piece it lacks in its hand, and their drops tried for mate.
+    const Colour them = b.sideToMove;
+    bool lacked[7] = {};
+    for (PieceType t = kPawn; t <= kQueen; ++t) {
+        lacked[t] = b.holdings[them][t] == 0;
+        if (lacked[t]) b.addToHand(them, t);
+    }
+    const int n = generateLegalMoves(b, legal);
+    bool mates = false;
+    for (int i = 0; i < n && !mates; ++i) {
+        if (!isDrop(legal[i]) || !lacked[movePieceType(legal[i])]) continue;
+        b.makeMove(legal[i]);
+        mates = isMate(b);
+        b.unmakeMove();
+    }
+    for (PieceType t = kPawn; t <= kQueen; ++t)
+        if (lacked[t]) b.removeFromHand(them, t);
+    return mates;
+}
+
+void followOpponentTurn(SearchContext& ctx) {
+    TeamPlayState& tp = ctx.teamPlay;
+    const SitRequest& r = partner().request;
+    if (!sameHands(tp.handsJudged, gameBoard.holdings) || tp.plyJudged != gameBoard.ply) {
+        std::memcpy(tp.handsJudged, gameBoard.holdings, sizeof(Holdings));
+        tp.plyJudged = gameBoard.ply;
+        gameBoard.copyBoard(ctx.board);
+        tp.opponentWaits = opponentWaitsForPiece(ctx.board);
+    }
+    if (r.why == SitAsk::OpponentWaits && (r.askedPly != gameBoard.ply || !tp.opponentWaits)) {
+        releaseSitRequest(kGoOkTell);  // the wait it stood against is over
+        return;
+    }
+    // Once a turn: a request released this turn is not asked again.
+    if (r.why != SitAsk::None || partner().sitRequested || partner().sitting || r.askedPly == gameBoard.ply ||
+        r.endedPly == gameBoard.ply)
+        return;
+    if (!tp.opponentWaits || nowMs() - gameBoard.clockStamp < kOpponentWaitMs) return;
+    askPartnerToSit(SitAsk::OpponentWaits);
+}
+
+void followSitRequest() {
+    const SitRequest& r = partner().request;
+    if (r.why == SitAsk::None) return;
+    const int now = nowMs();
+    if (now - r.sinceMs >= r.allowedMs) {
+        releaseSitRequest(kGoClockTell);
+        return;
+    }
+    if (now - r.toldAtMs >= kRequestRepeatMs) {
+        editPartner().request.toldAtMs = now;
+        tellPartner(askTell(r.why));
+    }
+}

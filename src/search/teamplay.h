@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "board/types.h"
 #include "search/context.h"
+#include "core/settings.h"
 
 // Root score changes for the partner's requests, by strength 0..3.
 // A move that hands the opponent a forbidden piece loses up to more than a
@@ -57,3 +58,38 @@ constexpr int kDecisiveScore = 15000;
 void tellPartnerNeeds(SearchContext& ctx, Move best, int score);
 // A new game: every need may be told again.
 void resetTeamPlay(TeamPlayState& told);
+
+// --- Sits the engine asks of its partner ------------------------------------
+// A request's tells; "go" ends each (the release tells).
+constexpr const char* kSitInTroubleTell = "sit (I am in trouble)";
+constexpr const char* kSitOpponentWaitsTell = "sit (my opponent is waiting for something)";
+constexpr const char* kGoOkTell = "go (I am ok)";
+constexpr const char* kGoClockTell = "go (watch your time)";
+// No sit the engine asks for lasts longer than this, whatever the clocks.
+constexpr int kMostAskedSitMs = 12000;
+
+// How long the partner may sit for the engine: what its clock can spare
+// against its opponent's by the engine's own clock guard (sitReserveMs), up
+// to kMostAskedSitMs. The partner's clocks as its last "time"/"otim" tells
+// gave them; before any came, the engine's own two stand in for them.
+int askedSitAllowanceMs(int partnerClockMs, int partnerOpponentClockMs);
+
+// Asks the partner to sit (its tell) and starts the request's clock.
+void askPartnerToSit(SitAsk why);
+// Ends a standing request with the tell (and a sit the partner said it does
+// for the engine: the "go" it is owed). Nothing without a request.
+void releaseSitRequest(const char* tell);
+
+// True when the opponent to move on b waits for a piece the partner could
+// keep from it: it has no legal move, or a drop of a piece it does not hold
+// would mate. b is left as it was.
+bool opponentWaitsForPiece(Board& b);
+
+// The opponent's turn in bughouse, each pass of the main loop: after 10 s of
+// its thinking, asks the partner to sit when the board shows it waits for a
+// piece; a standing request is released when the opponent no longer waits
+// (it moved, or got what it waited for) and by followSitRequest.
+void followOpponentTurn(SearchContext& ctx);
+// While a request holds: its tell again every kRequestRepeatMs, and "go" once
+// the partner has sat the time the clocks allow.
+void followSitRequest();

@@ -1,5 +1,6 @@
 #include "search/timecontrol.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "board/hashkeys.h"
@@ -9,6 +10,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/strong_search.h"
+#include "search/strong_time.h"
 #include "search/teamplay.h"
 #include "search/threads.h"
 #include "core/clock.h"
@@ -57,7 +59,9 @@ void followTurn(SearchContext& ctx) {
         turn.ply = gameBoard.ply;
         turn.clockMs = clock;
         turn.runsFromMs = int(gameBoard.clockStamp);
-        turn.reserveMs = sitReserveMs(clock, gameBoard.clockMs[opposite(me)]);
+        const int opponent = gameBoard.clockMs[opposite(me)];
+        turn.reserveMs = mode().profile == Profile::Strong ? bughouseSitReserveMs(clock, opponent)
+                                                           : sitReserveMs(clock, opponent);
     } else if (clock != turn.clockMs) {
         // A "time" during the turn: the clock as it stands now.
         turn.clockMs = clock;
@@ -84,6 +88,10 @@ struct Decision {
     bool mustMove = false;   // "go", "?", the clock guard: the next search is played
     bool pieceCame = false;  // a wait for a piece ended with a piece in hand
     bool guardSpoke = false;
+    // The sitting tell of this decision's wait, repeated every
+    // kRequestRepeatMs while the wait lasts; empty for none.
+    char sittingTell[kLineSize] = "";
+    int sittingToldAtMs = 0;
     // The hands as the pass's search began: a piece that arrives during the
     // search is news to the wait that follows it.
     Holdings handsSearched = {};
@@ -161,6 +169,12 @@ Next waitFor(SearchContext& ctx, WaitKind kind, Move& out, Decision& d) {
             out = kNoMove;  // nothing to play for this decision any more
             return Next::Play;
         }
+        lapsePartnerSitting();
+        followSitRequest();
+        if (d.sittingTell[0] != '\0' && nowMs() - d.sittingToldAtMs >= kRequestRepeatMs) {
+            d.sittingToldAtMs = nowMs();
+            tellPartner(d.sittingTell);
+        }
         if (isRealMove(partner().move) && isLegalMove(gameBoard, partner().move)) {
             out = partner().move;
             return Next::Play;
@@ -194,13 +208,23 @@ Next waitFor(SearchContext& ctx, WaitKind kind, Move& out, Decision& d) {
     return Next::SearchAgain;
 }
 
-void announceSitting(Move move, int score) {
+// Tells the partner why the engine sits; the wait repeats the tell.
+void tellSitting(Decision& d, const char* text) {
+    std::snprintf(d.sittingTell, sizeof d.sittingTell, "%s", text);
+    d.sittingToldAtMs = nowMs();
+    tellPartner(text);
+}
+
+void announceSitting(Decision& d, Move move, int score) {
     char text[16];
     moveToText(move, text);
     // The mate remark belongs on the tell's own line: after the newline it
     // would run into the next line the engine writes.
-    tellPartnerf("sitting (%s). Tell me \"sitting\" if no stuff comes for me or \"go\" to make one move .%s",
-                 text, score > kMateScoreBound ? " with mate" : "");
+    char tell[kLineSize];
+    std::snprintf(tell, sizeof tell,
+                  "sitting (%s). Tell me \"sitting\" if no stuff comes for me or \"go\" to make one move .%s", text,
+                  score > kMateScoreBound ? " with mate" : "");
+    tellSitting(d, tell);
     editPartner().sittingAnnounced = true;
 }
 
@@ -253,9 +277,9 @@ Next bughouseDecision(SearchContext& ctx, Move& out, int score, bool stuck, cons
         if (d.mustMove) reportNoMove(ctx);
         if (!partner().sittingAnnounced) {
             if (isRealMove(out)) {
-                announceSitting(out, score);
+                announceSitting(d, out, score);
             } else {
-                tellPartner("sitting (I am mated)");
+                tellSitting(d, "sitting (I am mated)");
                 tellPartner("go");
                 editPartner().sittingAnnounced = true;
             }
@@ -276,28 +300,23 @@ Next bughouseDecision(SearchContext& ctx, Move& out, int score, bool stuck, cons
         d.mustMove = true;
         return Next::SearchAgain;  // without the assumed pieces
     }
-    if (waits && !partner().sittingAnnounced) announceSitting(out, score);
-    if (score > -kMateScoreBound && partner().sitRequested) {
-        tellPartner("go (I am ok)");
-        editPartner().sitRequested = false;
-    }
+    if (waits && !partner().sittingAnnounced) announceSitting(d, out, score);
+    if (score > -kMateScoreBound && partner().sitRequested) releaseSitRequest(kGoOkTell);
     if (waits) return waitFor(ctx, needsPiece ? WaitKind::Piece : WaitKind::LongMate, out, d);
 
     if (score <= kDeadlyThreshold) {
         if (!partner().engineSitting && !d.mustMove) {
-            tellPartner("sitting (I am mated)");
+            tellSitting(d, "sitting (I am mated)");
             tellPartner("go");
             editPartner().engineSitting = true;
         }
         if (canWait && !d.mustMove && !partner().told.dead) return waitFor(ctx, WaitKind::Mated, out, d);
-    } else if (score <= -kMateScoreBound && !partner().sitting) {
+    } else if (score <= -kMateScoreBound && !partner().sitting && partner().request.askedPly != gameBoard.ply) {
         // In trouble: ask the partner to hold on to its pieces, and search
         // again without the pieces it would have passed.
         ctx.signals.searchAgain = true;
         gameBoard.stampClock();
-        tellPartner("sit (I am in trouble)");
-        editPartner().sitting = true;
-        editPartner().sitRequested = true;
+        askPartnerToSit(SitAsk::InTrouble);
         return Next::SearchAgain;
     }
 
@@ -393,7 +412,12 @@ void chooseMove(SearchContext& ctx, Move& out) {
     ttNewSlotCount = 0;
 
     takeStartingClock(ctx, gameBoard.clockMs[kBlack]);
-    if (!gameBoard.isCrazyhouse()) followTurn(ctx);
+    if (!gameBoard.isCrazyhouse()) {
+        followTurn(ctx);
+        lapsePartnerSitting();
+        // The opponent moved: the wait the partner sat against is over.
+        if (partner().request.why == SitAsk::OpponentWaits) releaseSitRequest(kGoOkTell);
+    }
 
     Decision d;
     RootOptions options;

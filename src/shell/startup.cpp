@@ -15,6 +15,7 @@
 #include "search/bench.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/teamplay.h"
 #include "search/timecontrol.h"
 #include "core/console.h"
 #include "core/platform.h"
@@ -110,13 +111,11 @@ void moveOrWait(SearchContext& ctx) {
         return;
     }
     if (!gameBoard.isCrazyhouse()) {
-        // Bughouse: after 10 s of the opponent's thinking, ask the partner to sit.
-        ctx.times.allotted = 10000.0;
-        if (timeIsUp(ctx, gameBoard) && !partner().sitRequested && !partner().sitting) {
-            editPartner().sitRequested = true;
-            tellPartner("sit (my opponent is waiting for something)");
-        }
-        ctx.times.allotted = kNoTimeLimit;
+        // Bughouse: the partner's word that it sits and the sits asked of it
+        // run out; an opponent that waits for a piece may bring a new one.
+        lapsePartnerSitting();
+        followOpponentTurn(ctx);
+        followSitRequest();
         return;
     }
     if (gameBoard.ply != 1 && mode().ponderAllowed && !mode().analyzeMode) ponder(ctx);

@@ -12,6 +12,7 @@
 #include "movegen/legality.h"
 #include "notation/game.h"
 #include "notation/notation.h"
+#include "search/strong_time.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"
 #include "support/engine.h"
@@ -74,7 +75,8 @@ protected:
     }
 
     // A bughouse game with a partner at `fen`, the engine on move with 30 s
-    // on both clocks (a reserve of 22.5 s), searching to a fixed depth.
+    // on both clocks (the strong profile's guard keeps a reserve of 25 s),
+    // searching to a fixed depth.
     void start(const char* fen, const std::vector<std::string>& before = {}) {
         runAll({"variant bughouse", "partner bob", "sd 3"});
         ASSERT_TRUE(setupPosition(gameBoard, fen)) << fen;
@@ -103,7 +105,11 @@ protected:
     }
 };
 
-const std::string kGuardTell = "tellics ptell I can't sit any longer (22 s left), moving\n";
+// The guard's wait on 30 s against 30 s: down to the reserve, and the poll
+// that sees it 10 ms on.
+const int kGuardWaitMs = 30000 - bughouseSitReserveMs(30000, 30000) + 10;
+const std::string kGuardTell = "tellics ptell I can't sit any longer (" +
+                               std::to_string((30000 - kGuardWaitMs) / 1000) + " s left), moving\n";
 
 // Each way a wait ends, for each kind of wait. `move` is the move expected,
 // "real" for any board move that can be played now, "" for none.
@@ -122,19 +128,22 @@ TEST_F(BughouseWait, EachWayAWaitEnds) {
         {"piece: partner's move", kSmotheredByDrop, {}, {{1000, "ptell a2a3"}}, "a2a3", 1000, 0},
         {"piece: move now", kSmotheredByDrop, {}, {{1000, "?"}}, "real", 1000, 0},
         {"piece: nothing will come", kSmotheredByDrop, {}, {{1000, "ptell sitting"}}, "real", 1000, 0},
-        {"piece: chat changes nothing", kSmotheredByDrop, {}, {{1000, "ptell hi"}}, "real", 7510, 1},
-        {"piece: the clock guard", kSmotheredByDrop, {}, {}, "real", 7510, 1},
+        {"piece: chat changes nothing", kSmotheredByDrop, {}, {{1000, "ptell hi"}}, "real", kGuardWaitMs, 1},
+        {"piece: the clock guard", kSmotheredByDrop, {}, {}, "real", kGuardWaitMs, 1},
 
         {"sit: partner says go", kOpening, {"ptell sit"}, {{1000, "ptell go"}}, "real", 1000, 0},
         {"sit: partner's move", kOpening, {"ptell sit"}, {{1000, "ptell e2e4"}}, "e2e4", 1000, 0},
         {"sit: move now", kOpening, {"ptell sit"}, {{1000, "?"}}, "real", 1000, 0},
         {"sit: partner cancels", kOpening, {"ptell sit"}, {{1000, "ptell cancel"}}, "real", 1000, 0},
-        {"sit: a piece it did not wait for", kOpening, {"ptell sit"}, {{1000, "holding [P] []"}}, "real", 7510, 1},
-        {"sit: the clock guard", kOpening, {"ptell sit"}, {}, "real", 7510, 1},
+        {"sit: partner is back to normal", kOpening, {"ptell sit"}, {{1000, "ptell x"}}, "real", 1000, 0},
+        {"sit: a piece it did not wait for", kOpening, {"ptell sit"}, {{1000, "holding [P] []"}}, "real", kGuardWaitMs, 1},
+        {"sit: the clock guard", kOpening, {"ptell sit"}, {}, "real", kGuardWaitMs, 1},
 
         {"mated: partner says go", kMatedNextMove, {"ptell sitting", "sd 5"}, {{1000, "ptell go"}}, "real", 1000, 0},
         {"mated: move now", kMatedNextMove, {"ptell sitting", "sd 5"}, {{1000, "?"}}, "real", 1000, 0},
-        {"mated: the clock guard", kMatedNextMove, {"ptell sitting", "sd 5"}, {}, "real", 7510, 1},
+        {"mated: the clock guard", kMatedNextMove, {"ptell sitting", "sd 5"}, {}, "real", kGuardWaitMs, 1},
+        {"mated: the partner alive again changes nothing", kMatedNextMove, {"ptell sitting", "sd 5"},
+         {{1000, "ptell x"}}, "real", kGuardWaitMs, 1},
 
         // No move to play: only a piece or the end of the game ends the wait.
         {"stuck: a piece arrives", kFoolsWait, {"ptell sitting"}, {{1000, "holding [N] []"}}, "real", 1000, 0},
@@ -190,7 +199,7 @@ TEST_F(BughouseWait, ASitEndsForGood) {
     const struct {
         std::vector<Timed> lines;
         int waitedMs;
-    } cases[] = {{{{1000, "ptell go"}}, 1000}, {{{1000, "ptell cancel"}}, 1000}, {{}, 7510}};
+    } cases[] = {{{{1000, "ptell go"}}, 1000}, {{{1000, "ptell cancel"}}, 1000}, {{}, kGuardWaitMs}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.waitedMs);
         start(kOpening, {"ptell sit"});
@@ -247,7 +256,7 @@ TEST_F(BughouseWait, SittingEngineTradesOnlyWhenItPays) {
         const Decided d = decide({});
         EXPECT_TRUE(isLegalMove(gameBoard, d.move)) << text(d.move);
         EXPECT_EQ(text(d.move) == c.trade, c.trades) << text(d.move);
-        EXPECT_EQ(d.waitedMs, c.sitting ? 7510 : 0);
+        EXPECT_EQ(d.waitedMs, c.sitting ? kGuardWaitMs : 0);
     }
 }
 
@@ -319,7 +328,8 @@ TEST_F(BughouseWait, StuckEngineSaysAtOnceWhatItNeeds) {
                                          at),
                   std::string::npos)
             << outputAtFirstLine;
-        EXPECT_EQ(qmtest::countOf(d.text, "tellics ptell sitting ("), 1) << d.text;
+        // and again every kRequestRepeatMs until the game is in force mode at 20 s
+        EXPECT_EQ(qmtest::countOf(d.text, "tellics ptell sitting ("), 1 + 20000 / kRequestRepeatMs) << d.text;
     }
 }
 

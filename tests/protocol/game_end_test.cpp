@@ -49,6 +49,7 @@ TEST_F(GameEndTest, NewGameClearsTheLastGamesFlagsAndPartnerState) {
     PartnerState expected;
     expected.move = before.move;
     expected.sent = before.sent;
+    expected.changes = before.changes + 1;  // a count that only moves on, for the tells' repeat filter
     EXPECT_TRUE(partner() == expected);
     EXPECT_EQ(learnHorizon, 0);
 }

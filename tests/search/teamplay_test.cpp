@@ -230,5 +230,29 @@ TEST_F(TeamPlayTest, FastMovesTakeAThirdOfTheTime) {
     }
 }
 
+// Whether the opponent to move waits for a piece its partner's captures
+// would bring: none of its moves, or a mate by a drop of a piece it lacks.
+TEST_F(TeamPlayTest, OpponentWaitsForAPiece) {
+    const struct {
+        const char* fen;
+        bool waits;
+    } cases[] = {
+        {"6k1/8/8/8/8/8/6PP/6RK b - -", true},       // N@f2 smothers the king: a knight is all it lacks
+        {"6k1/8/8/8/8/8/6PP/6RK[n] b - -", false},   // it holds the knight: nothing to wait for
+        {"6k1/8/8/8/8/8/5NPP/6RK b - -", false},     // f2 taken: no drop mates
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", false},
+        {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq -", false},  // Q@h4+ a drop could block: no mate in bughouse
+        {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq -", true},  // no legal move at all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        setPosition(c.fen, "", false);
+        gameBoard.copyBoard(ctx().board);
+        const std::uint64_t key = ctx().board.hashKey;
+        EXPECT_EQ(opponentWaitsForPiece(ctx().board), c.waits);
+        EXPECT_EQ(ctx().board.hashKey, key);  // left as it was
+    }
+}
+
 }  // namespace
 }  // namespace searchtest

@@ -1,5 +1,6 @@
 // The move decision: counters, the board copy, and the bughouse team play
 // (assumed pieces, the sit and go tells, waiting for pieces).
+#include "search/teamplay.h"
 #include "search/timecontrol_fixture.h"
 
 namespace timetest {
@@ -300,8 +301,8 @@ TEST_F(TimeControlTest, MatedEngineSitsUntilACommandReleasesIt) {
 // engine then sits on until a command releases it.
 TEST_F(TimeControlTest, ThinkingAgainWhileMatedSearchesOnceMoreWithoutASecondTell) {
     setPosition(kMatedNextMove, false);
-    editPartner().sitting = true;
     freezeClock(100000);
+    partnerSitting();
     gameBoard.stampClock();
     holdLine("again\n", engineSits);
     static bool sittingAfterTheSecondSearch = false;
@@ -322,18 +323,25 @@ TEST_F(TimeControlTest, ThinkingAgainWhileMatedSearchesOnceMoreWithoutASecondTel
 }
 
 TEST_F(TimeControlTest, PartnerIsReleasedWhenTheEngineIsOk) {
+    // The sit asked for, if any: in trouble on the last move, against the
+    // opponent's wait (over now that it has moved), or the partner's own
+    // sit for the engine.
     struct Case {
+        SitAsk ask;
         int sitRequested;
         int tells;
-    } cases[] = {{1, 1}, {0, 0}};
+    } cases[] = {{SitAsk::None, 1, 1}, {SitAsk::None, 0, 0}, {SitAsk::InTrouble, 1, 1}, {SitAsk::OpponentWaits, 1, 1}};
     for (const auto& c : cases) {
         setPosition(kQuietWithHands, false);
+        if (c.ask != SitAsk::None) askPartnerToSit(c.ask);
         out.clear();
         editPartner().sitting = true;
         editPartner().sitRequested = c.sitRequested;
         decide();
         EXPECT_EQ(countOf(out, "tellics ptell go (I am ok)\n"), c.tells) << out;
+        EXPECT_EQ(countOf(out, "tellics ptell go"), c.tells) << out;
         EXPECT_EQ(partner().sitRequested, 0);
+        EXPECT_EQ(partner().request.why, SitAsk::None);
     }
 }
 

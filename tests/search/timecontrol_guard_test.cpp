@@ -79,7 +79,8 @@ TEST_F(TimeControlTest, ClockGuardEndsAWaitAtTheReserve) {
         const std::string tell = "tellics ptell I can't sit any longer (" + std::to_string(c.left) + " s left), moving\n";
         EXPECT_EQ(countOf(out, tell), sat) << out;
         EXPECT_EQ(countOf(out, "can't sit"), sat);
-        EXPECT_EQ(countOf(out, "tellics ptell sitting ("), sat);
+        // Told at once, and again every kRequestRepeatMs while the wait lasts.
+        EXPECT_EQ(countOf(out, "tellics ptell sitting ("), sat ? 1 + c.waited / kRequestRepeatMs : 0) << out;
         EXPECT_EQ(ctx().board.hashKey, gameBoard.hashKey);
         resetTimeControl(ctx());
     }
@@ -93,7 +94,7 @@ TEST_F(TimeControlTest, NoWaitForAPieceThatCannotCome) {
         out.clear();
         freezeClock(100000);
         gameBoard.stampClock();
-        editPartner().sitting = dead ? 0 : 1;
+        if (!dead) partnerSitting();
         editPartner().told.dead = dead;
         Move m = decide();
         EXPECT_EQ(nowMs(), 100000) << dead;

@@ -140,3 +140,54 @@ TEST_F(StrongDecision, LearnedValuesLeaveTheCapAlone) {
 
 }  // namespace
 }  // namespace timetest
+
+namespace timetest {
+namespace {
+
+// The bughouse budget from the four clocks: fast in the opening, the clock
+// above the kept floor spread over more moves later, less when behind on
+// either board, a cap of a few aims and nothing spent below the floor.
+TEST(BughouseBudget, FromTheFourClocks) {
+    const struct {
+        const char* name;
+        BughouseClocks clocks;
+        int ply;
+        double target, cap;
+    } cases[] = {
+        {"opening, even", {60000, 60000, -1, -1}, 4, 56000.0 / 150, 3 * 56000.0 / 150},
+        {"later, even", {60000, 60000, -1, -1}, 30, 700, 2100},
+        {"later, ahead", {40000, 20000, -1, -1}, 30, 450, 1350},
+        {"later, behind", {20000, 40000, -1, -1}, 30, 100, 300},
+        {"partner behind", {60000, 60000, 10000, 30000}, 30, 560, 1680},
+        {"partner ahead", {60000, 60000, 30000, 10000}, 30, 700, 2100},
+        {"at the floor", {4000, 60000, -1, -1}, 30, 5, 5},
+        {"no clock", {0, 0, -1, -1}, 30, 5, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MoveBudget b = bughouseMoveBudget(c.clocks, c.ply);
+        EXPECT_DOUBLE_EQ(b.target, c.target);
+        EXPECT_DOUBLE_EQ(b.cap, c.cap);
+    }
+}
+
+// The guard's reserve in bughouse: a turn sits a few seconds and half its
+// lead, shrunk when behind, never more than the classic guard allows.
+TEST(BughouseBudget, SitReserveFromBothClocks) {
+    const struct {
+        int own, opponent, reserve;
+    } cases[] = {
+        {60000, 60000, 60000 - kTurnSitMs},
+        {60000, 40000, 60000 - 10000 - kTurnSitMs},
+        {40000, 60000, 40000 - kTurnSitMs * 2 / 3},
+        {20000, 40000, 17500},  // the classic guard's own reserve, no more sitting
+        {2000, 60000, kSitReserveMinMs},  // below the floor: no sitting at all
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bughouseSitReserveMs(c.own, c.opponent), c.reserve) << c.own << " " << c.opponent;
+        EXPECT_GE(bughouseSitReserveMs(c.own, c.opponent), sitReserveMs(c.own, c.opponent));
+    }
+}
+
+}  // namespace
+}  // namespace timetest

@@ -11,9 +11,11 @@
 #include <string>
 
 #include "board/board.h"
+#include "board/setup.h"
 #include "notation/game.h"
 #include "protocol/frontend.h"
 #include "protocol/interpreter.h"
+#include "search/teamplay.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -142,33 +144,90 @@ TEST_F(Shell, MainLoopSendsGameEndOnceInXboardModeWhileNoGameRuns) {
     editMode().xboardMode = false;
 }
 
-TEST_F(Shell, BughouseAsksPartnerToSitAfterTenSecondsOnce) {
-    resetGameBoard();
-    editMode().gameInProgress = true;
-    editMode().forceMode = false;
-    useBughouseRules(gameBoard);
-    gameBoard.engineColour = 1 - gameBoard.sideToMove;
-    freezeClock(50000);
-    gameBoard.stampClock();
-    advanceClock(9000);
-    mainLoopIteration(ctx());
-    EXPECT_EQ(countOf(captured, "tellics ptell sit (my opponent is waiting for something)\n"), 0u);
-    EXPECT_EQ(ctx().times.allotted, kNoTimeLimit);
-    advanceClock(1000);
-    mainLoopIteration(ctx());
-    mainLoopIteration(ctx());
-    EXPECT_EQ(countOf(captured, "tellics ptell sit (my opponent is waiting for something)\n"), 1u);
-    EXPECT_EQ(partner().sitRequested, 1);
-    EXPECT_EQ(ctx().times.allotted, kNoTimeLimit);
-    // A sitting partner is not asked again.
-    editPartner().sitRequested = false;
-    editPartner().sitting = true;
-    captured.clear();
-    mainLoopIteration(ctx());
-    EXPECT_EQ(captured, "");
+// Black to move, White the engine: a knight Black does not hold would mate
+// at once (N@f2), so Black sits for it; from the start position it waits for
+// nothing a sit of the partner could keep from it.
+const char* const kWaitsForAKnight = "6k1/8/8/8/8/8/6PP/6RK b - -";
+const char* const kWaitsForNothing = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -";
+
+// The opponent's turn in bughouse: after ten seconds of it the engine asks
+// its partner to sit, once, only when its board shows that the opponent
+// waits for a piece; the request ends when the opponent no longer waits
+// (the piece came, or it moved) or when the clocks say the partner has sat
+// long enough, each end with a "go", and its tell goes out again every
+// kRequestRepeatMs while it holds.
+TEST_F(Shell, BughouseSitRequestWhileTheOpponentWaits) {
+    const std::string waits = "tellics ptell sit (my opponent is waiting for something)\n";
+    const std::string trouble = "tellics ptell sit (I am in trouble)\n";
+    const struct {
+        const char* name;
+        bool inTrouble;  // the engine's last decision asked for the sit
+        const char* fen;
+        int clockMs;                      // all four clocks
+        std::vector<std::pair<int, std::string>> lines;  // at ms after the turn began
+        int untilMs;
+        int asks;
+        std::string release;  // the "go" that ends it, "" for none
+        int releasedAtMs;
+    } cases[] = {
+        {"no piece to wait for", false, kWaitsForNothing, 60000, {}, 30000, 0, "", -1},
+        // 60 s each: the partner may sit 12 s of its 15 s spare; asked at 10 s,
+        // told again at 16 s, released at 22 s.
+        {"the clocks end it", false, kWaitsForAKnight, 60000, {}, 30000, 2, "tellics ptell go (watch your time)\n", 22000},
+        // 20 s each: 5 s to spare, so the partner sits 5 s and is told once.
+        {"a short clock ends it sooner", false, kWaitsForAKnight, 20000, {}, 30000, 1,
+         "tellics ptell go (watch your time)\n", 15000},
+        {"the piece comes", false, kWaitsForAKnight, 60000, {{13000, "holding [] [N] bN"}}, 30000, 1,
+         "tellics ptell go (I am ok)\n", 13000},
+        // The partner moves on by itself: no "go" is owed.
+        {"the partner moves on", false, kWaitsForAKnight, 60000, {{11000, "ptell Ok, I'm moving."}}, 30000, 1, "", -1},
+        // A sit the engine asked for in trouble on its own move lasts into
+        // the opponent's turn: the clocks end it there (told again at 6 s).
+        {"in trouble: the clocks end it", true, kWaitsForNothing, 60000, {}, 30000, 2,
+         "tellics ptell go (watch your time)\n", 12000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetGameBoard();
+        useBughouseRules(gameBoard);
+        ASSERT_TRUE(setupPosition(gameBoard, c.fen));
+        editMode().gameInProgress = true;
+        editMode().forceMode = false;
+        gameBoard.engineColour = kWhite;
+        gameBoard.clockMs[kWhite] = gameBoard.clockMs[kBlack] = c.clockMs;
+        const double allotted = ctx().times.allotted;
+        freezeClock(50000);
+        gameBoard.stampClock();
+        captured.clear();
+        if (c.inTrouble) askPartnerToSit(SitAsk::InTrouble);
+        auto lines = c.lines;
+        int releasedAt = -1;
+        for (int t = 0; t <= c.untilMs; t += 500) {
+            freezeClock(50000 + t);
+            if (!lines.empty() && lines.front().first <= t) {
+                char line[kLineSize];
+                std::snprintf(line, sizeof line, "%s", lines.front().second.c_str());
+                frontendCommand(line);
+                lines.erase(lines.begin());
+            }
+            const std::size_t before = countOf(captured, "tellics ptell go");
+            mainLoopIteration(ctx());
+            if (releasedAt < 0 && countOf(captured, "tellics ptell go") > before) releasedAt = t;
+        }
+        EXPECT_EQ(countOf(captured, c.inTrouble ? trouble : waits), std::size_t(c.asks)) << captured;
+        EXPECT_EQ(captured.find("Sorry"), std::string::npos) << captured;
+        if (c.release.empty()) {
+            EXPECT_EQ(countOf(captured, "tellics ptell go"), 0u) << captured;
+        } else {
+            EXPECT_EQ(countOf(captured, c.release), 1u) << captured;
+            EXPECT_EQ(countOf(captured, "tellics ptell go"), 1u) << captured;
+            EXPECT_EQ(releasedAt, c.releasedAtMs) << captured;
+        }
+        EXPECT_EQ(partner().request.why, SitAsk::None);
+        EXPECT_EQ(ctx().times.allotted, allotted);  // the opponent's turn allots nothing
+    }
     resetGameBoard();
     editMode().gameInProgress = false;
-    useCrazyhouseRules(gameBoard);
 }
 
 TEST_F(Shell, MainLoopIdlesInForceModeAndInterpretsInput) {
