@@ -62,6 +62,12 @@ struct RootOptions {
     // ctx.root.lines, best first; with one line the search is the plain
     // principal variation search, and ctx.root.lines holds its line.
     int multiPv = 0;
+    // The level to play at (search/skill.h), kFullSkillLevel for full
+    // strength; below 0 takes the settings' level in a game's search (full
+    // strength in analysis and in a standalone search). A weakened search
+    // keeps at least kSkillLines lines, runs on one thread up to the level's
+    // node budget and plays the line chooseSkillLine picks.
+    double skillLevel = -1;
 };
 
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore,
