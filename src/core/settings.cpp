@@ -116,11 +116,11 @@ bool threadCountFromText(const char* word, int& count) {
     char* end = nullptr;
     errno = 0;
     const long long n = std::strtoll(word, &end, 10);
-    if (end == word || *end != '\0') return false;
-    // Beyond the range of long long (errno ERANGE) strtoll gives its bounds,
-    // which clamp as any other count out of range.
-    count = n < 1 ? 1 : n > kMaxSearchThreads ? kMaxSearchThreads : int(n);
-    return errno == 0 && n >= 1 && n <= kMaxSearchThreads;
+    // A count out of range (beyond long long's too: errno ERANGE) is
+    // refused like a word that is no number, and `count` left as it was.
+    if (end == word || *end != '\0' || errno != 0 || n < 1 || n > kMaxSearchThreads) return false;
+    count = int(n);
+    return true;
 }
 
 void resetParameters() {

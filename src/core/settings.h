@@ -76,10 +76,8 @@ struct GameMode {
 // The most search threads a count may ask for: a fixed cap rather than the
 // machine's count, so that a setting means the same on every machine.
 constexpr int kMaxSearchThreads = 64;
-// The thread count a word asks for. False, with `count` set to the nearest
-// sane count, for a word that is not a whole number from 1 to
-// kMaxSearchThreads: below 1 gives 1, above the cap the cap, and a word that
-// is no number leaves `count` as it was.
+// The thread count a word asks for. False, with `count` left as it was, for
+// a word that is not a whole number from 1 to kMaxSearchThreads.
 bool threadCountFromText(const char* word, int& count);
 
 namespace settings_detail {

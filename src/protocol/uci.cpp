@@ -1,5 +1,6 @@
 #include "protocol/uci.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <climits>
@@ -11,6 +12,8 @@
 #include "board/board.h"
 #include "board/score.h"
 #include "board/setup.h"
+#include "eval/eval.h"
+#include "eval/strong_eval.h"
 #include "movegen/legality.h"
 #include "notation/fen.h"
 #include "notation/game.h"
@@ -21,6 +24,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/signals.h"
+#include "search/strong_time.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"
 #include "core/settings.h"
@@ -48,6 +52,8 @@ bool noTimeLimit = false;   // infinite, ponder, depth-only or movetime
 int moveDeadline = 0;       // nowMs when a movetime runs out; 0 for none
 int ponderMoveTime = -1;    // the movetime of a "go ponder", counted from ponderhit; -1 for none
 int goStartMs = 0;
+long long nodeLimit = 0;    // the running go's node limit, every thread's nodes; 0 for none
+bool infoSent = false;      // an info line with a score went out for the running go
 int realClock[2] = {0, 0};  // the UCI clock of the running go
 bool ponderOption = false;
 // False after a position line that could not be set up as given: the board
@@ -281,12 +287,26 @@ struct GoLimits {
     int movesToGo = 0;
     int moveTime = -1;        // -1: not given
     int depth = 0;
+    long long nodes = 0;      // 0: not given
+    int mate = 0;             // 0: not given
     bool infinite = false;
     bool ponder = false;
+    // searchmoves: the moves named that read as moves of the position.
+    Move only[kMaxMoves];
+    int onlyCount = 0;
+    bool onlyGiven = false;
 };
 
-GoLimits readGo(const char* args) {
-    GoLimits g;
+bool isGoKeyword(const char* w) {
+    static const char* const kWords[] = {"searchmoves", "ponder", "wtime", "btime", "winc", "binc", "movestogo",
+                                         "depth", "nodes", "mate", "movetime", "infinite"};
+    for (const char* k : kWords)
+        if (std::strcmp(w, k) == 0) return true;
+    return false;
+}
+
+void readGo(const char* args, GoLimits& g) {
+    g = GoLimits{};
     char word[kWordSize], value[kWordSize];
     const char* p = args;
     for (;;) {
@@ -294,6 +314,30 @@ GoLimits readGo(const char* args) {
         if (!word[0]) break;
         if (std::strcmp(word, "infinite") == 0) { g.infinite = true; continue; }
         if (std::strcmp(word, "ponder") == 0) { g.ponder = true; continue; }
+        if (std::strcmp(word, "searchmoves") == 0) {
+            // The moves run up to the next keyword.
+            g.onlyGiven = true;
+            for (;;) {
+                const char* before = p;
+                p = nextWord(p, value);
+                if (!value[0] || isGoKeyword(value)) {
+                    p = before;
+                    break;
+                }
+                const Move m = textToMove(gameBoard, value);
+                if (isRealMove(m) && g.onlyCount < kMaxMoves - 1) g.only[g.onlyCount++] = m;
+            }
+            continue;
+        }
+        if (std::strcmp(word, "nodes") == 0 || std::strcmp(word, "mate") == 0) {
+            p = nextWord(p, value);
+            const long long v = std::strtoll(value, nullptr, 10);
+            if (word[0] == 'n')
+                g.nodes = v > 0 ? v : 1;
+            else
+                g.mate = v > 0 ? (v > 1000 ? 1000 : int(v)) : 0;
+            continue;
+        }
         int* timeField = nullptr;
         if (std::strcmp(word, "wtime") == 0) timeField = &g.clock[kWhite];
         else if (std::strcmp(word, "btime") == 0) timeField = &g.clock[kBlack];
@@ -303,7 +347,7 @@ GoLimits readGo(const char* args) {
         int* countField = nullptr;
         if (std::strcmp(word, "movestogo") == 0) countField = &g.movesToGo;
         else if (std::strcmp(word, "depth") == 0) countField = &g.depth;
-        if (!timeField && !countField) continue;  // nodes, mate, searchmoves: not supported
+        if (!timeField && !countField) continue;  // a word no client should send
         p = nextWord(p, value);
         if (timeField) {
             const int ms = readTimeMs(value, 1);
@@ -312,7 +356,6 @@ GoLimits readGo(const char* args) {
             *countField = toInt(value);
         }
     }
-    return g;
 }
 
 int moveTimeDeadline(int from, int moveTime) { return addTimeMs(from, moveTimeBudget(moveTime)); }
@@ -335,8 +378,28 @@ void setClocks(Board& b, const int clocks[2]) {
     b.clockMs[kBlack] = clocks[kBlack];
 }
 
+// What a bestmove is owed: an info line with a score, whatever way the
+// search ended (the score of the search, or the position's evaluation when
+// it was stopped before its first iteration).
+void sendClosingInfo(SearchContext& ctx, Move best, int score) {
+    SearchInfo info;
+    info.depth = ctx.analysis.depthSearched > 0 ? ctx.analysis.depthSearched : 1;
+    if (score <= kNoScore || score >= -kNoScore) score = ctx.profile == Profile::Strong ? evalStrong(gameBoard) : eval(gameBoard);
+    info.score = score;
+    info.allNodes = allThreadNodes(ctx);
+    info.selDepth = ctx.root.selDepth;
+    info.hashPermille = ttFillPermille();
+    info.pv = &best;
+    info.pvCount = 1;
+    char line[512];
+    if (uciInfoLine(info, nowMs() - goStartMs, line, sizeof line) > 0) send("%s", line);
+}
+
+GoLimits limits;
+
 void go(const char* args) {
-    const GoLimits g = readGo(args);
+    GoLimits& g = limits;
+    readGo(args, g);
     SearchContext& ctx = engineSearch();
     static Move legal[kMaxMoves];
     gameBoard.copyBoard(scratch);
@@ -349,6 +412,8 @@ void go(const char* args) {
         return;
     }
     if (legalCount == 0) {
+        // Mated, or stalemated (which crazyhouse scores as a draw).
+        send(kingAttackers(scratch, scratch.sideToMove) ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
         send("bestmove 0000\n");
         return;
     }
@@ -362,10 +427,14 @@ void go(const char* args) {
     editMode().analyzeMode = false;
 
     // The UCI clock becomes the game's clock; a side without a time given
-    // keeps what it had.
+    // keeps what it had. The strong profile's budget takes the client's
+    // overhead off the clock itself; for the classic one it is taken here.
+    const int overhead = mode().moveOverheadMs;
     for (Colour c = kWhite; c <= kBlack; ++c)
         realClock[c] = g.clock[c] >= 0 ? g.clock[c] : gameBoard.clockMs[c];
     setClocks(gameBoard, realClock);
+    if (mode().profile == Profile::Classic && g.clock[us] >= 0)
+        gameBoard.clockMs[us] = realClock[us] > overhead ? realClock[us] - overhead : 0;
     // A game's first go gives its starting clock (ucinewgame starts a game);
     // a GUI that sends no ucinewgame still has a new one at ply 1 or 2.
     setIncrement(ctx, g.increment[us]);
@@ -395,8 +464,15 @@ void go(const char* args) {
     gameBoard.stampClock();
     goStartMs = nowMs();
     moveDeadline = 0;
-    ponderMoveTime = g.ponder ? g.moveTime : -1;
-    if (g.moveTime >= 0 && !g.ponder) moveDeadline = moveTimeDeadline(goStartMs, g.moveTime);
+    const int moveTime = g.moveTime > overhead ? g.moveTime - overhead : g.moveTime >= 0 ? 0 : -1;
+    ponderMoveTime = g.ponder ? moveTime : -1;
+    if (moveTime >= 0 && !g.ponder) moveDeadline = moveTimeDeadline(goStartMs, moveTime);
+    nodeLimit = g.nodes;
+    // A node limit is checked at the polls: often enough to stop within a
+    // small share of it, every thread's nodes counted.
+    const int savedInterval =
+        g.nodes > 0 ? setPollInterval(int(std::min<long long>(kPollInterval, g.nodes / (512LL * mode().threads) + 1)))
+                    : 0;
     gameBoard.copyBoard(ctx.board);
     editPartner().move = kNoMove;
     engineSearch().signals.moveNow = engineSearch().signals.searchAgain = engineSearch().signals.stopSearch = editPartner().saidGo = false;
@@ -404,12 +480,21 @@ void go(const char* args) {
     Move best = kNoMove;
     int score = 0;
     result = ResultLine{};
+    infoSent = false;
     searching = true;
-    rootSearch(ctx, kLastIteration + 1, best, score);
+    RootOptions options;
+    if (g.onlyGiven) {
+        options.only = g.only;
+        options.onlyCount = g.onlyCount;
+    }
+    options.mateMoves = g.mate;
+    rootSearch(ctx, kLastIteration + 1, best, score, options);
     // A search that ended early under "infinite" or "go ponder" still owes
     // its bestmove only after stop (or ponderhit).
     while (!stopRequested && (infiniteGo || ponderActive)) waitForInput();
     searching = false;
+    if (g.nodes > 0) setPollInterval(savedInterval);
+    nodeLimit = 0;
     historyAge(ctx.history);
     editParams().sd = savedSd;
     setClocks(gameBoard, realClock);
@@ -417,7 +502,10 @@ void go(const char* args) {
     noTimeLimit = false;
     ponderActive = infiniteGo = false;
 
-    if (!isRealMove(best) || !isLegalMove(gameBoard, best)) best = legal[0];
+    // The searched moves when searchmoves named any that are legal here.
+    const bool searched = isRealMove(best) && isLegalMove(gameBoard, best);
+    if (!searched) best = g.onlyCount > 0 && isLegalMove(gameBoard, g.only[0]) ? g.only[0] : legal[0];
+    if (!infoSent || !searched) sendClosingInfo(ctx, best, searched ? score : kNoScore);
     char text[kMoveTextSize], reply[kMoveTextSize];
     uciMoveText(best, text);
     const Move next = ponderMove(best);
@@ -443,7 +531,11 @@ void ponderHit() {
     SearchContext& ctx = engineSearch();
     setClocks(ctx.board, realClock);
     noTimeLimit = false;
-    allocateTime(ctx);
+    // The clock of the profile that searches.
+    if (ctx.profile == Profile::Strong)
+        allocateStrongTime(ctx);
+    else
+        allocateTime(ctx);
     gameBoard.stampClock();
 }
 
@@ -530,6 +622,7 @@ void uciCommand(const char* line) {
 
 bool uciTimeIsUp() {
     if (!searching) return false;
+    if (nodeLimit > 0 && allThreadNodes(engineSearch()) >= nodeLimit) return true;
     if (moveDeadline) return nowMs() >= moveDeadline;
     if (noTimeLimit) return false;
     return timeIsUp(engineSearch(), gameBoard);
@@ -572,7 +665,10 @@ std::size_t uciInfoLine(const SearchInfo& info, int elapsedMs, char* text, std::
 void uciReport(const SearchInfo& info) {
     if (searching) {
         char line[4096];
-        if (uciInfoLine(info, nowMs() - goStartMs, line, sizeof line) > 0) send("%s", line);
+        if (uciInfoLine(info, nowMs() - goStartMs, line, sizeof line) > 0) {
+            send("%s", line);
+            infoSent = true;
+        }
         if (info.kind == ReportKind::Result) {
             result.length = info.pvCount;
             result.moves[0] = info.pvCount > 0 ? info.pv[0] : kNoMove;
@@ -587,8 +683,9 @@ void leaveUciForTests() {
     setOutputSink(nullptr);
     downstream = nullptr;
     passThrough = false;
-    searching = stopRequested = ponderActive = infiniteGo = noTimeLimit = false;
+    searching = stopRequested = ponderActive = infiniteGo = noTimeLimit = infoSent = false;
     moveDeadline = 0;
+    nodeLimit = 0;
     result = ResultLine{};
     pendingHead = pendingCount = 0;
     ponderOption = false;

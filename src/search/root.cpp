@@ -92,13 +92,22 @@ int searchWithRequests(SearchContext& ctx, int (*search)(SearchContext&, Move, i
 // The legal moves of ctx.board the options keep, into list.
 int rootMoves(SearchContext& ctx, Move* list, const RootOptions& options) {
     int n = generateLegalMoves(ctx.board, list, ctx.history.targets);
-    if (!options.keep) return n;
+    if (!options.keep && !options.only) return n;
+    const auto listed = [&options](Move m) {
+        for (int j = 0; j < options.onlyCount; ++j)
+            if (options.only[j] == m) return true;
+        return false;
+    };
     int kept = 0;
     for (int i = 0; i < n; ++i)
-        if (options.keep(ctx.board, list[i])) list[kept++] = list[i];
+        if ((!options.keep || options.keep(ctx.board, list[i])) && (!options.only || listed(list[i])))
+            list[kept++] = list[i];
     list[kept] |= invalidMoveBit;
     return kept;
 }
+
+// A line at or above a mate in `moves` moves (none for 0).
+bool mateLimitReached(int score, int moves) { return moves > 0 && score >= mateScore(moves); }
 
 }  // namespace
 
@@ -506,6 +515,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     if (wantedLines > kMaxMultiPv) wantedLines = kMaxMultiPv;
     // With one line (or one move) the plain principal variation search.
     const int multiPv = wantedLines < n ? wantedLines : n;
+    const bool everyLine = speaks && ctx.host && ctx.host->wantsEveryLine();
     const auto sitting = [&options] {
         return partner().engineSitting && !options.decisionHoldsWaits && !options.standalone;
     };
@@ -516,9 +526,14 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     };
 
     if (n == 1 && ctx.board.isCrazyhouse() && !mode().analyzeMode) {
-        bestMove = list[0];
-        result(false);
-        return;
+        // A host that wants every line gets one iteration's, with a score,
+        // or all it asked for under a depth limit.
+        if (!everyLine) {
+            bestMove = list[0];
+            result(false);
+            return;
+        }
+        if (params().sd == 0) maxIterations = 2;
     }
     if (n == 0) {
         answerWithoutMove(ctx, options, analysing, bestMove, rootScore);
@@ -558,6 +573,13 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     const auto firstMoveSearch = strong ? strongFirstRootMove : searchFirstRootMove;
     const auto laterMoveSearch = strong ? strongRootMove : searchRootMove;
     IterationPace pace;
+    // The line of the move that once had the best score, which a lost
+    // position plays (below): its report and the result then show its line.
+    RootLine everLine;
+    const auto keepEverLine = [&ctx, &everLine] {
+        everLine.length = ctx.stack.pvLength[0];
+        for (int j = 0; j < everLine.length; ++j) everLine.pv[j] = ctx.stack.pv[0][j];
+    };
     // The strong search's helpers, if any, search the same root until the
     // loop ends, whichever way it ends.
     // (A weakened search runs on the main thread alone: its budget and its
@@ -593,14 +615,19 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
             const RootLine& top = ctx.root.lines.line[0];
             bestMove = top.move;
             rootScore = top.score;
+            ctx.stack.pvLength[0] = top.length;
+            for (int j = 0; j < top.length; ++j) ctx.stack.pv[0][j] = top.pv[j];
             if (rootScore > bestEver) {
                 bestEver = rootScore;
                 bestMoveEver = bestMove;
+                keepEverLine();
             }
-            ctx.stack.pvLength[0] = top.length;
-            for (int j = 0; j < top.length; ++j) ctx.stack.pv[0][j] = top.pv[j];
             if (speaks) linesOutput(ctx);
             ctx.analysis.depthSearched = ctx.root.iterationDepth;
+            if (mateLimitReached(rootScore, options.mateMoves)) {
+                limitReached = true;
+                break;
+            }
             ctx.skill.nodeBudget = nodeBudget;
             if (nodeBudget != 0 && ctx.counters.searches + ctx.counters.quiesces >= nodeBudget) break;
             pace.record(bestMove, rootScore);
@@ -624,12 +651,17 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         rootScore = s;
         bestMove = list[0];
         ctx.root.scores[0] = s;
+        ctx.stack.adoptLine(0, list[0]);
         if (s > bestEver) {
             bestEver = s;
             bestMoveEver = list[0];
+            keepEverLine();
         }
-        ctx.stack.adoptLine(0, list[0]);
         think(rootScore);
+        if (mateLimitReached(rootScore, options.mateMoves)) {
+            limitReached = true;
+            break;
+        }
 
         if (!strong && ctx.board.isCrazyhouse() && s + 80 < ctx.root.scores[1] && ctx.root.iterationDepth > 3 &&
             gameBoard.clockMs[gameBoard.sideToMove] > 4 * ctx.times.allotted)
@@ -645,7 +677,12 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
                 rootScore = v;
                 ctx.stack.adoptLine(0, list[i]);
                 think(rootScore);
+                if (mateLimitReached(rootScore, options.mateMoves)) break;
             }
+        }
+        if (mateLimitReached(rootScore, options.mateMoves)) {
+            limitReached = true;
+            break;
         }
 
         sortMovesByScore(list, ctx.root.scores, n);
@@ -657,7 +694,10 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         if (!mode().analyzeMode && (!sitting() || ctx.signals.pondering)) {
             const bool mate = strong ? strongMateSettled(ctx, rootScore)
                                      : rootScore > kMateScoreBound || rootScore < -kMateScoreBound;
-            if (mate || ctx.root.scores[1] < -mateScore(3)) ctx.signals.stopSearch = true;
+            // Every other move mated: nothing is left to choose, unless the
+            // host asked for a depth with a single move to search.
+            const bool onlyChoice = ctx.root.scores[1] < -mateScore(3) && !(n == 1 && everyLine);
+            if (mate || onlyChoice) ctx.signals.stopSearch = true;
         }
         if (ctx.signals.stopSearch) break;
     }
@@ -674,7 +714,13 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     }
 
     // When everything looks lost, play the move that once had the best score.
-    if (rootScore <= -10000 && isRealMove(bestMoveEver) && !mode().analyzeMode) bestMove = bestMoveEver;
+    if (rootScore <= -10000 && isRealMove(bestMoveEver) && !mode().analyzeMode && bestMove != bestMoveEver) {
+        bestMove = bestMoveEver;
+        ctx.stack.pvLength[0] = everLine.length;
+        for (int j = 0; j < everLine.length; ++j) ctx.stack.pv[0][j] = everLine.pv[j];
+        // A client that reads every line sees the move it will get.
+        if (everyLine) thinkingOutput(ctx, bestEver);
+    }
     if (!analysing && speaks) tellPartnerNeeds(ctx, bestMove, rootScore);
 
     // A game's move search closes with its last line and the summary.

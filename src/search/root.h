@@ -62,6 +62,13 @@ struct RootOptions {
     // ctx.root.lines, best first; with one line the search is the plain
     // principal variation search, and ctx.root.lines holds its line.
     int multiPv = 0;
+    // Only these root moves are searched (UCI's searchmoves), when given:
+    // `onlyCount` moves at `only`; the moves not legal here are ignored.
+    const Move* only = nullptr;
+    int onlyCount = 0;
+    // The search ends as soon as a line scores a mate in this many moves or
+    // fewer (UCI's go mate); 0 for none.
+    int mateMoves = 0;
     // The level to play at (search/skill.h), kFullSkillLevel for full
     // strength; below 0 takes the settings' level in a game's search (full
     // strength in analysis and in a standalone search). A weakened search

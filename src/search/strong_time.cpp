@@ -33,7 +33,9 @@ void allocateStrongTime(SearchContext& ctx) {
     allocateTime(ctx);
     ctx.times.target = 0.0;
     if (params().sd != 0 || params().st > 0 || mode().analyzeMode || !gameBoard.isCrazyhouse()) return;
-    const MoveBudget b = strongMoveBudget(ctx.board.clockMs[ctx.board.engineColour], ctx.timeControl.incrementMs);
+    // What a client's lag takes of every move comes off the clock first.
+    const int clock = ctx.board.clockMs[ctx.board.engineColour] - mode().moveOverheadMs;
+    const MoveBudget b = strongMoveBudget(clock, ctx.timeControl.incrementMs);
     ctx.times.allotted = b.cap;
     ctx.times.target = b.target;
 }

@@ -1,7 +1,8 @@
 // The thread count as the front ends set it: the "threads" command (also on
 // the command line), protocol 2's "cores", UCI's Threads option; bad counts
-// answered with a message and a sane count; and a UCI search on four
-// threads, during which the commands run while every helper stands still.
+// refused with a message and the count left as it was; and UCI searches on
+// four threads: commands run while every helper stands still, and the node
+// limit, searchmoves and MultiPV hold for all the threads.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "notation/notation.h"
 #include "protocol/frontend.h"
 #include "protocol/protocol2.h"
+#include "search/root.h"
 #include "search/threads.h"
 
 namespace {
@@ -63,13 +65,14 @@ TEST_F(ThreadCount, TheThreadsCommandTakesCountsFromOneToTheCap) {
         {"threads", "Threads: 4\n", 4},
         {"threads many", "Error (threads must be 1 to 64): many\nThreads: 4\n", 4},
         {"threads 2x", "Error (threads must be 1 to 64): 2x\nThreads: 4\n", 4},
-        {"threads 0", "Error (threads must be 1 to 64): 0\nThreads: 1\n", 1},
+        {"threads 0", "Error (threads must be 1 to 64): 0\nThreads: 4\n", 4},
         {"threads 3", "Threads: 3\n", 3},
-        {"threads -5", "Error (threads must be 1 to 64): -5\nThreads: 1\n", 1},
+        {"threads -5", "Error (threads must be 1 to 64): -5\nThreads: 3\n", 3},
         {"threads 64", "Threads: 64\n", 64},
         {"threads 2", "Threads: 2\n", 2},
-        {"threads 65", "Error (threads must be 1 to 64): 65\nThreads: 64\n", 64},
-        {"threads 99999999999999999999999", "Error (threads must be 1 to 64): 99999999999999999999999\nThreads: 64\n", 64},
+        {"threads 65", "Error (threads must be 1 to 64): 65\nThreads: 2\n", 2},
+        {"threads 99", "Error (threads must be 1 to 64): 99\nThreads: 2\n", 2},
+        {"threads 99999999999999999999999", "Error (threads must be 1 to 64): 99999999999999999999999\nThreads: 2\n", 2},
         {"threads 1", "Threads: 1\n", 1},
     };
     expectCounts(cases);
@@ -91,10 +94,10 @@ TEST_F(ThreadCount, ProtocolTwoOffersSmpAndTakesCores) {
     EXPECT_NE(send("protover 2").find(" smp=1 "), std::string::npos);
     const CountCase cases[] = {
         {"cores 4", "", 4},
-        {"cores 0", "Error (cores must be 1 to 64): 0\n", 1},
+        {"cores 0", "Error (cores must be 1 to 64): 0\n", 4},
         {"cores 2", "", 2},
         {"cores", "Error (cores must be 1 to 64): \n", 2},
-        {"cores 500", "Error (cores must be 1 to 64): 500\n", 64},
+        {"cores 500", "Error (cores must be 1 to 64): 500\n", 2},
         {"cores 1", "", 1},
     };
     expectCounts(cases);
@@ -114,10 +117,11 @@ TEST_F(UciThreads, TheThreadsOptionIsListedAndSet) {
     EXPECT_NE(line("uci").find("option name Threads type spin default 1 min 1 max 64\n"), std::string::npos);
     const CountCase cases[] = {
         {"setoption name Threads value 4", "", 4},
-        {"setoption name threads value 0", "info string Threads must be 1 to 64 (not 0): using 1\n", 1},
+        {"setoption name threads value 0", "info string Threads must be 1 to 64 (not 0): using 4\n", 4},
         {"setoption name Threads value 3", "", 3},
         {"setoption name Threads value lots", "info string Threads must be 1 to 64 (not lots): using 3\n", 3},
-        {"setoption name Threads value 1000", "info string Threads must be 1 to 64 (not 1000): using 64\n", 64},
+        {"setoption name Threads value 1000", "info string Threads must be 1 to 64 (not 1000): using 3\n", 3},
+        {"setoption name Threads value 64", "", 64},
     };
     expectCounts(cases);
     EXPECT_NE(line("uci").find("option name Threads type spin default 64 min 1 max 64\n"), std::string::npos);
@@ -156,6 +160,40 @@ TEST_F(UciThreads, AFourThreadSearchAnswersAndStopsForEveryCommand) {
     EXPECT_TRUE(idleAtReady);
     EXPECT_TRUE(helpersIdle(ctx()));
     EXPECT_GT(helperNodes(ctx()), 0);
+}
+
+// The limits of a go hold for every thread: the node limit counts the
+// helpers' nodes (the main thread's polls see their count, so a loaded
+// machine may let them run a little past it), searchmoves and the lines of
+// MultiPV are the main search's.
+TEST_F(UciThreads, LimitsHoldOnFourThreads) {
+    line("uci");
+    line("setoption name Threads value 4");
+    line("position startpos moves e2e4 d7d5 e4d5 d8d5 b1c3 d5a5");
+    std::string out = line("go nodes 200000");
+    ASSERT_NE(out.find("bestmove "), std::string::npos) << out;
+    EXPECT_GT(helperNodes(ctx()), 0);
+    EXPECT_GE(allThreadNodes(ctx()), 200000);
+    EXPECT_LE(allThreadNodes(ctx()), 250000);
+
+    out = line("go searchmoves a2a3 h2h3 depth 6");
+    const std::size_t at = out.find("bestmove ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string best = out.substr(at + 9, 4);
+    EXPECT_TRUE(best == "a2a3" || best == "h2h3") << out;
+
+    line("setoption name MultiPV value 3");
+    out = line("go depth 5");
+    // The last depth's three lines, ranked 1 to 3.
+    std::istringstream in(out);
+    std::vector<std::string> ranks;
+    for (std::string l; std::getline(in, l);) {
+        if (l.rfind("info depth 5 ", 0) != 0) continue;
+        const std::size_t m = l.find(" multipv ");
+        ranks.push_back(m == std::string::npos ? "" : l.substr(m + 9, 1));
+    }
+    EXPECT_EQ(ranks, (std::vector<std::string>{"1", "2", "3"})) << out;
+    line("setoption name MultiPV value 1");
 }
 
 }  // namespace

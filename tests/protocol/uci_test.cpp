@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "uci_lines.h"
 #include "board/setup.h"
 #include "movegen/legality.h"
 #include "notation/game.h"
@@ -27,77 +28,10 @@
 
 namespace {
 
+using namespace ucitest;
 using qmtest::captured;
 using qmtest::ctx;
 using qmtest::exitStatus;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
-std::vector<std::string> bestmoves(const std::string& text) {
-    std::vector<std::string> out;
-    for (const auto& l : linesOf(text))
-        if (l.rfind("bestmove ", 0) == 0) out.push_back(l);
-    return out;
-}
-
-// Move text as UCI writes it, played on b if legal; false otherwise.
-bool playUci(Board& b, const std::string& text) {
-    const Move m = textToMove(b, text.c_str());
-    if (!isRealMove(m) || !isLegalMove(b, m)) return false;
-    b.makeMove(m);
-    return true;
-}
-
-bool isNumber(const std::string& w, bool sign) {
-    std::size_t i = sign && !w.empty() && w[0] == '-' ? 1 : 0;
-    if (i >= w.size()) return false;
-    for (; i < w.size(); ++i)
-        if (w[i] < '0' || w[i] > '9') return false;
-    return true;
-}
-
-// "info depth N score cp|mate N time N nodes N nps N [pv move ...]".
-// "info depth D seldepth S multipv K score (cp|mate) X nodes N nps P
-// hashfull H time T [pv moves...]", every number where it belongs.
-bool isInfoLine(const std::string& l) {
-    std::istringstream in(l);
-    std::vector<std::string> w;
-    for (std::string x; in >> x;) w.push_back(x);
-    if (w.size() < 18) return false;
-    const bool fixed = w[0] == "info" && w[1] == "depth" && isNumber(w[2], false) && w[3] == "seldepth" &&
-                       isNumber(w[4], false) && w[5] == "multipv" && isNumber(w[6], false) && w[7] == "score" &&
-                       (w[8] == "cp" || w[8] == "mate") && isNumber(w[9], true) && w[10] == "nodes" &&
-                       isNumber(w[11], false) && w[12] == "nps" && isNumber(w[13], false) && w[14] == "hashfull" &&
-                       isNumber(w[15], false) && w[16] == "time" && isNumber(w[17], false);
-    if (!fixed) return false;
-    return w.size() == 18 || (w[18] == "pv" && w.size() > 19);
-}
-
-class UciTest : public qmtest::UciFrontendTest {
-protected:
-    std::string line(const std::string& text) {
-        captured.clear();
-        char buffer[kLineSize];
-        std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
-        frontendInputLine(buffer);
-        return captured;
-    }
-    void startUci() { line("uci"); captured.clear(); }
-    // The move a bestmove line names, and its ponder move if any.
-    static std::pair<std::string, std::string> parseBest(const std::string& l) {
-        std::istringstream in(l);
-        std::string word, best, ponder;
-        in >> word >> best >> word >> ponder;
-        return {best, ponder};
-    }
-    static Board check;
-};
-Board UciTest::check;
 
 TEST_F(UciTest, AFirstLineUciSwitchesTheProcessAndIdentifiesTheEngine) {
     const std::string out = line("uci");
@@ -225,12 +159,24 @@ TEST_F(UciTest, InfoLinesCarryALegalPrincipalVariation) {
     EXPECT_EQ(bestmoves(out).size(), 1u);
 }
 
-TEST_F(UciTest, NoLegalMoveAnswersBestmove0000) {
+// Without a legal move the client still gets a score: mate 0 when mated, a
+// draw when stalemated, then "bestmove 0000", under any limit.
+TEST_F(UciTest, NoLegalMoveAnswersAScoreAndBestmove0000) {
     startUci();
-    // White is mated: the queen, guarded by the bishop, gives a contact check.
-    line("position fen 4k3/8/8/1b6/8/8/5PPP/5qK1[] w - - 0 1");
-    EXPECT_EQ(line("go wtime 1000 btime 1000"), "bestmove 0000\n");
-    EXPECT_EQ(line("go infinite"), "bestmove 0000\n");
+    const struct {
+        const char* fen;
+        const char* info;
+    } cases[] = {
+        // White is mated: the queen, guarded by the bishop, gives a contact check.
+        {"4k3/8/8/1b6/8/8/5PPP/5qK1[] w - - 0 1", "info depth 0 score mate 0\n"},
+        // Black's king has no square and nothing in hand, and is not in check.
+        {"k7/2Q5/1K6/8/8/8/8/8[] b - - 0 1", "info depth 0 score cp 0\n"},
+    };
+    for (const auto& c : cases) {
+        line(std::string("position fen ") + c.fen);
+        for (const char* go : {"go wtime 1000 btime 1000", "go infinite", "go depth 3"})
+            EXPECT_EQ(line(go), std::string(c.info) + "bestmove 0000\n") << c.fen << " " << go;
+    }
 }
 
 TEST_F(UciTest, MovesAreWrittenTheUciWay) {

@@ -102,8 +102,10 @@ TEST_F(StrongDecision, ACrazyhouseMoveOnTheClockKeepsWithinItsCap) {
     int used = 0;
     const Move m = decideOnTenSeconds(used);
     EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
-    EXPECT_DOUBLE_EQ(ctx().times.allotted, 10000.0 / kCapShare);
-    EXPECT_DOUBLE_EQ(ctx().times.target, 10000.0 / kTargetShare + 75.0);
+    // The budget is drawn from the clock less the client's overhead.
+    const double clock = 10000.0 - mode().moveOverheadMs;
+    EXPECT_DOUBLE_EQ(ctx().times.allotted, clock / kCapShare);
+    EXPECT_DOUBLE_EQ(ctx().times.target, clock / kTargetShare + 75.0);
     // The poll that stops the search comes every few thousand nodes; the
     // margin is for a loaded machine, a search past its cap runs for seconds.
     EXPECT_LE(used, 2 * 10000 / kCapShare);
@@ -132,7 +134,7 @@ TEST_F(StrongDecision, LearnedValuesLeaveTheCapAlone) {
     const Move m = decideOnTenSeconds(used);
     for (LearnEntry* e : written) *e = LearnEntry{};
     EXPECT_TRUE(isLegalMove(gameBoard, m)) << text(m);
-    EXPECT_DOUBLE_EQ(ctx().times.allotted, 10000.0 / kCapShare);
+    EXPECT_DOUBLE_EQ(ctx().times.allotted, (10000.0 - mode().moveOverheadMs) / kCapShare);
     EXPECT_LE(used, 2 * 10000 / kCapShare);
 }
 
