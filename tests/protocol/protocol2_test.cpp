@@ -99,7 +99,10 @@ TEST_F(Protocol2Test, ProtoverAnswersTheOptionsAndOneFeatureLineAtLevelTwoOnly) 
     std::string features = send("protover 2");
     const std::string options = "feature option=\"Profile -combo classic /// *strong\"\n"
                                 "feature option=\"MultiPV -spin 1 1 64\"\n"
-                                "feature option=\"Move Overhead -spin 10 0 5000\"\n";
+                                "feature option=\"Move Overhead -spin 10 0 5000\"\n"
+                                "feature option=\"Skill Level -spin 20 0 20\"\n"
+                                "feature option=\"UCI_LimitStrength -check 0\"\n"
+                                "feature option=\"UCI_Elo -spin 1500 1100 2700\"\n";
     ASSERT_EQ(features.substr(0, options.size()), options);
     features.erase(0, options.size());
     EXPECT_EQ(features, kFeatureLine);
