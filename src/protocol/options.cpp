@@ -12,11 +12,12 @@
 namespace {
 
 constexpr EngineOption kOptions[] = {
-    {"MultiPV", "multipv", 1, kMaxMultiPv, 1, &GameMode::multiPv},
-    {"Move Overhead", "overhead", 0, 5000, 10, &GameMode::moveOverheadMs},
-    {"Skill Level", "skill", kMinSkillLevel, kFullSkillLevel, kFullSkillLevel, &GameMode::skillLevel},
-    {"UCI_LimitStrength", "limitstrength", 0, 1, 0, &GameMode::limitStrength, OptionKind::Check},
-    {"UCI_Elo", "elo", kMinSkillElo, kMaxSkillElo, GameMode{}.uciElo, &GameMode::uciElo},
+    {"MultiPV", "MultiPV", "multipv", 1, kMaxMultiPv, 1, &GameMode::multiPv},
+    {"Move Overhead", "MoveOverhead", "overhead", 0, 5000, 10, &GameMode::moveOverheadMs},
+    {"Skill Level", "SkillLevel", "skill", kMinSkillLevel, kFullSkillLevel, kFullSkillLevel, &GameMode::skillLevel},
+    {"UCI_LimitStrength", "UCI_LimitStrength", "limitstrength", 0, 1, 0, &GameMode::limitStrength,
+     OptionKind::Check},
+    {"UCI_Elo", "UCI_Elo", "elo", kMinSkillElo, kMaxSkillElo, GameMode{}.uciElo, &GameMode::uciElo},
 };
 
 bool isCheck(const EngineOption& o) { return o.kind == OptionKind::Check; }
@@ -28,6 +29,12 @@ std::span<const EngineOption> engineOptions() { return kOptions; }
 const EngineOption* optionNamed(const char* name) {
     for (const EngineOption& o : kOptions)
         if (strcasecmp(o.name, name) == 0) return &o;
+    return nullptr;
+}
+
+const EngineOption* optionOfWord(const char* word) {
+    for (const EngineOption& o : kOptions)
+        if (strcasecmp(o.word, word) == 0) return &o;
     return nullptr;
 }
 
@@ -73,8 +80,8 @@ int uciOptionLine(const EngineOption& o, char* text, int size) {
 
 int featureOptionLine(const EngineOption& o, char* text, int size) {
     if (isCheck(o))
-        return std::snprintf(text, std::size_t(size), "feature option=\"%s -check %d\"\n", o.name, optionValue(o));
-    return std::snprintf(text, std::size_t(size), "feature option=\"%s -spin %d %d %d\"\n", o.name, optionValue(o),
+        return std::snprintf(text, std::size_t(size), "feature option=\"%s -check %d\"\n", o.word, optionValue(o));
+    return std::snprintf(text, std::size_t(size), "feature option=\"%s -spin %d %d %d\"\n", o.word, optionValue(o),
                          o.min, o.max);
 }
 

@@ -13,7 +13,10 @@
 // UCI's true and false, protocol 2's 1 and 0, the console's on and off).
 enum class OptionKind { Spin, Check };
 struct EngineOption {
-    const char* name;     // as UCI and protocol 2 name it ("MultiPV", "Move Overhead")
+    const char* name;  // as UCI names it ("MultiPV", "Move Overhead")
+    // As protocol 2 names it: one word, since its clients read the name of a
+    // feature option up to the first blank ("MoveOverhead").
+    const char* word;
     const char* command;  // the console command ("multipv", "overhead")
     int min, max, defaultValue;
     int GameMode::*value;
@@ -21,9 +24,10 @@ struct EngineOption {
 };
 
 std::span<const EngineOption> engineOptions();
-// The row of a UCI or protocol-2 name (any case), or of a console command;
-// nullptr for none.
+// The row of a UCI name, of a protocol-2 word (any case), or of a console
+// command; nullptr for none.
 const EngineOption* optionNamed(const char* name);
+const EngineOption* optionOfWord(const char* word);
 const EngineOption* optionOfCommand(const char* word);
 
 int optionValue(const EngineOption& o);

@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "notation/fen.h"
+#include "movegen/legality.h"
 #include "notation/notation.h"
 #include "protocol/interpreter.h"
 #include "protocol/options.h"
@@ -23,7 +24,7 @@ int protocolLevel = 1;
 namespace {
 constexpr auto kFeatures = joinText(
     "feature ping=1 setboard=1 playother=0 usermove=0 san=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 "
-    "analyze=1 colors=1 ics=0 pause=0 debug=0 memory=1 smp=1 exclude=0 setscore=0 highlight=0 "
+    "analyze=1 colors=1 ics=0 pause=0 debug=0 memory=1 smp=1 exclude=1 setscore=0 highlight=0 "
     "myname=\"", kEngineName, "\" variants=\"crazyhouse,bughouse\" done=1\n");
 }  // namespace
 
@@ -156,6 +157,41 @@ long long readNumber(const char* text) {
     return std::strtoll(word, nullptr, 10);
 }
 
+// "exclude MOVE|all" and "include MOVE|all": the root moves the analysis of
+// this position leaves out; the analysis starts again without them (or with
+// them again). A new position forgets them.
+void excludeMoves(const char* argument, bool exclude) {
+    SearchContext& ctx = engineSearch();
+    AnalysisState& a = ctx.analysis;
+    if (a.excludedKey != gameBoard.hashKey) a.excludedCount = 0;
+    const int kept = a.excludedCount;
+    if (mode().analyzeMode) {
+        interruptSearch(ctx);
+        startNewAnalysis(ctx);  // which forgets the list: it is set again below
+    }
+    a.excludedCount = kept;
+    a.excludedKey = gameBoard.hashKey;
+    char word[kWordSize];
+    firstWord(argument, word);
+    static Move legal[kMaxMoves];
+    const int n = generateLegalMoves(gameBoard, legal);
+    if (std::strcmp(word, "all") == 0) {
+        a.excludedCount = 0;
+        if (exclude)
+            for (int i = 0; i < n; ++i) a.excluded[a.excludedCount++] = legal[i];
+    } else {
+        const Move m = textToMove(gameBoard, word);
+        if (!isRealMove(m) || !isLegalMove(gameBoard, m)) {
+            outputf("Illegal move: %s\n", word);
+            return;
+        }
+        int at = 0;
+        while (at < a.excludedCount && a.excluded[at] != m) ++at;
+        if (exclude && at == a.excludedCount) a.excluded[a.excludedCount++] = m;
+        if (!exclude && at < a.excludedCount) a.excluded[at] = a.excluded[--a.excludedCount];
+    }
+}
+
 }  // namespace
 
 void setProtocolLevel(const char* argument) {
@@ -224,10 +260,10 @@ void setOption(const char* rest) {
         char command[kWordSize + 16];
         std::snprintf(command, sizeof command, "profile %s", value);
         interpretCommand(command);
-    } else if (const EngineOption* o = optionNamed(name)) {
+    } else if (const EngineOption* o = optionOfWord(name)) {
         char range[64];
         if (setOptionValue(*o, value) != OptionChange::Set)
-            outputf("Error (%s %s): %s\n", o->name, optionRangeText(*o, range, sizeof range), value);
+            outputf("Error (%s %s): %s\n", o->word, optionRangeText(*o, range, sizeof range), value);
     } else {
         outputf("Error (unknown option): %s\n", name);
     }
@@ -275,6 +311,10 @@ bool protocol2Command(const char* line) {
     }
     if (std::strcmp(word, "exit") == 0) {
         leaveAnalysis();
+        return true;
+    }
+    if (std::strcmp(word, "exclude") == 0 || std::strcmp(word, "include") == 0) {
+        excludeMoves(rest, word[0] == 'e');
         return true;
     }
     if (std::strcmp(word, ".") == 0) {

@@ -52,8 +52,6 @@ bool noTimeLimit = false;   // infinite, ponder, depth-only or movetime
 int moveDeadline = 0;       // nowMs when a movetime runs out; 0 for none
 int ponderMoveTime = -1;    // the movetime of a "go ponder", counted from ponderhit; -1 for none
 int goStartMs = 0;
-long long nodeLimit = 0;    // the running go's node limit, every thread's nodes; 0 for none
-bool infoSent = false;      // an info line with a score went out for the running go
 int realClock[2] = {0, 0};  // the UCI clock of the running go
 bool ponderOption = false;
 // False after a position line that could not be set up as given: the board
@@ -89,11 +87,13 @@ void uciMoveText(Move m, char* text) {
 
 // --- reports into info lines ------------------------------------------------
 
-// The first two moves of the running go's result line (from its Result
-// report): the ponder move's source.
+// What the running go has reported: the first two moves of its result line
+// (from its Result report), the ponder move's source, and whether an info
+// line with a score went out.
 struct ResultLine {
     Move moves[2] = {kNoMove, kNoMove};
     int length = 0;
+    bool infoSent = false;
 };
 ResultLine result;
 
@@ -135,11 +135,16 @@ const SpinOption kSpins[] = {
     {"bcfactor", 0, 100}, {"nkfactor", 0, 100}, {"defactor", 0, 100},
 };
 
+constexpr int kMinHashMebibytes = 16, kMaxHashMebibytes = 65536;
+int hashMebibytes() {
+    return int(ttEntries > 0 ? (unsigned long long)ttEntries * sizeof(TTEntry) * 2 / 1048576 : kMinHashMebibytes);
+}
+
 void identify() {
     send("id name %s\n", kEngineName);
     send("id author the Quillmoor developers\n");
-    send("option name Hash type spin default %d min 16 max 65536\n",
-         int(ttEntries > 0 ? (unsigned long long)ttEntries * sizeof(TTEntry) * 2 / 1048576 : 16));
+    send("option name Hash type spin default %d min %d max %d\n", hashMebibytes(), kMinHashMebibytes,
+         kMaxHashMebibytes);
     send("option name Clear Hash type button\n");
     send("option name Ponder type check default %s\n", ponderOption ? "true" : "false");
     send("option name UCI_Variant type combo default %s var crazyhouse var bughouse\n",
@@ -183,7 +188,13 @@ void setOption(const char* args) {
         if (std::strlen(into) + std::strlen(word) < kWordSize) std::strcat(into, word);
     }
     if (equalNoCase(name, "Hash")) {
-        ttAllocateMebibytes(std::strtoll(value, nullptr, 10));
+        // As any spin option: a value out of its range is refused.
+        const long long mebibytes = std::strtoll(value, nullptr, 10);
+        if (mebibytes < kMinHashMebibytes || mebibytes > kMaxHashMebibytes)
+            send("info string Hash must be %d to %d (not %s): using %d\n", kMinHashMebibytes, kMaxHashMebibytes, value,
+                 hashMebibytes());
+        else
+            ttAllocateMebibytes(mebibytes);
     } else if (equalNoCase(name, "Clear Hash")) {
         ttClear();
     } else if (equalNoCase(name, "Ponder")) {
@@ -395,10 +406,8 @@ void sendClosingInfo(SearchContext& ctx, Move best, int score) {
     if (uciInfoLine(info, nowMs() - goStartMs, line, sizeof line) > 0) send("%s", line);
 }
 
-GoLimits limits;
-
 void go(const char* args) {
-    GoLimits& g = limits;
+    GoLimits g;
     readGo(args, g);
     SearchContext& ctx = engineSearch();
     static Move legal[kMaxMoves];
@@ -467,12 +476,6 @@ void go(const char* args) {
     const int moveTime = g.moveTime > overhead ? g.moveTime - overhead : g.moveTime >= 0 ? 0 : -1;
     ponderMoveTime = g.ponder ? moveTime : -1;
     if (moveTime >= 0 && !g.ponder) moveDeadline = moveTimeDeadline(goStartMs, moveTime);
-    nodeLimit = g.nodes;
-    // A node limit is checked at the polls: often enough to stop within a
-    // small share of it, every thread's nodes counted.
-    const int savedInterval =
-        g.nodes > 0 ? setPollInterval(int(std::min<long long>(kPollInterval, g.nodes / (512LL * mode().threads) + 1)))
-                    : 0;
     gameBoard.copyBoard(ctx.board);
     editPartner().move = kNoMove;
     engineSearch().signals.moveNow = engineSearch().signals.searchAgain = engineSearch().signals.stopSearch = editPartner().saidGo = false;
@@ -480,7 +483,6 @@ void go(const char* args) {
     Move best = kNoMove;
     int score = 0;
     result = ResultLine{};
-    infoSent = false;
     searching = true;
     RootOptions options;
     if (g.onlyGiven) {
@@ -488,13 +490,12 @@ void go(const char* args) {
         options.onlyCount = g.onlyCount;
     }
     options.mateMoves = g.mate;
+    options.nodes = g.nodes;
     rootSearch(ctx, kLastIteration + 1, best, score, options);
     // A search that ended early under "infinite" or "go ponder" still owes
     // its bestmove only after stop (or ponderhit).
     while (!stopRequested && (infiniteGo || ponderActive)) waitForInput();
     searching = false;
-    if (g.nodes > 0) setPollInterval(savedInterval);
-    nodeLimit = 0;
     historyAge(ctx.history);
     editParams().sd = savedSd;
     setClocks(gameBoard, realClock);
@@ -505,7 +506,7 @@ void go(const char* args) {
     // The searched moves when searchmoves named any that are legal here.
     const bool searched = isRealMove(best) && isLegalMove(gameBoard, best);
     if (!searched) best = g.onlyCount > 0 && isLegalMove(gameBoard, g.only[0]) ? g.only[0] : legal[0];
-    if (!infoSent || !searched) sendClosingInfo(ctx, best, searched ? score : kNoScore);
+    if (!result.infoSent || !searched) sendClosingInfo(ctx, best, searched ? score : kNoScore);
     char text[kMoveTextSize], reply[kMoveTextSize];
     uciMoveText(best, text);
     const Move next = ponderMove(best);
@@ -622,7 +623,6 @@ void uciCommand(const char* line) {
 
 bool uciTimeIsUp() {
     if (!searching) return false;
-    if (nodeLimit > 0 && allThreadNodes(engineSearch()) >= nodeLimit) return true;
     if (moveDeadline) return nowMs() >= moveDeadline;
     if (noTimeLimit) return false;
     return timeIsUp(engineSearch(), gameBoard);
@@ -632,7 +632,9 @@ bool uciSearching() { return searching; }
 
 std::size_t uciInfoLine(const SearchInfo& info, int elapsedMs, char* text, std::size_t size) {
     text[0] = '\0';
-    const bool thinking = info.kind == ReportKind::Thinking;
+    // A stopped crazyhouse search's closing line (the whisper of the
+    // engine's own dialect) is its last thinking line, with the final count.
+    const bool thinking = info.kind == ReportKind::Thinking || info.kind == ReportKind::Whisper;
     if ((!thinking && info.kind != ReportKind::AlreadySearched) || info.depth <= 0 || size == 0) return 0;
     // The table's stand-in names its move and has searched no node.
     const Move* moves = thinking ? info.pv : &info.move;
@@ -665,9 +667,14 @@ std::size_t uciInfoLine(const SearchInfo& info, int elapsedMs, char* text, std::
 void uciReport(const SearchInfo& info) {
     if (searching) {
         char line[4096];
-        if (uciInfoLine(info, nowMs() - goStartMs, line, sizeof line) > 0) {
+        // The closing line is of the last iteration completed (the one under
+        // way when the search stopped has not been).
+        SearchInfo shown = info;
+        const int completed = engineSearch().analysis.depthSearched;
+        if (info.kind == ReportKind::Whisper && completed > 0 && completed < info.depth) shown.depth = completed;
+        if (uciInfoLine(shown, nowMs() - goStartMs, line, sizeof line) > 0) {
             send("%s", line);
-            infoSent = true;
+            result.infoSent = true;
         }
         if (info.kind == ReportKind::Result) {
             result.length = info.pvCount;
@@ -683,9 +690,8 @@ void leaveUciForTests() {
     setOutputSink(nullptr);
     downstream = nullptr;
     passThrough = false;
-    searching = stopRequested = ponderActive = infiniteGo = noTimeLimit = infoSent = false;
+    searching = stopRequested = ponderActive = infiniteGo = noTimeLimit = false;
     moveDeadline = 0;
-    nodeLimit = 0;
     result = ResultLine{};
     pendingHead = pendingCount = 0;
     ponderOption = false;

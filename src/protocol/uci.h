@@ -26,8 +26,9 @@ void uciCommand(const char* line);
 // The polls' time test while UCI is spoken.
 bool uciTimeIsUp();
 // A report of the search while UCI is spoken: its info line (of a thinking
-// line or the table's stand-in for the first iterations), the result's line
-// kept for the ponder move, and the engine's own text for the log.
+// line, a stopped search's closing line or the table's stand-in for the
+// first iterations), the result's line kept for the ponder move, and the
+// engine's own text for the log.
 void uciReport(const SearchInfo& info);
 // The info line of a report `elapsedMs` after the "go" (with its "\n"), or
 // an empty text for the reports that have none. Returns the length.

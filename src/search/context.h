@@ -155,6 +155,7 @@ struct RootState {
     RootLines lines;
     RootLines building;
     int selDepth = 0;  // the deepest ply any node of this search reached
+    long long nodeLimit = 0;  // RootOptions::nodes of the search under way
 };
 
 // The clock of a search, in milliseconds of nowMs().
@@ -182,6 +183,11 @@ struct AnalysisState {
     // Searched as deep as it may (its "sd" limit, the depth table) or no move
     // to search, until startNewAnalysis.
     bool done = false;
+    // The root moves the analysis leaves out (protocol 2's exclude), for the
+    // position whose key they were given in only.
+    Move excluded[kMaxMoves] = {};
+    int excludedCount = 0;
+    std::uint64_t excludedKey = 0;
 };
 
 // The bughouse turn the clock guard watches: the engine's clock as the game

@@ -68,6 +68,29 @@ private:
     int saved;
 };
 
+// A node limit from a search's start to every way out: the polls, which
+// test it, come every 512th of it per thread (at most at their usual pace).
+class NodeLimit {
+public:
+    NodeLimit(SearchContext& ctx, long long nodes) : ctx(ctx), on(nodes > 0) {
+        ctx.root.nodeLimit = nodes;
+        if (!on) return;
+        const long long calls = nodes / (512LL * mode().threads) + 1;
+        saved = setPollInterval(int(calls < kPollInterval ? calls : kPollInterval));
+    }
+    ~NodeLimit() {
+        ctx.root.nodeLimit = 0;
+        if (on) setPollInterval(saved);
+    }
+    NodeLimit(const NodeLimit&) = delete;
+    NodeLimit& operator=(const NodeLimit&) = delete;
+
+private:
+    SearchContext& ctx;
+    bool on;
+    int saved = 0;
+};
+
 // A sitting bughouse engine deepens past the iteration limit; once the depth
 // table is used up it stops deepening and only waits for the command that
 // ends the sitting or the search.
@@ -92,15 +115,19 @@ int searchWithRequests(SearchContext& ctx, int (*search)(SearchContext&, Move, i
 // The legal moves of ctx.board the options keep, into list.
 int rootMoves(SearchContext& ctx, Move* list, const RootOptions& options) {
     int n = generateLegalMoves(ctx.board, list, ctx.history.targets);
-    if (!options.keep && !options.only) return n;
-    const auto listed = [&options](Move m) {
-        for (int j = 0; j < options.onlyCount; ++j)
-            if (options.only[j] == m) return true;
+    const AnalysisState& a = ctx.analysis;
+    const bool excluding = mode().analyzeMode && a.excludedCount > 0 && a.excludedKey == gameBoard.hashKey;
+    if (!options.keep && !options.only && !excluding) return n;
+    const auto listed = [](const Move* moves, int count, Move m) {
+        for (int j = 0; j < count; ++j)
+            if (moves[j] == m) return true;
         return false;
     };
     int kept = 0;
     for (int i = 0; i < n; ++i)
-        if ((!options.keep || options.keep(ctx.board, list[i])) && (!options.only || listed(list[i])))
+        if ((!options.keep || options.keep(ctx.board, list[i])) &&
+            (!options.only || listed(options.only, options.onlyCount, list[i])) &&
+            !(excluding && listed(a.excluded, a.excludedCount, list[i])))
             list[kept++] = list[i];
     list[kept] |= invalidMoveBit;
     return kept;
@@ -148,7 +175,8 @@ void helperRootSearch(SearchContext& ctx, int helper) {
 
 void searchPollPass(SearchContext& ctx) {
     const bool timeUp = ctx.host ? ctx.host->timeIsUp(ctx) : timeIsUp(ctx, gameBoard);
-    if (timeUp) interruptSearch(ctx);
+    const bool nodesUp = ctx.root.nodeLimit > 0 && allThreadNodes(ctx) >= ctx.root.nodeLimit;
+    if (timeUp || nodesUp) interruptSearch(ctx);
     // No status line while nothing is searched (an analysis that is finished
     // or waits for its side to be on move).
     if (mode().analyzeMode && mode().gameInProgress && !ctx.analysis.over) statusLine(ctx);
@@ -325,6 +353,7 @@ SearchProgress searchProgress(const SearchContext& ctx) {
 void startNewAnalysis(SearchContext& ctx) {
     ctx.analysis.current = false;
     ctx.analysis.done = false;
+    ctx.analysis.excludedCount = 0;
 }
 
 bool analysisFinished(const SearchContext& ctx) { return ctx.analysis.done; }
@@ -486,6 +515,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     ctx.analysis.over = false;
     const SearchOverMark overMark{ctx.analysis};
     const PollsOff pollsOff(options.standalone);
+    const NodeLimit nodeLimit(ctx, options.standalone ? 0 : options.nodes);
     const bool speaks = !options.standalone;
     const auto think = [&ctx, speaks](int score) {
         if (speaks) thinkingOutput(ctx, score);

@@ -29,7 +29,8 @@ struct SearchProgress {
 };
 SearchProgress searchProgress(const SearchContext& ctx);
 // The commands that start analysis afresh call this: entering analysis, and a
-// move, undo, remove, setboard or new game in it.
+// move, undo, remove, setboard or new game in it. The root moves excluded
+// from the analysis are forgotten.
 void startNewAnalysis(SearchContext& ctx);
 // True once the analysis has searched as deep as it may for the current
 // position ("sd", the depth table) or found no move to search: it waits
@@ -69,6 +70,11 @@ struct RootOptions {
     // The search ends as soon as a line scores a mate in this many moves or
     // fewer (UCI's go mate); 0 for none.
     int mateMoves = 0;
+    // The search ends once it and its helpers have searched this many nodes
+    // (UCI's go nodes), checked at the input polls, which come often enough
+    // then to stop within a few percent of it; 0 for none. Not for a
+    // standalone search, which polls nothing.
+    long long nodes = 0;
     // The level to play at (search/skill.h), kFullSkillLevel for full
     // strength; below 0 takes the settings' level in a game's search (full
     // strength in analysis and in a standalone search). A weakened search

@@ -37,7 +37,8 @@ void startHelpers(SearchContext& main, const Move* list, int n);
 // counts stay readable until the next start.
 void stopHelpers(SearchContext& main);
 // The nodes (node searches and quiescence nodes) the helpers searched since
-// the last start; 0 without helpers. Only while they are stopped.
+// the last start; 0 without helpers. Also while they search: each count is
+// a relaxed atomic of its helper's context.
 long long helperNodes(const SearchContext& main);
 
 // No helper is searching (also true without helpers).

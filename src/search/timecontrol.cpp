@@ -144,6 +144,14 @@ bool guardFires(SearchContext& ctx, Decision& d) {
 // or either hand changes (search again), the partner's move (played), a
 // release or the clock guard (a move is played), a restart of the thinking,
 // or the game no longer waits for the engine's move.
+// The line of a position without a legal move.
+void reportNoMove(SearchContext& ctx) {
+    SearchInfo info;
+    info.kind = ReportKind::NoMove;
+    info.score = kNoScore;
+    report(ctx, info);
+}
+
 Next waitFor(SearchContext& ctx, WaitKind kind, Move& out, Decision& d) {
     const Holdings& hands = d.handsSearched;
     const Colour me = gameBoard.engineColour;
@@ -160,6 +168,13 @@ Next waitFor(SearchContext& ctx, WaitKind kind, Move& out, Decision& d) {
         if (!sameHands(hands, gameBoard.holdings) || ctx.signals.searchAgain || gameBoard.ply != ply) {
             d.pieceCame = kind == WaitKind::Piece && piecesInHand(gameBoard.holdings, me) > piecesInHand(hands, me);
             break;
+        }
+        if (kind == WaitKind::Stuck && partner().saidGo) {
+            // "go" cannot make a move where there is none: the engine says so
+            // and waits on for a piece.
+            editPartner().saidGo = false;
+            d.mustMove = true;
+            reportNoMove(ctx);
         }
         if (canMove(kind)) {
             if (released(ctx, kind) || guardFires(ctx, d)) {
@@ -233,7 +248,9 @@ Next bughouseDecision(SearchContext& ctx, Move& out, int score, bool stuck, cons
 
     if (stuck && canWait) {
         // Nothing can be played: say at once what would help, then wait for
-        // it (the guard cannot move for the engine).
+        // it (the guard cannot move for the engine). Told to go, the engine
+        // first says that it has no move.
+        if (d.mustMove) reportNoMove(ctx);
         if (!partner().sittingAnnounced) {
             if (isRealMove(out)) {
                 announceSitting(out, score);

@@ -122,6 +122,35 @@ TEST_F(FrontEndE2E, AUciDialogueFromUciToQuit) {
     EXPECT_EQ(e.waitExit(milliseconds(3000)), 0);
 }
 
+// What analysis clients ask of the process: a node limit that ends the
+// search by itself, a mate limit, several lines per depth, and a mated
+// position's score before its bestmove.
+TEST_F(FrontEndE2E, UciLimitsAndSeveralLinesEndToEnd) {
+    Engine e(dir, {});
+    std::size_t at = 0;
+    e.send("uci\n");
+    ASSERT_EQ(e.waitLine("uciok", at), "uciok");
+    e.send("position startpos moves e2e4 d7d5 e4d5 d8d5\ngo nodes 30000\n");
+    EXPECT_NE(e.waitLine("bestmove ", at, milliseconds(5000)), "");
+
+    e.send("position fen 6k1/5p1p/6p1/8/8/8/5PPP/6K1[QQ] w - - 0 1\ngo mate 2\n");
+    const std::size_t mateFrom = at;
+    EXPECT_NE(e.waitLine("bestmove ", at, milliseconds(5000)), "");
+    EXPECT_NE(e.output().find(" score mate 2 ", mateFrom), std::string::npos) << e.output().substr(mateFrom);
+
+    e.send("setoption name MultiPV value 3\nposition startpos moves e2e4 d7d5 e4d5 d8d5\ngo depth 3\n");
+    const std::size_t linesFrom = at;
+    EXPECT_NE(e.waitLine("bestmove ", at, milliseconds(5000)), "");
+    for (const char* rank : {"info depth 3 seldepth ", " multipv 1 ", " multipv 2 ", " multipv 3 "})
+        EXPECT_NE(e.output().find(rank, linesFrom), std::string::npos) << rank;
+
+    e.send("position fen 4k3/8/8/1b6/8/8/5PPP/5qK1[] w - - 0 1\ngo movetime 500\n");
+    EXPECT_EQ(e.waitLine("info depth 0", at, milliseconds(2000)), "info depth 0 score mate 0");
+    EXPECT_EQ(e.waitLine("bestmove ", at, milliseconds(2000)), "bestmove 0000");
+    e.send("quit\n");
+    EXPECT_EQ(e.waitExit(milliseconds(3000)), 0);
+}
+
 TEST_F(FrontEndE2E, ALongUciGameLineIsReadWhole) {
     Engine e(dir, {});
     std::size_t at = 0;
@@ -147,8 +176,8 @@ TEST_F(FrontEndE2E, ProtocolTwoAnswersFeaturesPingsAndKeepsRunningOnExit) {
     e.send("xboard\nprotover 2\n");
     EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"Profile -combo classic /// *strong\"");
     EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"MultiPV -spin 1 1 64\"");
-    EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"Move Overhead -spin 10 0 5000\"");
-    EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"Skill Level -spin 20 0 20\"");
+    EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"MoveOverhead -spin 10 0 5000\"");
+    EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"SkillLevel -spin 20 0 20\"");
     EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"UCI_LimitStrength -check 0\"");
     EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"UCI_Elo -spin 1500 1100 2700\"");
     const std::string features = e.waitLine("feature ", at, milliseconds(2000));

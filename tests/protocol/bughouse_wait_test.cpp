@@ -278,6 +278,33 @@ TEST_F(BughouseWait, GoPlaysALongMateAtOnce) {
     EXPECT_EQ(qmtest::countOf(d.text, "sitting"), 0) << d.text;
 }
 
+// Stuck in a check a dropped piece could block, with nothing in hand: a
+// "go" from the partner, before the decision or during its wait, gets the
+// line of a position without a legal move, and the engine waits on for a
+// piece; without a "go" there is no such line.
+TEST_F(BughouseWait, GoWhileStuckSaysThereIsNoMoveAndWaitsOn) {
+    const std::string noMove = "  0 -32000       0        0  #-0   \n";
+    const struct {
+        const char* name;
+        const char* before;
+        std::vector<Timed> lines;
+        int noMoveLines;
+    } cases[] = {
+        {"go during the wait", "ptell sitting", {{1000, "ptell go"}, {9000, "result 0-1"}}, 1},
+        {"go twice during the wait", "ptell sitting", {{1000, "ptell go"}, {2000, "ptell go"}, {9000, "result 0-1"}}, 2},
+        {"go before the decision", "ptell go", {{9000, "result 0-1"}}, 1},
+        {"no go", "ptell sitting", {{1000, "ptell hi"}, {9000, "result 0-1"}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(kFoolsWait, {c.before});
+        const Decided d = decide(c.lines);
+        EXPECT_FALSE(isRealMove(d.move)) << text(d.move);
+        EXPECT_EQ(d.waitedMs, 9000);  // still waiting until the game ended
+        EXPECT_EQ(qmtest::countOf(d.text, noMove), c.noMoveLines) << d.text;
+    }
+}
+
 // With no legal move the engine tells its partner at once what it needs, in
 // the words of its other sitting tells.
 TEST_F(BughouseWait, StuckEngineSaysAtOnceWhatItNeeds) {

@@ -20,6 +20,7 @@
 #include "search/search.h"
 #include "search/signals.h"
 #include "search/timecontrol.h"
+#include "support/coords.h"
 
 namespace {
 
@@ -99,8 +100,8 @@ TEST_F(Protocol2Test, ProtoverAnswersTheOptionsAndOneFeatureLineAtLevelTwoOnly) 
     std::string features = send("protover 2");
     const std::string options = "feature option=\"Profile -combo classic /// *strong\"\n"
                                 "feature option=\"MultiPV -spin 1 1 64\"\n"
-                                "feature option=\"Move Overhead -spin 10 0 5000\"\n"
-                                "feature option=\"Skill Level -spin 20 0 20\"\n"
+                                "feature option=\"MoveOverhead -spin 10 0 5000\"\n"
+                                "feature option=\"SkillLevel -spin 20 0 20\"\n"
                                 "feature option=\"UCI_LimitStrength -check 0\"\n"
                                 "feature option=\"UCI_Elo -spin 1500 1100 2700\"\n";
     ASSERT_EQ(features.substr(0, options.size()), options);
@@ -396,6 +397,48 @@ Status readStatus(const std::string& reply) {
                           &st.total, move) == 6;
     st.move = move;
     return st;
+}
+
+// "exclude" and "include" choose the root moves of the analysis of this
+// position; "all" takes every one, a new position forgets them, and a move
+// that is not legal here is refused.
+TEST_F(Protocol2Test, ExcludeAndIncludeChooseTheAnalysedRootMoves) {
+    levelTwo();
+    installFrontend(ctx());
+    freezeClock(50000);
+    EXPECT_NE(send("protover 2").find(" exclude=1 "), std::string::npos);
+    sendAll({"new", "variant crazyhouse", "sd 3", "analyze"});
+    const auto analysedMoves = [] {
+        Move m = kNoMove;
+        chooseMove(ctx(), m);
+        std::vector<std::string> moves;
+        for (int i = 0; i < ctx().root.moveCount; ++i) moves.push_back(qmtest::coordinateText(ctx().stack.moves[0][i]));
+        std::sort(moves.begin(), moves.end());
+        return moves;
+    };
+    const auto has = [](const std::vector<std::string>& moves, const char* m) {
+        return std::find(moves.begin(), moves.end(), m) != moves.end();
+    };
+    EXPECT_EQ(analysedMoves().size(), 20u);
+    sendAll({"exclude e2e4", "exclude d2d4", "exclude d2d4"});
+    std::vector<std::string> moves = analysedMoves();
+    EXPECT_EQ(moves.size(), 18u);
+    EXPECT_FALSE(has(moves, "e2e4"));
+    EXPECT_FALSE(has(moves, "d2d4"));
+    send("include e2e4");
+    moves = analysedMoves();
+    EXPECT_EQ(moves.size(), 19u);
+    EXPECT_TRUE(has(moves, "e2e4"));
+    EXPECT_EQ(send("exclude e2e5"), "Illegal move: e2e5\n");
+    sendAll({"exclude all", "include g1f3", "include b1c3"});
+    EXPECT_EQ(analysedMoves(), (std::vector<std::string>{"b1c3", "g1f3"}));
+    send("include all");
+    EXPECT_EQ(analysedMoves().size(), 20u);
+    // A move in the analysis: the exclusions were for the position before it.
+    sendAll({"exclude e2e4", "e2e4"});
+    EXPECT_EQ(analysedMoves().size(), 20u);
+    send("undo");
+    EXPECT_EQ(analysedMoves().size(), 20u);
 }
 
 // "." reports the analysis now running: elapsed centiseconds, nodes, depth,

@@ -77,12 +77,12 @@ TEST_F(SkillOptions, UciListsThemAndSetoptionSetsOrRefuses) {
 // The same table through the xboard front ends (no "uci" line first).
 TEST_F(SkillOptions, ProtocolTwoOptionsAndConsoleCommands) {
     const Case cases[] = {
-        {"protocol 2: a level", "protocol 2", "option Skill Level=5", "", {5, 0, kDefaults.elo}},
+        {"protocol 2: a level", "protocol 2", "option SkillLevel=5", "", {5, 0, kDefaults.elo}},
         {"protocol 2: the check", "protocol 2", "option UCI_LimitStrength=1", "", {20, 1, kDefaults.elo}},
         {"protocol 2: a rating", "protocol 2", "option UCI_Elo=" + kMaxElo, "", {20, 0, kMaxSkillElo}},
         {"protocol 2: out of range", "protocol 2", "option UCI_Elo=9999",
          "Error (UCI_Elo must be " + kMinElo + " to " + kMaxElo + "): 9999\n", kDefaults},
-        {"protocol 2: no value", "protocol 2", "option Skill Level", "Error (Skill Level must be 0 to 20): \n",
+        {"protocol 2: no value", "protocol 2", "option SkillLevel", "Error (SkillLevel must be 0 to 20): \n",
          kDefaults},
         {"console: a level", "", "skill 3", "Skill Level: 3\n", {3, 0, kDefaults.elo}},
         {"console: the level as it is", "skill 9", "skill", "Skill Level: 9\n", {9, 0, kDefaults.elo}},

@@ -184,7 +184,7 @@ TEST_F(UciThreads, LimitsHoldOnFourThreads) {
 
     line("setoption name MultiPV value 3");
     out = line("go depth 5");
-    // The last depth's three lines, ranked 1 to 3.
+    // The last depth's three lines, ranked 1 to 3, and the closing line.
     std::istringstream in(out);
     std::vector<std::string> ranks;
     for (std::string l; std::getline(in, l);) {
@@ -192,7 +192,7 @@ TEST_F(UciThreads, LimitsHoldOnFourThreads) {
         const std::size_t m = l.find(" multipv ");
         ranks.push_back(m == std::string::npos ? "" : l.substr(m + 9, 1));
     }
-    EXPECT_EQ(ranks, (std::vector<std::string>{"1", "2", "3"})) << out;
+    EXPECT_EQ(ranks, (std::vector<std::string>{"1", "2", "3", "1"})) << out;
     line("setoption name MultiPV value 1");
 }
 

@@ -152,7 +152,11 @@ TEST_F(UciGo, SeveralLinesPerDepth) {
         SCOPED_TRACE(k);
         line("setoption name MultiPV value " + std::to_string(k));
         const Answer a = go(kHands, "go depth 4");
-        ASSERT_EQ(int(a.infos.size()), 4 * k);
+        // k lines a depth, then at most the closing line, of the best move.
+        ASSERT_GE(int(a.infos.size()), 4 * k);
+        ASSERT_LE(int(a.infos.size()), 4 * k + 1);
+        EXPECT_EQ(a.infos.back().multipv, 1);
+        EXPECT_EQ(a.infos.back().pv[0], a.best);
         for (int d = 0; d < 4; ++d) {
             std::set<std::string> firsts;
             for (int j = 0; j < k; ++j) {

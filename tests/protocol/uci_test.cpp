@@ -20,6 +20,7 @@
 #include "protocol/uci.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/strong_time.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"
 #include "support/coords.h"
@@ -289,6 +290,29 @@ TEST_F(UciTest, ANegativeClockAnswersQuickly) {
     EXPECT_EQ(gameBoard.clockMs[kWhite], 0);
 }
 
+// After ponderhit the move is timed by the clock of the profile that
+// searches: the strong profile's budget (its aim and cap from the clock less
+// the overhead), the classic allocation (which has no aim) otherwise.
+TEST_F(UciTest, PonderhitTimesTheMoveByTheSearchingProfilesClock) {
+    startUci();
+    const MoveBudget strong = strongMoveBudget(6000 - mode().moveOverheadMs, 0);
+    const struct {
+        const char* profile;
+        double target;
+    } cases[] = {{"strong", strong.target}, {"classic", 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        line(std::string("setoption name Profile value ") + c.profile);
+        line("position startpos moves e2e4");
+        feedInput("ponderhit\n");
+        EXPECT_EQ(bestmoves(line("go ponder wtime 6000 btime 6000")).size(), 1u);
+        EXPECT_DOUBLE_EQ(ctx().times.target, c.target);
+        if (c.target > 0) {
+            EXPECT_DOUBLE_EQ(ctx().times.allotted, strong.cap);
+        }
+    }
+}
+
 TEST_F(UciTest, InfiniteAndPonderWaitForStopOrPonderhit) {
     startUci();
     line("position startpos moves e2e4");
@@ -340,6 +364,11 @@ TEST_F(UciTest, OptionsReachTheEngine) {
     EXPECT_EQ(ttEntries * 2 * sizeof(TTEntry), 33554432u);
     line("setoption name hash value 16");
     EXPECT_EQ(ttEntries * 2 * sizeof(TTEntry), 16777216u);
+    // Out of the range listed: refused, the table left as it was.
+    line("setoption name Hash value 32");
+    EXPECT_EQ(line("setoption name Hash value 5"), "info string Hash must be 16 to 65536 (not 5): using 32\n");
+    EXPECT_EQ(ttEntries * 2 * sizeof(TTEntry), 33554432u);
+    line("setoption name Hash value 16");
     line("setoption name qvalue value 500");
     EXPECT_EQ(params().pieceValue[kQueen], 500);
     line("setoption name NullReduct value 1");
@@ -418,7 +447,8 @@ TEST(UciInfoLine, EveryKindOfReport) {
         {"no move", report(ReportKind::NoMove, 0, kNoScore, 0, 0), 5, ""},
         {"status", report(ReportKind::Status, 4, 0, 77, 0), 5, ""},
         {"result", report(ReportKind::Result, 9, 40, 900, 3), 5, ""},
-        {"whisper", report(ReportKind::Whisper, 9, 40, 900, 3), 5, ""},
+        {"closing line of a stopped search", report(ReportKind::Whisper, 9, 40, 900, 3), 5,
+         "info depth 9 seldepth 9 multipv 1 score cp 40 nodes 900 nps 180000 hashfull 0 time 5 pv e2e4 e7e8q N@f7\n"},
     };
     for (const auto& c : cases) {
         char text[512];
