@@ -9,13 +9,17 @@
 namespace {
 
 // The measured ladder: each level's rating on the engine's scale, where
-// Sjeng 11.2 stands at 2000 (README, "Levels").
+// Sjeng 11.2 stands at 2000, from matches at 10 s + 0.1 s against Sjeng, the
+// full-strength engine and other levels (README, "A level for people"),
+// rounded to 10. Level 2 measured below level 0 (1230 against 1270, well
+// within the noise), so it is left to the interpolation.
 struct LadderStep {
     double level;
     int elo;
 };
 constexpr LadderStep kLadder[] = {
-    {0, kMinSkillElo}, {5, 1500}, {10, 1900}, {15, 2300}, {20, kMaxSkillElo},
+    {0, kMinSkillElo}, {5, 1310},  {7, 1470},  {10, 1860},         {12, 2010},
+    {15, 2390},        {17, 2660}, {19, 2850}, {20, kMaxSkillElo},
 };
 constexpr int kSteps = int(sizeof kLadder / sizeof kLadder[0]);
 

@@ -17,10 +17,10 @@ struct Board;
 // Skill Level's range; the top is full strength, the search as ever.
 constexpr int kMinSkillLevel = 0;
 constexpr int kFullSkillLevel = 20;
-// UCI_Elo's range: the measured strengths of the lowest and the highest
-// level below full strength (see eloOfSkill).
-constexpr int kMinSkillElo = 1100;
-constexpr int kMaxSkillElo = 2700;
+// UCI_Elo's range: the measured ratings of the lowest level and of full
+// strength, on the scale where Sjeng 11.2 stands at 2000 (see eloOfSkill).
+constexpr int kMinSkillElo = 1270;
+constexpr int kMaxSkillElo = 3000;
 // The lines a weakened search keeps to choose among.
 constexpr int kSkillLines = 4;
 

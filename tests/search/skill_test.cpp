@@ -67,6 +67,8 @@ TEST(SkillElo, TheScaleFollowsTheLadderAndHoldsToItsEnds) {
         double level;
     } cases[] = {
         {kMinSkillElo - 500, 0}, {kMinSkillElo, 0}, {kMaxSkillElo, 20}, {kMaxSkillElo + 500, 20},
+        // Measured levels, and half-way between two of them (Sjeng at 2000).
+        {1860, 10}, {2010, 12}, {1665, 8.5}, {2000, 10.0 + 2.0 * 140.0 / 150.0}, {2925, 19.5},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(skillOfElo(c.elo), c.level) << c.elo;
     EXPECT_EQ(eloOfSkill(-3), kMinSkillElo);
