@@ -536,9 +536,10 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     const int n = rootMoves(ctx, list, options);
     ctx.root.moveCount = n;
     int wantedLines = options.multiPv > 0 ? options.multiPv : options.standalone ? 1 : mode().multiPv;
-    const double skill = options.skillLevel >= 0                         ? options.skillLevel
-                         : options.standalone || mode().analyzeMode ? kFullSkillLevel
-                                                                    : skillOfSettings();
+    // The level to play at: the caller's, else the settings' in a game's
+    // search; analysis and standalone searches at full strength.
+    double skill = options.skillLevel;
+    if (skill < 0) skill = options.standalone || mode().analyzeMode ? kFullSkillLevel : skillOfSettings();
     const long long nodeBudget = skillNodeBudget(skill);
     ctx.skill.nodeBudget = 0;  // the first iteration is always searched whole
     if (nodeBudget != 0 && wantedLines < kSkillLines) wantedLines = kSkillLines;
