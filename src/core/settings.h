@@ -62,6 +62,15 @@ struct GameMode {
     // What a client's lag costs each move, taken off the clock before the
     // move's time is allotted (milliseconds).
     int moveOverheadMs = 10;
+    // A level for people (search/skill.h): Skill Level 0..20, 20 being full
+    // strength; with limitStrength on (UCI_LimitStrength, 0 or 1) the level
+    // is the one UCI_Elo stands for.
+    int skillLevel = 20;
+    int limitStrength = 0;
+    int uciElo = 1500;
+    // The seed of a weakened search's choices; 0 draws a new one each game.
+    // Tests fix it.
+    std::uint64_t skillSeed = 0;
 };
 
 // The most search threads a count may ask for: a fixed cap rather than the

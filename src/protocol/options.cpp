@@ -1,18 +1,26 @@
 #include "protocol/options.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <strings.h>
 
 #include "core/console.h"
 #include "search/context.h"
+#include "search/skill.h"
 
 namespace {
 
 constexpr EngineOption kOptions[] = {
     {"MultiPV", "MultiPV", "multipv", 1, kMaxMultiPv, 1, &GameMode::multiPv},
     {"Move Overhead", "MoveOverhead", "overhead", 0, 5000, 10, &GameMode::moveOverheadMs},
+    {"Skill Level", "SkillLevel", "skill", kMinSkillLevel, kFullSkillLevel, kFullSkillLevel, &GameMode::skillLevel},
+    {"UCI_LimitStrength", "UCI_LimitStrength", "limitstrength", 0, 1, 0, &GameMode::limitStrength,
+     OptionKind::Check},
+    {"UCI_Elo", "UCI_Elo", "elo", kMinSkillElo, kMaxSkillElo, GameMode{}.uciElo, &GameMode::uciElo},
 };
+
+bool isCheck(const EngineOption& o) { return o.kind == OptionKind::Check; }
 
 }  // namespace
 
@@ -39,6 +47,12 @@ const EngineOption* optionOfCommand(const char* word) {
 int optionValue(const EngineOption& o) { return mode().*o.value; }
 
 OptionChange setOptionValue(const EngineOption& o, const char* text) {
+    if (isCheck(o)) {
+        for (const char* on : {"true", "on"})
+            if (strcasecmp(text, on) == 0) text = "1";
+        for (const char* off : {"false", "off"})
+            if (strcasecmp(text, off) == 0) text = "0";
+    }
     char* end = nullptr;
     errno = 0;
     const long long v = std::strtoll(text, &end, 10);
@@ -48,8 +62,35 @@ OptionChange setOptionValue(const EngineOption& o, const char* text) {
     return OptionChange::Set;
 }
 
+const char* optionRangeText(const EngineOption& o, char* text, int size) {
+    if (isCheck(o))
+        std::snprintf(text, std::size_t(size), "must be on or off");
+    else
+        std::snprintf(text, std::size_t(size), "must be %d to %d", o.min, o.max);
+    return text;
+}
+
+int uciOptionLine(const EngineOption& o, char* text, int size) {
+    if (isCheck(o))
+        return std::snprintf(text, std::size_t(size), "option name %s type check default %s\n", o.name,
+                             optionValue(o) ? "true" : "false");
+    return std::snprintf(text, std::size_t(size), "option name %s type spin default %d min %d max %d\n", o.name,
+                         optionValue(o), o.min, o.max);
+}
+
+int featureOptionLine(const EngineOption& o, char* text, int size) {
+    if (isCheck(o))
+        return std::snprintf(text, std::size_t(size), "feature option=\"%s -check %d\"\n", o.word, optionValue(o));
+    return std::snprintf(text, std::size_t(size), "feature option=\"%s -spin %d %d %d\"\n", o.word, optionValue(o),
+                         o.min, o.max);
+}
+
 void runOptionCommand(const EngineOption& o, const char* argument) {
+    char range[64];
     if (argument[0] != '\0' && setOptionValue(o, argument) != OptionChange::Set)
-        outputf("Error (%s must be %d to %d): %s\n", o.command, o.min, o.max, argument);
-    outputf("%s: %d\n", o.name, optionValue(o));
+        outputf("Error (%s %s): %s\n", o.command, optionRangeText(o, range, sizeof range), argument);
+    if (isCheck(o))
+        outputf("%s: %s\n", o.name, optionValue(o) ? "on" : "off");
+    else
+        outputf("%s: %d\n", o.name, optionValue(o));
 }

@@ -243,8 +243,9 @@ bool setBoardFromFen(const char* fen) {
 void offerOptions() {
     const bool strong = mode().profile == Profile::Strong;
     outputf("feature option=\"Profile -combo %sclassic /// %sstrong\"\n", strong ? "" : "*", strong ? "*" : "");
+    char text[160];
     for (const EngineOption& o : engineOptions())
-        outputf("feature option=\"%s -spin %d %d %d\"\n", o.word, optionValue(o), o.min, o.max);
+        if (featureOptionLine(o, text, sizeof text) > 0) output(text);
 }
 
 // "option NAME=VALUE" from the GUI's engine settings: the profile and the
@@ -260,8 +261,9 @@ void setOption(const char* rest) {
         std::snprintf(command, sizeof command, "profile %s", value);
         interpretCommand(command);
     } else if (const EngineOption* o = optionOfWord(name)) {
+        char range[64];
         if (setOptionValue(*o, value) != OptionChange::Set)
-            outputf("Error (%s must be %d to %d): %s\n", o->word, o->min, o->max, value);
+            outputf("Error (%s %s): %s\n", o->word, optionRangeText(*o, range, sizeof range), value);
     } else {
         outputf("Error (unknown option): %s\n", name);
     }

@@ -151,8 +151,9 @@ void identify() {
          gameBoard.isCrazyhouse() ? "crazyhouse" : "bughouse");
     send("option name Profile type combo default %s var classic var strong\n", profileName(mode().profile));
     send("option name Threads type spin default %d min 1 max %d\n", mode().threads, kMaxSearchThreads);
+    char text[160];
     for (const EngineOption& o : engineOptions())
-        send("option name %s type spin default %d min %d max %d\n", o.name, optionValue(o), o.min, o.max);
+        if (uciOptionLine(o, text, sizeof text) > 0) send("%s", text);
     for (const SpinOption& o : kSpins)
         send("option name %s type spin default %d min %d max %d\n", o.name, *editParams().tuned(o.name), o.min,
              o.max);
@@ -209,9 +210,10 @@ void setOption(const char* args) {
         else
             send("info string unknown profile %s (classic or strong)\n", value);
     } else if (const EngineOption* o = optionNamed(name)) {
+        char range[64];
         if (setOptionValue(*o, value) != OptionChange::Set)
-            send("info string %s must be %d to %d (not %s): using %d\n", o->name, o->min, o->max, value,
-                 optionValue(*o));
+            send("info string %s %s (not %s): using %d\n", o->name, optionRangeText(*o, range, sizeof range),
+                 value, optionValue(*o));
     } else {
         for (const SpinOption& o : kSpins) {
             if (!equalNoCase(name, o.name)) continue;

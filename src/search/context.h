@@ -276,6 +276,14 @@ struct HelperPoolDeleter {
     void operator()(HelperPool* pool) const;
 };
 
+// A weakened search's state (search/skill.h): the game's seed of its
+// choices, drawn at each new game, and the node budget of the search under
+// way, which the node searches stop at once it is spent (0: none).
+struct SkillState {
+    std::uint64_t gameSeed = 0;
+    long long nodeBudget = 0;
+};
+
 struct SearchContext {
     SearchHost* host = nullptr;  // wired once at start-up (installFrontend)
     SearchSignals signals;
@@ -295,4 +303,5 @@ struct SearchContext {
     TimeControlState timeControl;
     TeamPlayState teamPlay;
     PonderLists ponderLists;
+    SkillState skill;
 };

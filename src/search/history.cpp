@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "core/clock.h"
 #include "board/board.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
@@ -70,4 +71,6 @@ void resetForNewGame(SearchContext& ctx) {
     resetTeamPlay(ctx.teamPlay);
     ctx.times.total = 0;
     resetTimeControl(ctx);
+    // Each game its own choices, unless the settings fix the seed.
+    ctx.skill.gameSeed = ctx.skill.gameSeed * 0x9E3779B97F4A7C15ull + std::uint64_t(nowMs()) + 1;
 }

@@ -14,6 +14,7 @@
 #include "movegen/movesort.h"
 #include "notation/notation.h"
 #include "search/search.h"
+#include "search/skill.h"
 #include "search/strong_search.h"
 #include "search/strong_time.h"
 #include "search/teamplay.h"
@@ -487,6 +488,18 @@ bool multiPvIteration(SearchContext& ctx, int k, int depth, bool firstIteration,
     return true;
 }
 
+// A weakened search plays the line its level picks among the lines: that
+// line becomes the search's best move, score and principal variation.
+void playSkillLine(SearchContext& ctx, double skill, Move& bestMove, int& rootScore) {
+    const std::uint64_t seed = mode().skillSeed != 0 ? mode().skillSeed : ctx.skill.gameSeed;
+    const int pick = chooseSkillLine(ctx.root.lines, skill, skillRandom(seed, ctx.board));
+    const RootLine& line = ctx.root.lines.line[pick];
+    bestMove = line.move;
+    rootScore = line.score;
+    ctx.stack.pvLength[0] = line.length;
+    for (int j = 0; j < line.length; ++j) ctx.stack.pv[0][j] = line.pv[j];
+}
+
 }  // namespace
 
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options) {
@@ -523,6 +536,13 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     const int n = rootMoves(ctx, list, options);
     ctx.root.moveCount = n;
     int wantedLines = options.multiPv > 0 ? options.multiPv : options.standalone ? 1 : mode().multiPv;
+    // The level to play at: the caller's, else the settings' in a game's
+    // search; analysis and standalone searches at full strength.
+    double skill = options.skillLevel;
+    if (skill < 0) skill = options.standalone || mode().analyzeMode ? kFullSkillLevel : skillOfSettings();
+    const long long nodeBudget = skillNodeBudget(skill);
+    ctx.skill.nodeBudget = 0;  // the first iteration is always searched whole
+    if (nodeBudget != 0 && wantedLines < kSkillLines) wantedLines = kSkillLines;
     if (wantedLines > kMaxMultiPv) wantedLines = kMaxMultiPv;
     // With one line (or one move) the plain principal variation search.
     const int multiPv = wantedLines < n ? wantedLines : n;
@@ -593,7 +613,9 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     };
     // The strong search's helpers, if any, search the same root until the
     // loop ends, whichever way it ends.
-    if (strong) startHelpers(ctx, list, n);
+    // (A weakened search runs on the main thread alone: its budget and its
+    // choice are then the same every time.)
+    if (strong && nodeBudget == 0) startHelpers(ctx, list, n);
 
     for (ctx.root.iterationDepth = start;; ++ctx.root.iterationDepth) {
         if (ctx.root.iterationDepth >= maxIterations && !sitting()) {
@@ -637,6 +659,8 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
                 limitReached = true;
                 break;
             }
+            ctx.skill.nodeBudget = nodeBudget;
+            if (nodeBudget != 0 && ctx.counters.searches + ctx.counters.quiesces >= nodeBudget) break;
             pace.record(bestMove, rootScore);
             if (!mode().analyzeMode && (!sitting() || ctx.signals.pondering) &&
                 (strong ? strongMateSettled(ctx, rootScore)
@@ -709,6 +733,8 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         if (ctx.signals.stopSearch) break;
     }
     stopHelpers(ctx);
+    ctx.skill.nodeBudget = 0;
+    if (nodeBudget != 0 && ctx.root.lines.count > 1) playSkillLine(ctx, skill, bestMove, rootScore);
     if (multiPv <= 1) {
         RootLine& line = ctx.root.lines.line[0];
         line.move = bestMove;

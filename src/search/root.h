@@ -75,6 +75,12 @@ struct RootOptions {
     // then to stop within a few percent of it; 0 for none. Not for a
     // standalone search, which polls nothing.
     long long nodes = 0;
+    // The level to play at (search/skill.h), kFullSkillLevel for full
+    // strength; below 0 takes the settings' level in a game's search (full
+    // strength in analysis and in a standalone search). A weakened search
+    // keeps at least kSkillLines lines, runs on one thread up to the level's
+    // node budget and plays the line chooseSkillLine picks.
+    double skillLevel = -1;
 };
 
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore,

@@ -68,6 +68,8 @@ bool searchPhase(SearchContext& ctx, int& alpha, int& beta, int& best, Move& bes
 int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly, int nullChild) {
     pollInputThrottled();
     ++ctx.counters.searches;
+    if (ctx.skill.nodeBudget != 0 && ctx.counters.searches + ctx.counters.quiesces >= ctx.skill.nodeBudget)
+        ctx.signals.stopSearch = true;
     ctx.stack.pvLength[searchPly] = 0;
     if (searchPly > ctx.root.selDepth) ctx.root.selDepth = searchPly;
     if (ctx.signals.stopSearch) return 0;

@@ -420,6 +420,8 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
     Board& b = ctx.board;
     if (ctx.pollsInput) pollInputThrottled(kStrongPollNodes);
     ++ctx.counters.searches;
+    if (ctx.skill.nodeBudget != 0 && ctx.counters.searches + ctx.counters.quiesces >= ctx.skill.nodeBudget)
+        ctx.signals.stopSearch = true;
     ctx.stack.pvLength[ply] = 0;
     if (ply > ctx.root.selDepth) ctx.root.selDepth = ply;
     if (ctx.signals.stopSearch) return 0;

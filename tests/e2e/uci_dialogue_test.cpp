@@ -177,6 +177,9 @@ TEST_F(FrontEndE2E, ProtocolTwoAnswersFeaturesPingsAndKeepsRunningOnExit) {
     EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"Profile -combo classic /// *strong\"");
     EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"MultiPV -spin 1 1 64\"");
     EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"MoveOverhead -spin 10 0 5000\"");
+    EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"SkillLevel -spin 20 0 20\"");
+    EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"UCI_LimitStrength -check 0\"");
+    EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"UCI_Elo -spin 1500 1270 3000\"");
     const std::string features = e.waitLine("feature ", at, milliseconds(2000));
     EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count(), 1000);
     EXPECT_NE(features.find(" ping=1 "), std::string::npos) << features;

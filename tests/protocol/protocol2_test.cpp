@@ -100,7 +100,10 @@ TEST_F(Protocol2Test, ProtoverAnswersTheOptionsAndOneFeatureLineAtLevelTwoOnly) 
     std::string features = send("protover 2");
     const std::string options = "feature option=\"Profile -combo classic /// *strong\"\n"
                                 "feature option=\"MultiPV -spin 1 1 64\"\n"
-                                "feature option=\"MoveOverhead -spin 10 0 5000\"\n";
+                                "feature option=\"MoveOverhead -spin 10 0 5000\"\n"
+                                "feature option=\"SkillLevel -spin 20 0 20\"\n"
+                                "feature option=\"UCI_LimitStrength -check 0\"\n"
+                                "feature option=\"UCI_Elo -spin 1500 1270 3000\"\n";
     ASSERT_EQ(features.substr(0, options.size()), options);
     features.erase(0, options.size());
     EXPECT_EQ(features, kFeatureLine);
