@@ -1,0 +1,145 @@
+#include "eval/nnue/network.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "eval/nnue/embedded.h"
+
+namespace nnue {
+
+namespace {
+
+// The one net in use, shared read-only by every search context; replaced
+// only between searches (see loadNetworkFile).
+struct ActiveNet {
+    std::unique_ptr<Network> net;
+    std::uint32_t generation = 0;
+    std::string source;
+};
+ActiveNet& active() {
+    static ActiveNet a;
+    return a;
+}
+
+std::uint32_t readU32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+std::int16_t readI16(const unsigned char* p) { return std::int16_t(std::uint16_t(p[0] | p[1] << 8)); }
+
+void readI16s(const unsigned char*& p, std::int16_t* into, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i, p += 2) into[i] = readI16(p);
+}
+
+std::string describe(const char* what, std::uint32_t found, std::uint32_t expected) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%s is %u, not %u", what, unsigned(found), unsigned(expected));
+    return text;
+}
+
+}  // namespace
+
+bool readNetwork(const unsigned char* data, std::size_t size, Network& into, std::string& error) {
+    if (size < kHeaderBytes) {
+        error = "too short for a net header (" + std::to_string(size) + " bytes)";
+        return false;
+    }
+    if (std::memcmp(data, "QMNN", 4) != 0) {
+        error = "not a Quillmoor net (no QMNN magic)";
+        return false;
+    }
+    struct Field {
+        const char* name;
+        std::uint32_t expected;
+    };
+    static constexpr Field kFields[] = {{"version", kFormatVersion}, {"inputs", kInputs},
+                                        {"hidden", kHidden},         {"scale", kScale},
+                                        {"qa", kActivationMax},      {"qb", kOutputWeightScale}};
+    for (std::size_t i = 0; i < std::size(kFields); ++i) {
+        const std::uint32_t found = readU32(data + 4 + 4 * i);
+        if (found != kFields[i].expected) {
+            error = describe(kFields[i].name, found, kFields[i].expected);
+            return false;
+        }
+    }
+    if (size != kFileBytes) {
+        error = std::string(size < kFileBytes ? "truncated" : "too long") + ": " + std::to_string(size) +
+                " bytes, a net has " + std::to_string(kFileBytes);
+        return false;
+    }
+
+    auto net = std::make_unique<Network>();
+    const unsigned char* p = data + kHeaderBytes;
+    readI16s(p, &net->featureWeights[0][0], std::size_t(kInputs) * kHidden);
+    readI16s(p, net->featureBias, kHidden);
+    readI16s(p, net->outputWeights, 2 * kHidden);
+    net->outputBias = std::int32_t(readU32(p));
+
+    // The output sum is int32 in every path: refuse a net that could leave it.
+    long long worst = net->outputBias < 0 ? -(long long)net->outputBias : net->outputBias;
+    for (const std::int16_t w : net->outputWeights) worst += (long long)kActivationMax * (w < 0 ? -w : w);
+    if (worst > 0x7FFFFFFFLL) {
+        error = "output weights too large: the output sum could exceed 32 bits";
+        return false;
+    }
+    into = *net;
+    return true;
+}
+
+const Network* activeNetwork() { return active().net.get(); }
+std::uint32_t networkGeneration() { return active().generation; }
+const std::string& networkSource() { return active().source; }
+
+bool loadNetworkImage(const unsigned char* data, std::size_t size, const char* source, std::string& error) {
+    auto net = std::make_unique<Network>();
+    if (!readNetwork(data, size, *net, error)) return false;
+    ActiveNet& a = active();
+    a.net = std::move(net);
+    ++a.generation;
+    a.source = source;
+    return true;
+}
+
+bool loadNetworkFile(const char* path, std::string& error) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // One byte more than a net, so that a longer file shows as too long.
+    std::vector<unsigned char> image(kFileBytes + 1);
+    const std::size_t size = std::fread(image.data(), 1, image.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        error = std::string("cannot read ") + path;
+        return false;
+    }
+    if (!loadNetworkImage(image.data(), size, path, error)) {
+        error = std::string(path) + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool hasEmbeddedNetwork() { return embeddedNetData() != nullptr; }
+
+bool loadEmbeddedNetwork(std::string& error) {
+    if (!hasEmbeddedNetwork()) {
+        error = "no net is built into this binary";
+        return false;
+    }
+    return loadNetworkImage(embeddedNetData(), embeddedNetSize(), embeddedNetName(), error);
+}
+
+void unloadNetwork() {
+    ActiveNet& a = active();
+    a.net.reset();
+    ++a.generation;
+    a.source.clear();
+}
+
+}  // namespace nnue
