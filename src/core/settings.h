@@ -56,6 +56,10 @@ struct GameMode {
     // included (1..kMaxSearchThreads): "threads", protocol 2's "cores", UCI's
     // Threads. The helper threads follow it between searches.
     int threads = 1;
+    // The strong profile evaluates with the net when one is loaded and this
+    // is on ("usenet", the UseNet option), otherwise with the hand-written
+    // evaluation; the classic profile never uses the net.
+    bool useNet = true;
 };
 
 // The most search threads a count may ask for: a fixed cap rather than the

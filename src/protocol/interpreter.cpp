@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "board/board.h"
 #include "board/hashkeys.h"
@@ -11,6 +12,7 @@
 #include "notation/game.h"
 #include "notation/notation.h"
 #include "protocol/partner.h"
+#include "protocol/options.h"
 #include "protocol/perftcommand.h"
 #include "search/bench.h"
 #include "search/context.h"
@@ -394,6 +396,27 @@ void doMove(const Command& cmd) {
     if (mode().analyzeMode) analyseAfresh();
 }
 
+// An option of the table every front end reads (protocol/options.h): its
+// command word, then the value, the rest of the line (a file name may hold
+// spaces).
+void doOption(const EngineOption& option, const Command& cmd) {
+    const char* value = cmd.line;
+    while (*value && std::isspace(static_cast<unsigned char>(*value))) ++value;
+    while (*value && !std::isspace(static_cast<unsigned char>(*value))) ++value;
+    while (*value && std::isspace(static_cast<unsigned char>(*value))) ++value;
+    std::string text(value);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    if (text.empty() && option.kind == OptionKind::Check) {
+        outputf("%s: %s\n", option.name, option.value().c_str());
+        return;
+    }
+    std::string message;
+    if (option.set(text.c_str(), message))
+        outputf("%s: %s\n", option.name, message.c_str());
+    else
+        outputf("Error (%s): %s\n", option.name, message.c_str());
+}
+
 // The dispatch table, tried in order; the first row whose keyword equals word
 // 1 decides. "result" also matches any word 1 that begins with it. Three rows
 // beyond the protocol serve checks from outside: "perft" and "divide" count
@@ -532,6 +555,10 @@ void interpretCommand(char* line) {
             row.run(cmd);
             return;
         }
+    }
+    if (const EngineOption* option = optionOfCommand(cmd.word[0])) {
+        doOption(*option, cmd);
+        return;
     }
     doMove(cmd);
 }

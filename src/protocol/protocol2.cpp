@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "board/board.h"
 #include "notation/fen.h"
 #include "notation/notation.h"
 #include "protocol/interpreter.h"
+#include "protocol/options.h"
 #include "protocol/words.h"
 #include "search/root.h"
 #include "search/signals.h"
@@ -206,12 +208,27 @@ bool setBoardFromFen(const char* fen) {
 void offerOptions() {
     const bool strong = mode().profile == Profile::Strong;
     outputf("feature option=\"Profile -combo %sclassic /// %sstrong\"\n", strong ? "" : "*", strong ? "*" : "");
+    for (const EngineOption& o : engineOptions()) {
+        if (o.kind == OptionKind::Check)
+            outputf("feature option=\"%s -check %d\"\n", o.name, o.value() == "true" ? 1 : 0);
+        else
+            outputf("feature option=\"%s -file %s\"\n", o.name, o.value().c_str());
+    }
 }
 
-// "option NAME=VALUE" from the GUI's engine settings: the profile; the GUI
-// may send others (its own), which are ignored.
+// "option NAME=VALUE" from the GUI's engine settings: the profile and the
+// options of the table, each run as its console command; the GUI may send
+// others (its own), which are ignored.
 void setOption(const char* rest) {
     constexpr char kProfile[] = "Profile=";
+    if (const char* equals = std::strchr(rest, '=')) {
+        const std::string name(rest, std::size_t(equals - rest));
+        if (const EngineOption* option = optionNamed(name.c_str())) {
+            std::string command = std::string(option->command) + " " + (equals + 1);
+            interpretCommand(command.data());
+            return;
+        }
+    }
     if (std::strncmp(rest, kProfile, sizeof kProfile - 1) != 0) return;
     char command[kWordSize + 16];
     std::snprintf(command, sizeof command, "profile %s", rest + sizeof kProfile - 1);

@@ -16,6 +16,7 @@
 #include "notation/game.h"
 #include "notation/notation.h"
 #include "protocol/interpreter.h"
+#include "protocol/options.h"
 #include "protocol/words.h"
 #include "search/root.h"
 #include "search/search.h"
@@ -142,6 +143,9 @@ void identify() {
     for (const SpinOption& o : kSpins)
         send("option name %s type spin default %d min %d max %d\n", o.name, *editParams().tuned(o.name), o.min,
              o.max);
+    for (const EngineOption& o : engineOptions())
+        send("option name %s type %s default %s\n", o.name, o.kind == OptionKind::Check ? "check" : "string",
+             o.value().c_str());
     send("uciok\n");
 }
 
@@ -188,6 +192,10 @@ void setOption(const char* args) {
             editMode().profile = chosen;
         else
             send("info string unknown profile %s (classic or strong)\n", value);
+    } else if (const EngineOption* option = optionNamed(name)) {
+        std::string message;
+        option->set(value, message);
+        send("info string %s\n", message.c_str());
     } else {
         for (const SpinOption& o : kSpins) {
             if (!equalNoCase(name, o.name)) continue;

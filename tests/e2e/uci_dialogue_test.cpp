@@ -146,6 +146,9 @@ TEST_F(FrontEndE2E, ProtocolTwoAnswersFeaturesPingsAndKeepsRunningOnExit) {
     const auto sent = Clock::now();
     e.send("xboard\nprotover 2\n");
     EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"Profile -combo classic /// *strong\"");
+    // The net file in use (the built-in one's name, or <none>) and the choice of the net.
+    EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)).rfind("feature option=\"EvalFile -file ", 0), 0u);
+    EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"UseNet -check 1\"");
     const std::string features = e.waitLine("feature ", at, milliseconds(2000));
     EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count(), 1000);
     EXPECT_NE(features.find(" ping=1 "), std::string::npos) << features;

@@ -97,7 +97,11 @@ TEST_F(Protocol2Test, ProtoverAnswersTheOptionsAndOneFeatureLineAtLevelTwoOnly) 
     EXPECT_EQ(send("protover 2"), "");
     levelTwo();
     std::string features = send("protover 2");
-    const std::string option = "feature option=\"Profile -combo classic /// *strong\"\n";
+    // The profile, then the options of the engine's option table (no net loaded here).
+    const std::string option =
+        "feature option=\"Profile -combo classic /// *strong\"\n"
+        "feature option=\"EvalFile -file <none>\"\n"
+        "feature option=\"UseNet -check 1\"\n";
     ASSERT_EQ(features.substr(0, option.size()), option);
     features.erase(0, option.size());
     EXPECT_EQ(features, kFeatureLine);
