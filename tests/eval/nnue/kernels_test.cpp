@@ -11,6 +11,7 @@
 namespace nnuetest {
 namespace {
 
+#if defined(__AVX2__)
 struct alignas(64) Row {
     std::int16_t v[nnue::kHidden];
 };
@@ -21,9 +22,6 @@ void fill(Row& r, std::mt19937& rng, int lo, int hi) {
 }
 
 TEST(Kernels, VectorPathAgreesWithTheScalarPath) {
-#if !defined(__AVX2__)
-    GTEST_SKIP() << "built without AVX2: the engine runs the scalar path, nothing to compare";
-#else
     std::mt19937 rng(99);
     struct Range {
         int lo, hi;
@@ -57,8 +55,12 @@ TEST(Kernels, VectorPathAgreesWithTheScalarPath) {
     EXPECT_EQ(nnue::scalar::outputSum(top.v, big.v), 255 * 32767 * nnue::kHidden);
     EXPECT_EQ(nnue::avx2::outputSum(top.v, big.v), 255 * 32767 * nnue::kHidden);
     EXPECT_EQ(nnue::avx2::outputSum(top.v, small.v), nnue::scalar::outputSum(top.v, small.v));
-#endif
 }
+#else
+TEST(Kernels, VectorPathAgreesWithTheScalarPath) {
+    GTEST_SKIP() << "built without AVX2: the engine runs the scalar path, nothing to compare";
+}
+#endif
 
 }  // namespace
 }  // namespace nnuetest
