@@ -4,6 +4,7 @@
 // is still current), and leaves the net alone when UseNet is off or the
 // profile is the classic one, searching exactly as without a net.
 #include "eval/nnue/nnue_fixture.h"
+#include "search/bench.h"
 #include "search/strong_order.h"
 #include "search/strong_search.h"
 #include "search_fixture.h"
@@ -76,6 +77,22 @@ TEST_F(StrongNet, WithoutTheNetTheSearchIsTheHandWrittenOne) {
             EXPECT_EQ(best, moves[k]);
         }
     }
+}
+
+// The bench with a net names it and counts the same every time (the
+// accumulators kept from one run do not change the next); with UseNet off it
+// is the hand-written bench.
+TEST_F(StrongNet, TheBenchNamesTheNetAndRepeatsItsCount) {
+    const long long handWritten = runBench(ctx(), 3).nodes;
+    nnuetest::installNet(nnuetest::randomWeights(10));
+    captured.clear();
+    const long long first = runBench(ctx(), 3).nodes;
+    EXPECT_EQ(captured.rfind("bench: 8 positions, depth 3, 16 MiB table, strong profile, net test net\n", 0), 0u)
+        << captured;
+    EXPECT_EQ(runBench(ctx(), 3).nodes, first);
+    EXPECT_NE(first, handWritten);
+    editMode().useNet = false;
+    EXPECT_EQ(runBench(ctx(), 3).nodes, handWritten);
 }
 
 }  // namespace
