@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -71,21 +72,24 @@ bool readNetwork(const unsigned char* data, std::size_t size, Network& into, std
         return false;
     }
 
-    auto net = std::make_unique<Network>();
-    const unsigned char* p = data + kHeaderBytes;
-    readI16s(p, &net->featureWeights[0][0], std::size_t(kInputs) * kHidden);
-    readI16s(p, net->featureBias, kHidden);
-    readI16s(p, net->outputWeights, 2 * kHidden);
-    net->outputBias = std::int32_t(readU32(p));
-
     // The output sum is int32 in every path: refuse a net that could leave it.
-    long long worst = net->outputBias < 0 ? -(long long)net->outputBias : net->outputBias;
-    for (const std::int16_t w : net->outputWeights) worst += (long long)kActivationMax * (w < 0 ? -w : w);
+    const unsigned char* output = data + kHeaderBytes + 2 * (std::size_t(kInputs) * kHidden + kHidden);
+    const std::int32_t outputBias = std::int32_t(readU32(output + 2 * 2 * kHidden));
+    long long worst = outputBias < 0 ? -(long long)outputBias : outputBias;
+    for (int i = 0; i < 2 * kHidden; ++i) {
+        const int w = readI16(output + 2 * i);
+        worst += (long long)kActivationMax * (w < 0 ? -w : w);
+    }
     if (worst > 0x7FFFFFFFLL) {
         error = "output weights too large: the output sum could exceed 32 bits";
         return false;
     }
-    into = *net;
+
+    const unsigned char* p = data + kHeaderBytes;
+    readI16s(p, &into.featureWeights[0][0], std::size_t(kInputs) * kHidden);
+    readI16s(p, into.featureBias, kHidden);
+    readI16s(p, into.outputWeights, 2 * kHidden);
+    into.outputBias = outputBias;
     return true;
 }
 
@@ -109,16 +113,31 @@ bool loadNetworkFile(const char* path, std::string& error) {
         error = std::string("cannot open ") + path + ": " + std::strerror(errno);
         return false;
     }
-    // One byte more than a net, so that a longer file shows as too long.
-    std::vector<unsigned char> image(kFileBytes + 1);
-    const std::size_t size = std::fread(image.data(), 1, image.size(), file);
-    const bool failed = std::ferror(file) != 0;
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) {
+        std::fclose(file);
+        error = std::string("cannot read ") + path + ": not a file";
+        return false;
+    }
+    // The whole file, so that a long one is told by its length; one far
+    // longer than any net is not read at all.
+    constexpr long kReadLimit = 64L << 20;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    std::vector<unsigned char> image(size > 0 && size <= kReadLimit ? std::size_t(size) : 0);
+    const bool read = size >= 0 && size <= kReadLimit && std::fseek(file, 0, SEEK_SET) == 0 &&
+                      std::fread(image.data(), 1, image.size(), file) == image.size();
     std::fclose(file);
-    if (failed) {
+    if (size > kReadLimit) {
+        error = std::string(path) + ": too long: " + std::to_string(size) + " bytes, a net has " +
+                std::to_string(kFileBytes);
+        return false;
+    }
+    if (!read) {
         error = std::string("cannot read ") + path;
         return false;
     }
-    if (!loadNetworkImage(image.data(), size, path, error)) {
+    if (!loadNetworkImage(image.data(), image.size(), path, error)) {
         error = std::string(path) + ": " + error;
         return false;
     }

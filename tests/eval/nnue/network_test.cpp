@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -101,6 +102,9 @@ TEST_F(NetFiles, BadFilesAreRefusedAndTheNetInUseStays) {
     std::string error;
     EXPECT_FALSE(nnue::loadNetworkFile("no-such-file.nnue", error));
     EXPECT_NE(error.find("cannot open no-such-file.nnue"), std::string::npos) << error;
+    std::filesystem::create_directory("folder.nnue");
+    EXPECT_FALSE(nnue::loadNetworkFile("folder.nnue", error));
+    EXPECT_EQ(error, "cannot read folder.nnue: not a file");
 
     EXPECT_EQ(nnue::activeNetwork(), net);
     EXPECT_EQ(nnue::networkGeneration(), generation);
