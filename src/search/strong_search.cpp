@@ -123,10 +123,13 @@ int chebyshevDistance(Square a, Square b) {
     return df > dr ? df : dr;
 }
 
-// The static evaluation of a node `ply` plies from the root: the net's when
-// one is loaded and chosen, otherwise the hand-written one.
+// The net the strong search evaluates with: the one loaded, unless UseNet is
+// off; nullptr for the hand-written evaluation.
+const nnue::Network* netInUse() { return mode().useNet ? nnue::activeNetwork() : nullptr; }
+
+// The static evaluation of a node `ply` plies from the root.
 int staticEvaluation(SearchContext& ctx, int ply) {
-    const nnue::Network* net = mode().useNet ? nnue::activeNetwork() : nullptr;
+    const nnue::Network* net = netInUse();
     if (!net) return evalStrong(ctx.board);
     const int v = nnue::evaluateNetwork(*net, ctx.board, ctx.strong.accumulators, ctx.board.ply - ply);
     return v > kStrongEvalBound ? kStrongEvalBound : v < -kStrongEvalBound ? -kStrongEvalBound : v;
@@ -556,9 +559,8 @@ void prepareRoot(SearchContext& ctx) {
     StrongPly& root = ctx.strong.plies[0];
     const bool inCheck = sideInCheck(ctx.board);
     root.staticEval = inCheck ? kNoScore : staticEvaluation(ctx, 0);
-    if (inCheck && mode().useNet)
-        if (const nnue::Network* net = nnue::activeNetwork())
-            nnue::currentAccumulator(*net, ctx.board, ctx.strong.accumulators, ctx.board.ply);
+    const nnue::Network* net = netInUse();
+    if (inCheck && net) nnue::currentAccumulator(*net, ctx.board, ctx.strong.accumulators, ctx.board.ply);
     ctx.strong.plies[1].killers[0] = ctx.strong.plies[1].killers[1] = kNoMove;
 }
 

@@ -43,6 +43,16 @@ TEST_F(StrongNet, TheSearchEvaluatesWithTheNetMoveByMove) {
     searchToDepth(6, score);
     EXPECT_EQ(stack().refreshes, 0);
     EXPECT_GT(stack().updates, 0);
+
+    // A root in check has no static evaluation, but its accumulator is still
+    // the one built from scratch.
+    setPosition("r1bqk2r/pppp1ppp/2n2n2/4p3/1bB1P3/2N2N2/PPPP1PPP/R1BQK2R[Pp] w KQkq", "c4f7");
+    ASSERT_NE(kingAttackers(gameBoard, gameBoard.sideToMove), 0);
+    zeroStackCounts();
+    ASSERT_TRUE(isLegalMove(gameBoard, searchToDepth(6, score)));
+    EXPECT_EQ(ctx().strong.plies[0].staticEval, kNoScore);
+    EXPECT_EQ(stack().refreshes, 1);
+    EXPECT_GT(stack().updates, 100);
 }
 
 TEST_F(StrongNet, WithoutTheNetTheSearchIsTheHandWrittenOne) {
