@@ -1,16 +1,17 @@
 // The two loops of the net's inference over a perspective's 256 values: the
 // accumulator update (copy the parent, add and subtract feature weight rows)
 // and the output (clipped activations times the output weights). A portable
-// scalar version and, when the compiler targets it, an AVX2 one; `kernel::`
-// names the one the engine runs. Both wrap int16 sums the same way (modulo
-// 2^16), so any order of updates gives the same accumulator.
+// scalar version and, when the compiler targets them, SSE2 (every x86-64) and
+// AVX2 ones; `kernel::` names the widest, the one the engine runs. All wrap
+// int16 sums the same way (modulo 2^16), so any order of updates gives the
+// same accumulator.
 #pragma once
 
 #include <cstdint>
 
 #include "eval/nnue/features.h"
 
-#if defined(__AVX2__)
+#if defined(__SSE2__) || defined(__AVX2__)
 #include <immintrin.h>
 #endif
 
@@ -21,12 +22,13 @@ namespace scalar {
 // out = in + the rows `added` - the rows `removed` (each a kHidden run).
 inline void updateAccumulator(const std::int16_t* in, std::int16_t* out, const std::int16_t* const* added,
                               int addedCount, const std::int16_t* const* removed, int removedCount) {
-    for (int i = 0; i < kHidden; ++i) {
-        int v = in[i];
-        for (int k = 0; k < addedCount; ++k) v += added[k][i];
-        for (int k = 0; k < removedCount; ++k) v -= removed[k][i];
-        out[i] = std::int16_t(v);
-    }
+    // Row by row, each a straight loop the compiler can vectorise for the
+    // machine it targets.
+    for (int i = 0; i < kHidden; ++i) out[i] = in[i];
+    for (int k = 0; k < addedCount; ++k)
+        for (int i = 0; i < kHidden; ++i) out[i] = std::int16_t(out[i] + added[k][i]);
+    for (int k = 0; k < removedCount; ++k)
+        for (int i = 0; i < kHidden; ++i) out[i] = std::int16_t(out[i] - removed[k][i]);
 }
 
 // sum of clamp(acc[i], 0, 255) * weights[i] over one perspective.
@@ -40,6 +42,49 @@ inline std::int32_t outputSum(const std::int16_t* acc, const std::int16_t* weigh
 }
 
 }  // namespace scalar
+
+#if defined(__SSE2__)
+namespace sse2 {
+
+// As the AVX2 version, in 128-bit registers: 32 of 8 values would not stay
+// in registers, so the accumulator goes through in two halves.
+inline void updateAccumulator(const std::int16_t* in, std::int16_t* out, const std::int16_t* const* added,
+                              int addedCount, const std::int16_t* const* removed, int removedCount) {
+    constexpr int kLanes = 8;
+    constexpr int kRegisters = 16;
+    for (int half = 0; half < kHidden; half += kLanes * kRegisters) {
+        __m128i v[kRegisters];
+        for (int r = 0; r < kRegisters; ++r)
+            v[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(in + half) + r);
+        for (int k = 0; k < addedCount; ++k) {
+            const __m128i* row = reinterpret_cast<const __m128i*>(added[k] + half);
+            for (int r = 0; r < kRegisters; ++r) v[r] = _mm_add_epi16(v[r], _mm_load_si128(row + r));
+        }
+        for (int k = 0; k < removedCount; ++k) {
+            const __m128i* row = reinterpret_cast<const __m128i*>(removed[k] + half);
+            for (int r = 0; r < kRegisters; ++r) v[r] = _mm_sub_epi16(v[r], _mm_load_si128(row + r));
+        }
+        for (int r = 0; r < kRegisters; ++r) _mm_store_si128(reinterpret_cast<__m128i*>(out + half) + r, v[r]);
+    }
+}
+
+inline std::int32_t outputSum(const std::int16_t* acc, const std::int16_t* weights) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi16(255);
+    __m128i sum = _mm_setzero_si128();
+    for (int i = 0; i < kHidden; i += 8) {
+        __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(acc + i));
+        a = _mm_min_epi16(_mm_max_epi16(a, zero), top);
+        const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(weights + i));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(a, w));
+    }
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    return _mm_cvtsi128_si32(sum);
+}
+
+}  // namespace sse2
+#endif
 
 #if defined(__AVX2__)
 namespace avx2 {
@@ -82,16 +127,14 @@ inline std::int32_t outputSum(const std::int16_t* acc, const std::int16_t* weigh
 }
 
 }  // namespace avx2
-namespace kernel = avx2;
-#else
-namespace kernel = scalar;
 #endif
 
-// The name of the path the engine runs, for the banner and tests.
 #if defined(__AVX2__)
-constexpr const char* kKernelName = "avx2";
+namespace kernel = avx2;
+#elif defined(__SSE2__)
+namespace kernel = sse2;
 #else
-constexpr const char* kKernelName = "scalar";
+namespace kernel = scalar;
 #endif
 
 }  // namespace nnue

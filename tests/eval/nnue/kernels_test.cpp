@@ -1,6 +1,7 @@
-// The vectorised inference loops give the scalar ones' results exactly, over
-// random accumulators and weight rows that reach the int16 extremes (sums
-// that wrap, activations clipped at both ends).
+// The vectorised inference loops (SSE2, AVX2: those the build targets) give
+// the scalar ones' results exactly, over random accumulators and weight rows
+// that reach the int16 extremes (sums that wrap, activations clipped at both
+// ends), and the largest output sums.
 #include "eval/nnue/kernels.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 namespace nnuetest {
 namespace {
 
-#if defined(__AVX2__)
+#if defined(__SSE2__) || defined(__AVX2__)
 struct alignas(64) Row {
     std::int16_t v[nnue::kHidden];
 };
@@ -21,7 +22,12 @@ void fill(Row& r, std::mt19937& rng, int lo, int hi) {
     for (auto& x : r.v) x = std::int16_t(d(rng));
 }
 
-TEST(Kernels, VectorPathAgreesWithTheScalarPath) {
+using Update = void (*)(const std::int16_t*, std::int16_t*, const std::int16_t* const*, int,
+                        const std::int16_t* const*, int);
+using Output = std::int32_t (*)(const std::int16_t*, const std::int16_t*);
+
+void expectAgreesWithScalar(const char* name, Update update, Output output) {
+    SCOPED_TRACE(name);
     std::mt19937 rng(99);
     struct Range {
         int lo, hi;
@@ -37,11 +43,11 @@ TEST(Kernels, VectorPathAgreesWithTheScalarPath) {
             const std::int16_t* removed[3] = {rows[3].v, rows[4].v, rows[5].v};
             const int addedCount = int(rng() % 4), removedCount = int(rng() % 4);
             nnue::scalar::updateAccumulator(in.v, outScalar.v, added, addedCount, removed, removedCount);
-            nnue::avx2::updateAccumulator(in.v, outVector.v, added, addedCount, removed, removedCount);
+            update(in.v, outVector.v, added, addedCount, removed, removedCount);
             for (int i = 0; i < nnue::kHidden; ++i) ASSERT_EQ(outScalar.v[i], outVector.v[i]) << "value " << i;
 
             fill(weights, rng, -128, 128);
-            EXPECT_EQ(nnue::scalar::outputSum(outScalar.v, weights.v), nnue::avx2::outputSum(outScalar.v, weights.v));
+            EXPECT_EQ(nnue::scalar::outputSum(outScalar.v, weights.v), output(outScalar.v, weights.v));
         }
     }
     // Every activation at the top of the clamp, every weight at the int16
@@ -53,14 +59,22 @@ TEST(Kernels, VectorPathAgreesWithTheScalarPath) {
         small.v[i] = -32768;
     }
     EXPECT_EQ(nnue::scalar::outputSum(top.v, big.v), 255 * 32767 * nnue::kHidden);
-    EXPECT_EQ(nnue::avx2::outputSum(top.v, big.v), 255 * 32767 * nnue::kHidden);
-    EXPECT_EQ(nnue::avx2::outputSum(top.v, small.v), nnue::scalar::outputSum(top.v, small.v));
-}
-#else
-TEST(Kernels, VectorPathAgreesWithTheScalarPath) {
-    GTEST_SKIP() << "built without AVX2: the engine runs the scalar path, nothing to compare";
+    EXPECT_EQ(output(top.v, big.v), 255 * 32767 * nnue::kHidden);
+    EXPECT_EQ(output(top.v, small.v), nnue::scalar::outputSum(top.v, small.v));
 }
 #endif
+
+TEST(Kernels, VectorPathsAgreeWithTheScalarPath) {
+#if defined(__SSE2__)
+    expectAgreesWithScalar("sse2", nnue::sse2::updateAccumulator, nnue::sse2::outputSum);
+#endif
+#if defined(__AVX2__)
+    expectAgreesWithScalar("avx2", nnue::avx2::updateAccumulator, nnue::avx2::outputSum);
+#endif
+#if !defined(__SSE2__) && !defined(__AVX2__)
+    GTEST_SKIP() << "built without SSE2 or AVX2: the engine runs the scalar path, nothing to compare";
+#endif
+}
 
 }  // namespace
 }  // namespace nnuetest
