@@ -8,7 +8,10 @@
 //       as the StrongWeights initialiser to paste into eval/strong_eval.h;
 //   qm_strongtool terms <positions.fen>      evalStrong and its main terms per
 //       FEN line, from White's side, tab-separated, to set beside another
-//       engine's scores of the same positions.
+//       engine's scores of the same positions;
+//   qm_strongtool net <net.nnue> <positions.fen>   the net's score and
+//       evalStrong per FEN line, from the side to move's view, for checking a
+//       trainer's own forward pass against the engine's integer inference.
 //
 // Games are read as move text: PGN tags and comments are skipped, move
 // numbers, check marks and results dropped, each move resolved by the
@@ -26,6 +29,8 @@
 
 #include "board/attacks.h"
 #include "eval/eval.h"
+#include "eval/nnue/accumulator.h"
+#include "eval/nnue/network.h"
 #include "eval/strong_eval.h"
 #include "movegen/legality.h"
 #include "notation/fen.h"
@@ -362,6 +367,34 @@ int runTerms(const char* path) {
     return 0;
 }
 
+// One line per position: the net's score, then evalStrong, both for the side
+// to move; "illegal" for a line readFen refuses.
+int runNet(const char* netPath, const char* path) {
+    std::string error;
+    if (!nnue::loadNetworkFile(netPath, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "cannot open %s\n", path);
+        return 1;
+    }
+    std::printf("net\tevalStrong\n");
+    Board& b = scratchBoard();
+    static nnue::AccumulatorStack stack;
+    std::string line;
+    while (std::getline(in, line)) {
+        startBoard(b);
+        if (readFen(b, line.c_str()) != FenResult::Ok) {
+            std::printf("illegal\n");
+            continue;
+        }
+        std::printf("%d\t%d\n", nnue::evaluateNetwork(*nnue::activeNetwork(), b, stack, b.ply), evalStrong(b));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -372,7 +405,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "speed") == 0) return runSpeed(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "fit") == 0) return runFit(argc - 2, argv + 2);
     if (argc == 3 && std::strcmp(argv[1], "terms") == 0) return runTerms(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "net") == 0) return runNet(argv[2], argv[3]);
     std::fprintf(stderr, "usage: qm_strongtool speed <games.pgn>\n       qm_strongtool fit <games.pgn>...\n"
-                         "       qm_strongtool terms <positions.fen>\n");
+                         "       qm_strongtool terms <positions.fen>\n       qm_strongtool net <net.nnue> <positions.fen>\n");
     return 2;
 }

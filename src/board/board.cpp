@@ -83,6 +83,10 @@ void Board::stampClock() { clockStamp = double(nowMs()); }
 
 void Board::makeNullMove() {
     history[ply].savedEpSquare = epSquare;
+    // The key as a move saves it: the chain of keys stays whole, and a ply
+    // whose key did not change shows a null move (the net's accumulators
+    // read both).
+    history[ply].savedKey = hashKey;
     sideToMove = 1 - sideToMove;
     epSquare = kNoEpSquare;
     ++ply;

@@ -13,7 +13,7 @@ struct HistoryEntry {
     std::int16_t savedAttackCount[2][64];
     int captured;              // piece on the to-square before the move (after the ep shift)
     std::uint8_t savedCastling[2][2];
-    int savedEpSquare;         // the null move writes only this field
+    int savedEpSquare;         // the null move writes only this field and the key
     std::uint64_t savedKey;
     std::uint8_t capturedPromoted;  // crazyhouse: the captured piece had been promoted
 };

@@ -71,6 +71,11 @@ struct GameMode {
     // The seed of a weakened search's choices; 0 draws a new one each game.
     // Tests fix it.
     std::uint64_t skillSeed = 0;
+    // The strong profile evaluates with the net when one is loaded and this
+    // is on ("usenet", the UseNet option), otherwise with the hand-written
+    // evaluation; the classic profile never uses the net.
+    // 1 or 0 (a check of the option table).
+    int useNet = 1;
 };
 
 // The most search threads a count may ask for: a fixed cap rather than the

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "board/board.h"
 #include "board/hashkeys.h"
 #include "movegen/legality.h"
 #include "notation/game.h"
 #include "notation/notation.h"
+#include "protocol/options.h"
 #include "protocol/partner.h"
 #include "protocol/perftcommand.h"
 #include "search/bench.h"
@@ -395,6 +397,18 @@ void doMove(const Command& cmd) {
     if (mode().analyzeMode) analyseAfresh();
 }
 
+// The text after a command word, to the end of the line without its
+// trailing blanks: a file option's value (a file name may hold spaces).
+std::string optionText(const Command& cmd) {
+    const char* value = cmd.line;
+    while (*value && std::isspace(static_cast<unsigned char>(*value))) ++value;
+    while (*value && !std::isspace(static_cast<unsigned char>(*value))) ++value;
+    while (*value && std::isspace(static_cast<unsigned char>(*value))) ++value;
+    std::string text(value);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    return text;
+}
+
 // The dispatch table, tried in order; the first row whose keyword equals word
 // 1 decides. "result" also matches any word 1 that begins with it. Three rows
 // beyond the protocol serve checks from outside: "perft" and "divide" count
@@ -540,7 +554,7 @@ void interpretCommand(char* line) {
         }
     }
     if (const EngineOption* o = optionOfCommand(cmd.word[0])) {
-        runOptionCommand(*o, cmd.word[1]);
+        runOptionCommand(*o, o->kind == OptionKind::File ? optionText(cmd).c_str() : cmd.word[1]);
         return;
     }
     doMove(cmd);

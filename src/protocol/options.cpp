@@ -3,13 +3,46 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 #include "core/console.h"
+#include "eval/nnue/embedded.h"
+#include "eval/nnue/network.h"
 #include "search/context.h"
 #include "search/skill.h"
 
 namespace {
+
+// --- EvalFile: the net file the strong profile evaluates with ----------------
+
+constexpr char kNoNet[] = "<none>";
+
+std::string netInUse() {
+    const std::string& source = nnue::networkSource();
+    return source.empty() ? kNoNet : source;
+}
+
+bool loadEvalFile(const char* text, std::string& message) {
+    std::string error;
+    bool loaded = false;
+    if (strcasecmp(text, "none") == 0 || std::strcmp(text, kNoNet) == 0 || text[0] == '\0') {
+        nnue::unloadNetwork();
+        message = "no net: the strong profile evaluates by hand";
+        return true;
+    }
+    if (strcasecmp(text, "embedded") == 0 ||
+        (nnue::hasEmbeddedNetwork() && std::strcmp(text, nnue::embeddedNetName()) == 0))
+        loaded = nnue::loadEmbeddedNetwork(error);
+    else
+        loaded = nnue::loadNetworkFile(text, error);
+    if (!loaded) {
+        message = error + "; the net in use stays (" + netInUse() + ")";
+        return false;
+    }
+    message = "net " + nnue::networkSource() + " loaded";
+    return true;
+}
 
 constexpr EngineOption kOptions[] = {
     {"MultiPV", "MultiPV", "multipv", 1, kMaxMultiPv, 1, &GameMode::multiPv},
@@ -18,6 +51,8 @@ constexpr EngineOption kOptions[] = {
     {"UCI_LimitStrength", "UCI_LimitStrength", "limitstrength", 0, 1, 0, &GameMode::limitStrength,
      OptionKind::Check},
     {"UCI_Elo", "UCI_Elo", "elo", kMinSkillElo, kMaxSkillElo, GameMode{}.uciElo, &GameMode::uciElo},
+    {"EvalFile", "EvalFile", "evalfile", 0, 0, 0, nullptr, OptionKind::File, netInUse, loadEvalFile},
+    {"UseNet", "UseNet", "usenet", 0, 1, 1, &GameMode::useNet, OptionKind::Check},
 };
 
 bool isCheck(const EngineOption& o) { return o.kind == OptionKind::Check; }
@@ -44,9 +79,10 @@ const EngineOption* optionOfCommand(const char* word) {
     return nullptr;
 }
 
-int optionValue(const EngineOption& o) { return mode().*o.value; }
+int optionValue(const EngineOption& o) { return o.value ? mode().*o.value : 0; }
 
 OptionChange setOptionValue(const EngineOption& o, const char* text) {
+    if (!o.value) return OptionChange::NotANumber;
     if (isCheck(o)) {
         for (const char* on : {"true", "on"})
             if (strcasecmp(text, on) == 0) text = "1";
@@ -65,12 +101,17 @@ OptionChange setOptionValue(const EngineOption& o, const char* text) {
 const char* optionRangeText(const EngineOption& o, char* text, int size) {
     if (isCheck(o))
         std::snprintf(text, std::size_t(size), "must be on or off");
+    else if (o.kind == OptionKind::File)
+        std::snprintf(text, std::size_t(size), "must name a file");
     else
         std::snprintf(text, std::size_t(size), "must be %d to %d", o.min, o.max);
     return text;
 }
 
 int uciOptionLine(const EngineOption& o, char* text, int size) {
+    if (o.kind == OptionKind::File)
+        return std::snprintf(text, std::size_t(size), "option name %s type string default %s\n", o.name,
+                             o.shown().c_str());
     if (isCheck(o))
         return std::snprintf(text, std::size_t(size), "option name %s type check default %s\n", o.name,
                              optionValue(o) ? "true" : "false");
@@ -79,6 +120,8 @@ int uciOptionLine(const EngineOption& o, char* text, int size) {
 }
 
 int featureOptionLine(const EngineOption& o, char* text, int size) {
+    if (o.kind == OptionKind::File)
+        return std::snprintf(text, std::size_t(size), "feature option=\"%s -file %s\"\n", o.word, o.shown().c_str());
     if (isCheck(o))
         return std::snprintf(text, std::size_t(size), "feature option=\"%s -check %d\"\n", o.word, optionValue(o));
     return std::snprintf(text, std::size_t(size), "feature option=\"%s -spin %d %d %d\"\n", o.word, optionValue(o),
@@ -86,6 +129,18 @@ int featureOptionLine(const EngineOption& o, char* text, int size) {
 }
 
 void runOptionCommand(const EngineOption& o, const char* argument) {
+    if (o.kind == OptionKind::File) {
+        if (argument[0] == '\0') {
+            outputf("%s: %s\n", o.name, o.shown().c_str());
+            return;
+        }
+        std::string message;
+        if (o.load(argument, message))
+            outputf("%s: %s\n", o.name, message.c_str());
+        else
+            outputf("Error (%s): %s\n", o.name, message.c_str());
+        return;
+    }
     char range[64];
     if (argument[0] != '\0' && setOptionValue(o, argument) != OptionChange::Set)
         outputf("Error (%s %s): %s\n", o.command, optionRangeText(o, range, sizeof range), argument);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "board/board.h"
 #include "notation/fen.h"
@@ -261,8 +262,11 @@ void setOption(const char* rest) {
         std::snprintf(command, sizeof command, "profile %s", value);
         interpretCommand(command);
     } else if (const EngineOption* o = optionOfWord(name)) {
+        std::string message;
         char range[64];
-        if (setOptionValue(*o, value) != OptionChange::Set)
+        if (o->kind == OptionKind::File) {
+            if (!o->load(value, message)) outputf("Error (%s): %s\n", o->word, message.c_str());
+        } else if (setOptionValue(*o, value) != OptionChange::Set)
             outputf("Error (%s %s): %s\n", o->word, optionRangeText(*o, range, sizeof range), value);
     } else {
         outputf("Error (unknown option): %s\n", name);

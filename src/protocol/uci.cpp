@@ -211,7 +211,11 @@ void setOption(const char* args) {
             send("info string unknown profile %s (classic or strong)\n", value);
     } else if (const EngineOption* o = optionNamed(name)) {
         char range[64];
-        if (setOptionValue(*o, value) != OptionChange::Set)
+        std::string message;
+        if (o->kind == OptionKind::File) {
+            o->load(value, message);
+            send("info string %s\n", message.c_str());
+        } else if (setOptionValue(*o, value) != OptionChange::Set)
             send("info string %s %s (not %s): using %d\n", o->name, optionRangeText(*o, range, sizeof range),
                  value, optionValue(*o));
     } else {

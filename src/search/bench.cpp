@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "board/board.h"
+#include "eval/nnue/network.h"
 #include "movegen/movegen.h"
 #include "notation/fen.h"
 #include "notation/notation.h"
@@ -135,9 +136,13 @@ BenchTotals runBench(SearchContext& ctx, int depth, Profile profile) {
     if (profile == Profile::Strong) followThreadCount(ctx);
     char threads[32] = "";
     if (profile == Profile::Strong && searchThreads(ctx) > 1) std::snprintf(threads, sizeof threads, ", %d threads", searchThreads(ctx));
-    outputf("bench: %d positions, depth %d, %llu MiB table%s%s\n", kPositionCount, depth,
+    // The net is part of the result too: its name, when the strong profile evaluates with one.
+    char net[96] = "";
+    if (profile == Profile::Strong && mode().useNet && nnue::activeNetwork())
+        std::snprintf(net, sizeof net, ", net %s", nnue::networkSource().c_str());
+    outputf("bench: %d positions, depth %d, %llu MiB table%s%s%s\n", kPositionCount, depth,
             (unsigned long long)(ttEntries * 2 * sizeof(TTEntry) >> 20),
-            profile == Profile::Strong ? ", strong profile" : "", threads);
+            profile == Profile::Strong ? ", strong profile" : "", threads, net);
     BenchTotals totals;
     const int start = nowMs();
     for (int i = 0; i < kPositionCount; ++i) {

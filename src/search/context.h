@@ -19,6 +19,7 @@
 
 #include "board/board.h"
 #include "board/types.h"
+#include "eval/nnue/accumulator.h"
 #include "movegen/movegen.h"
 #include "search/host.h"
 #include "core/settings.h"
@@ -126,6 +127,8 @@ struct StrongSearchState {
     int scores[kSearchPlies][kMoveListSize] = {};
     std::int16_t continuation[kPieceTargets][kPieceTargets] = {};
     bool selective = true;
+    // The net's accumulators per Board ply (eval/nnue/accumulator.h).
+    nnue::AccumulatorStack accumulators;
 };
 
 // The most principal variations a root search keeps at once (MultiPV).

@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/settings.h"
 #include "eval/eval.h"
+#include "eval/nnue/accumulator.h"
 #include "eval/strong_eval.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
@@ -120,6 +121,18 @@ int chebyshevDistance(Square a, Square b) {
     const int df = fileOf(a) > fileOf(b) ? fileOf(a) - fileOf(b) : fileOf(b) - fileOf(a);
     const int dr = rankOf(a) > rankOf(b) ? rankOf(a) - rankOf(b) : rankOf(b) - rankOf(a);
     return df > dr ? df : dr;
+}
+
+// The net the strong search evaluates with: the one loaded, unless UseNet is
+// off; nullptr for the hand-written evaluation.
+const nnue::Network* netInUse() { return mode().useNet ? nnue::activeNetwork() : nullptr; }
+
+// The static evaluation of a node `ply` plies from the root.
+int staticEvaluation(SearchContext& ctx, int ply) {
+    const nnue::Network* net = netInUse();
+    if (!net) return evalStrong(ctx.board);
+    const int v = nnue::evaluateNetwork(*net, ctx.board, ctx.strong.accumulators, ctx.board.ply - ply);
+    return v > kStrongEvalBound ? kStrongEvalBound : v < -kStrongEvalBound ? -kStrongEvalBound : v;
 }
 
 // --- The table ---------------------------------------------------------------
@@ -344,7 +357,7 @@ int strongQuiesce(SearchContext& ctx, int alpha, int beta, int ply, int qply) {
     if (ply > ctx.root.selDepth) ctx.root.selDepth = ply;
     if (ctx.signals.stopSearch) return 0;
     if (otherSideInCheck(b)) return kIllegalScore;
-    if (ply >= kSearchPlies - 1 || !boardHasRoom(b)) return evalStrong(b);
+    if (ply >= kSearchPlies - 1 || !boardHasRoom(b)) return staticEvaluation(ctx, ply);
     const int alpha0 = alpha, beta0 = beta;
     if (alpha0 >= mateScore(1)) return alpha0;
     if (beta0 <= -mateScore(1)) return beta0;
@@ -383,7 +396,7 @@ int strongQuiesce(SearchContext& ctx, int alpha, int beta, int ply, int qply) {
         }
         if (legal == 0) best = noMoveScore(b);
     } else {
-        const int standPat = evalStrong(b);
+        const int standPat = staticEvaluation(ctx, ply);
         if (standPat >= beta) return standPat;
         best = standPat;
         if (standPat > alpha) alpha = standPat;
@@ -427,7 +440,7 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
     if (ctx.signals.stopSearch) return 0;
     if (otherSideInCheck(b)) return kIllegalScore;
     if (ply > 0 && repeats(ctx, ply)) return kDrawScore;
-    if (ply >= kSearchPlies - 2 || !boardHasRoom(b)) return evalStrong(b);
+    if (ply >= kSearchPlies - 2 || !boardHasRoom(b)) return staticEvaluation(ctx, ply);
 
     // 1. Mate-distance bounds, then the window on the scale of the best child.
     const int alpha0 = alpha, beta0 = beta;
@@ -453,7 +466,7 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
         return hit.score;
 
     // 3. The static evaluation, sharpened by the table's bound.
-    n.staticEval = n.inCheck ? kNoScore : evalStrong(b);
+    n.staticEval = n.inCheck ? kNoScore : staticEvaluation(ctx, ply);
     plies[ply].staticEval = n.staticEval;
     n.improving = !n.inCheck && ply >= 2 && n.staticEval > plies[ply - 2].staticEval;
     int estimate = n.staticEval;
@@ -543,10 +556,15 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
 
 namespace {
 
-// The root's per-ply record before a root move is made.
+// The root's per-ply record before a root move is made. With the net the
+// root's accumulator is built even in check: the search's evaluations start
+// from it.
 void prepareRoot(SearchContext& ctx) {
     StrongPly& root = ctx.strong.plies[0];
-    root.staticEval = sideInCheck(ctx.board) ? kNoScore : evalStrong(ctx.board);
+    const bool inCheck = sideInCheck(ctx.board);
+    root.staticEval = inCheck ? kNoScore : staticEvaluation(ctx, 0);
+    const nnue::Network* net = netInUse();
+    if (inCheck && net) nnue::currentAccumulator(*net, ctx.board, ctx.strong.accumulators, ctx.board.ply);
     ctx.strong.plies[1].killers[0] = ctx.strong.plies[1].killers[1] = kNoMove;
 }
 

@@ -4,11 +4,14 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
 
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/hashkeys.h"
 #include "eval/eval.h"
+#include "eval/nnue/embedded.h"
+#include "eval/nnue/network.h"
 #include "notation/game.h"
 #include "protocol/frontend.h"
 #include "protocol/interpreter.h"
@@ -53,6 +56,15 @@ void reportRejectedOption(const char* firstWord) {
     outputf("Command line option too long, ignored: -%.40s\n", firstWord);
 }
 
+
+// The net built into the binary, if any, for the strong profile; a broken
+// one is reported and the engine evaluates by hand.
+void loadBuiltInNet() {
+    std::string error;
+    if (nnue::hasEmbeddedNetwork() && !nnue::loadEmbeddedNetwork(error))
+        outputf("Error (EvalFile): the built-in net %s: %s\n", nnue::embeddedNetName(), error.c_str());
+}
+
 }  // namespace
 
 void runCommandFile(const char* name) {
@@ -73,6 +85,7 @@ void initialiseEngine(SearchContext& ctx) {
     initAttackTables();
     buildKingZones();  // made from the attack tables' king steps
     buildPieceSquareTables();
+    loadBuiltInNet();
     resetToStartUpState();
     if (ttAllocate(kDefaultTableBytes) != 0) {
         std::fputs("Not enough memory!\n", stderr);

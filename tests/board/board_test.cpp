@@ -134,11 +134,13 @@ TEST_F(BoardTest, NullMoveChangesOnlyItsOwnSlots) {
     EXPECT_EQ(b.hashKey, before.hashKey);
     EXPECT_EQ(b.newAttacks[ply + 1], 0u);
     EXPECT_EQ(b.history[ply].savedEpSquare, sq("e3"));
+    EXPECT_EQ(b.history[ply].savedKey, before.hashKey);  // the chain of keys stays whole
     b.unmakeNullMove();
 
-    // Patch the two slots the null move may write; everything else is equal.
+    // Patch the three slots the null move may write; everything else is equal.
     b.newAttacks[ply + 1] = before.newAttacks[ply + 1];
     b.history[ply].savedEpSquare = before.history[ply].savedEpSquare;
+    b.history[ply].savedKey = before.history[ply].savedKey;
     EXPECT_EQ(std::memcmp(&before, &b, sizeof b), 0);
 }
 

@@ -103,7 +103,9 @@ TEST_F(Protocol2Test, ProtoverAnswersTheOptionsAndOneFeatureLineAtLevelTwoOnly) 
                                 "feature option=\"MoveOverhead -spin 10 0 5000\"\n"
                                 "feature option=\"SkillLevel -spin 20 0 20\"\n"
                                 "feature option=\"UCI_LimitStrength -check 0\"\n"
-                                "feature option=\"UCI_Elo -spin 1500 1270 3000\"\n";
+                                "feature option=\"UCI_Elo -spin 1500 1270 3000\"\n"
+                                "feature option=\"EvalFile -file <none>\"\n"
+                                "feature option=\"UseNet -check 1\"\n";
     ASSERT_EQ(features.substr(0, options.size()), options);
     features.erase(0, options.size());
     EXPECT_EQ(features, kFeatureLine);

@@ -1,5 +1,6 @@
 // A search allocates nothing: every list and table it uses is static. The
 // global allocation functions of this test program count while a search runs.
+#include "eval/nnue/nnue_fixture.h"
 #include "search_fixture.h"
 #include "support/counting_new.h"
 
@@ -26,6 +27,7 @@ TEST_F(Allocation, SearchesAllocateNothing) {
         bool crazy;
         int depth;
         Profile profile;
+        bool net = false;  // the strong profile evaluating with a net
     } cases[] = {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5", true, 9,
          Profile::Classic},
@@ -33,9 +35,16 @@ TEST_F(Allocation, SearchesAllocateNothing) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5", true, 12,
          Profile::Strong},
         {"r1b1k2r/ppp2ppp/2n2n2/3qp3/1b1P4/2N2N2/PPP2PPP/R1BQKB1R[Pp] w KQkq -", "", false, 10, Profile::Strong},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5", true, 10,
+         Profile::Strong, true},
+        {"r1b1k2r/ppp2ppp/2n2n2/3qp3/1b1P4/2N2N2/PPP2PPP/R1BQKB1R[Pp] w KQkq -", "", false, 9, Profile::Strong, true},
     };
     for (const Case& c : cases) {
         editMode().profile = c.profile;
+        if (c.net)
+            nnuetest::installNet(nnuetest::randomWeights(12));
+        else
+            nnue::unloadNetwork();
         setPosition(c.fen, c.moves, c.crazy);
         staticOutputLength = 0;
         setOutputSink(intoStaticBuffer);
@@ -49,6 +58,7 @@ TEST_F(Allocation, SearchesAllocateNothing) {
         EXPECT_TRUE(isRealMove(best));
         EXPECT_NE(std::strstr(staticOutput, "Found move: "), nullptr);
     }
+    nnue::unloadNetwork();
 }
 
 }  // namespace

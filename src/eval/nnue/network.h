@@ -1,0 +1,58 @@
+// The net's weights in memory and their file. The file is little endian:
+// "QMNN", then the uint32 header fields version, inputs, hidden, scale, qa and
+// qb (1, 832, 256, 400, 255, 64), then int16 feature weights [832][256]
+// (a feature's 256 weights together, so that an update reads one run),
+// int16 feature biases [256], int16 output weights [512] (the side to move's
+// half first) and the int32 output bias; nothing after it.
+//
+// Reading validates everything before anything is replaced, so a bad file
+// leaves the net in use as it was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "eval/nnue/features.h"
+
+namespace nnue {
+
+constexpr std::uint32_t kFormatVersion = 1;
+constexpr int kScale = 400;                   // centipawns per unit of output
+constexpr int kActivationMax = 255;           // QA: the feature layer's 1.0
+constexpr int kOutputWeightScale = 64;        // QB: the output layer's 1.0
+constexpr std::size_t kHeaderBytes = 4 + 6 * 4;
+constexpr std::size_t kFileBytes =
+    kHeaderBytes + 2 * (std::size_t(kInputs) * kHidden + kHidden + 2 * kHidden) + 4;
+
+struct Network {
+    alignas(64) std::int16_t featureWeights[kInputs][kHidden];
+    alignas(64) std::int16_t featureBias[kHidden];
+    alignas(64) std::int16_t outputWeights[2 * kHidden];
+    std::int32_t outputBias;
+};
+
+// Fills `into` from a file image; on failure returns false with the reason in
+// `error` and leaves `into` untouched.
+bool readNetwork(const unsigned char* data, std::size_t size, Network& into, std::string& error);
+
+// The net the strong evaluation uses, nullptr when none is loaded. Its
+// generation changes with every net installed, so that accumulators built
+// from another net are not mistaken for this one's.
+const Network* activeNetwork();
+std::uint32_t networkGeneration();
+// What the net in use came from: a file name, "embedded", or "" for none.
+const std::string& networkSource();
+
+// Installs the net from a file or a file image. On failure the net in use
+// stays and `error` says why. Not while a search runs: commands reach this
+// between searches or while the helper threads are paused.
+bool loadNetworkFile(const char* path, std::string& error);
+bool loadNetworkImage(const unsigned char* data, std::size_t size, const char* source, std::string& error);
+// The net built into the binary, if there is one (false otherwise).
+bool loadEmbeddedNetwork(std::string& error);
+bool hasEmbeddedNetwork();
+// Drops the net: the strong evaluation goes back to the hand-written one.
+void unloadNetwork();
+
+}  // namespace nnue
