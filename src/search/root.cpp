@@ -360,6 +360,7 @@ RootEntry adoptRootEntry(SearchContext& ctx, int n, bool speaks, int& rootScore)
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options) {
     ctx.profile = mode().profile;
     if (ctx.profile == Profile::Strong) followThreadCount(ctx);
+    ctx.nodeLimit = options.nodes > 0 ? ctx.counters.searches + ctx.counters.quiesces + options.nodes : 0;
     ctx.times.start = ctx.times.lastThink = nowMs();
     ctx.root.iterationDepth = 0;
     ctx.root.moveIndex = 0;

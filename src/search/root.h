@@ -56,6 +56,10 @@ struct RootOptions {
     // lines, no summary) and tells the partner nothing. The caller sets up
     // ctx.board and the settings; gameBoard plays no part.
     bool standalone = false;
+    // The strong profile's search stops once it has searched this many nodes
+    // (as its counters count them, from what they held at the start) and its
+    // first iteration is over; 0 for no limit. The classic search ignores it.
+    long long nodes = 0;
 };
 
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore,

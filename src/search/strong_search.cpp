@@ -420,6 +420,9 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
     if (ctx.pollsInput) pollInputThrottled(kStrongPollNodes);
     ++ctx.counters.searches;
     ctx.stack.pvLength[ply] = 0;
+    if (ctx.nodeLimit != 0 && ctx.counters.searches + ctx.counters.quiesces >= ctx.nodeLimit &&
+        ctx.root.iterationDepth > 1)
+        ctx.signals.stopSearch = true;
     if (ctx.signals.stopSearch) return 0;
     if (otherSideInCheck(b)) return kIllegalScore;
     if (ply > 0 && repeats(ctx, ply)) return kDrawScore;
