@@ -14,6 +14,7 @@ malformed or the two differ by more than --tolerance centipawns.
 """
 
 import argparse
+import json
 import os
 import struct
 import sys
@@ -103,6 +104,12 @@ def main():
     model.eval()
 
     records = rec.load(args.data)
+    # Positions of the validation games (as the trainer's JSON split them), so
+    # that the correlation below is one of positions the net never saw.
+    meta_path = os.path.splitext(args.net)[0] + ".json"
+    if os.path.exists(meta_path):
+        meta = json.load(open(meta_path))
+        records = records[train.is_validation(records["game"], meta["validation_percent"], meta["seed"])]
     picked = records[np.random.default_rng(0).choice(len(records), min(args.positions, len(records)), replace=False)]
     white, black, stm, score, result = train.batch_tensors(picked)
     with torch.no_grad():

@@ -150,14 +150,25 @@ def net_bytes(q):
             + q["out_weight"].astype("<i2").tobytes() + q["out_bias"].astype("<i4").tobytes())
 
 
-def plot(history, path, title):
+def search_score_loss(records, k, lam):
+    """The loss of a net that gave the search's own score: a yardstick."""
+    score = records["score"].astype(np.float64)
+    result = (records["result"].astype(np.float64) + 1) / 2
+    p = 1 / (1 + np.exp(-score / k))
+    return float(np.mean((p - (lam * p + (1 - lam) * result)) ** 2))
+
+
+def plot(history, yardstick, path, title):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
+    from matplotlib.ticker import MaxNLocator
     epochs = [h["epoch"] for h in history]
     fig, ax = plt.subplots(figsize=(7, 4.5))
     ax.plot(epochs, [h["train"] for h in history], marker="o", label="training")
     ax.plot(epochs, [h["validation"] for h in history], marker="s", label="validation")
+    ax.axhline(yardstick, color="grey", linestyle="--", label="the search's own score (validation)")
+    ax.xaxis.set_major_locator(MaxNLocator(integer=True))
     ax.set_xlabel("epoch")
     ax.set_ylabel("loss (mean squared error of the win probability)")
     ax.set_title(title, fontsize=9)
@@ -201,6 +212,8 @@ def main():
     else:
         k = args.k
     lam = args.lam
+    yardstick = search_score_loss(validation, k, lam)
+    print(f"lambda {lam}; the search's own score would have validation loss {yardstick:.6f}", flush=True)
 
     model = Net()
     optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
@@ -239,10 +252,10 @@ def main():
             "training": int(len(train)), "validation": int(len(validation)), "seed": args.seed,
             "k": k, "lambda": lam, "epochs": len(history), "batch": args.batch, "lr": args.lr,
             "lr_decay": args.lr_decay, "validation_percent": args.validation_percent,
-            "history": history, "seconds": time.time() - started}
+            "search_score_validation_loss": yardstick, "history": history, "seconds": time.time() - started}
     with open(stem + ".json", "w") as f:
         json.dump(meta, f, indent=1)
-    plot(history, stem + "-loss.png",
+    plot(history, yardstick, stem + "-loss.png",
          f"qm-{digest[:12]}: {len(train)} training positions, K {k:.0f}, lambda {lam}")
     print(f"wrote {stem}.nnue ({len(data)} bytes), {stem}.pt, {stem}.json, {stem}-loss.png", flush=True)
 
