@@ -90,12 +90,25 @@ def integer_cp(net, record):
     return int(total * 400 / (255 * 64)) if total >= 0 else -int(-total * 400 / (255 * 64))
 
 
+def hand_written(tool, picked):
+    """evalStrong of each position, for the side to move, by qm_strongtool terms."""
+    import subprocess
+    import tempfile
+    with tempfile.NamedTemporaryFile("w", suffix=".fen") as f:
+        f.write("".join(rec.fen(r) + "\n" for r in picked))
+        f.flush()
+        lines = subprocess.run([tool, "terms", f.name], check=True, capture_output=True, text=True).stdout.split("\n")
+    white = np.array([int(line.split("\t")[0]) for line in lines[1:len(picked) + 1]])
+    return np.where(rec.side_to_move(picked) == 1, -white, white)
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("net")
     p.add_argument("--data", required=True)
     p.add_argument("--positions", type=int, default=200)
     p.add_argument("--tolerance", type=float, default=2.0, help="centipawns")
+    p.add_argument("--strongtool", help="qm_strongtool: also correlate the hand-written evaluation with the search")
     args = p.parse_args()
 
     net = read_net(args.net)
@@ -128,6 +141,10 @@ def main():
           f"mean {np.abs(float_cp - raw_cp).mean():.1f} cp")
     print(f"net centipawns: mean {int_cp.mean():.0f}, sd {int_cp.std():.0f}; search scores: sd {picked['score'].std():.0f}; "
           f"correlation {np.corrcoef(int_cp, picked['score'])[0, 1]:.3f}")
+    if args.strongtool:
+        strong = hand_written(args.strongtool, picked)
+        print(f"hand-written evaluation: sd {strong.std():.0f}; correlation with the search "
+              f"{np.corrcoef(strong, picked['score'])[0, 1]:.3f}")
     for r, i, f in list(zip(picked, int_cp, float_cp))[:5]:
         print(f"  game {r['game']} ply {r['ply']}: integer {i} cp, float {f:.2f} cp, search {r['score']} cp")
     if diff.max() > args.tolerance:

@@ -102,3 +102,35 @@ def active_mask(records, perspective, codes=None):
 
 def side_to_move(records):
     return (records["flags"] & 1).astype(np.int64)
+
+
+def fen(record):
+    """The record's position as FEN text, '~' after promoted pieces, the hands
+    in brackets, no en-passant square (the record keeps none)."""
+    codes = board_codes(record[None])[0]
+    promoted = int(record["promoted"])
+    marks = {}
+    men = 0
+    for sq in range(64):
+        if codes[sq] >= 0:
+            marks[sq] = (promoted >> men) & 1
+            men += 1
+    ranks = []
+    for rank in range(7, -1, -1):
+        text, empty = "", 0
+        for file in range(8):
+            sq = rank * 8 + file
+            if codes[sq] < 0:
+                empty += 1
+                continue
+            if empty:
+                text += str(empty)
+            empty = 0
+            letter = "PNBRQK"[codes[sq] & 7]
+            text += (letter.lower() if codes[sq] >= 8 else letter) + ("~" if marks[sq] else "")
+        ranks.append(text + (str(empty) if empty else ""))
+    hands = "".join("QRBNP"[i] * int(record["hands"][0][4 - i]) for i in range(5))
+    hands += "".join("qrbnp"[i] * int(record["hands"][1][4 - i]) for i in range(5))
+    flags = int(record["flags"])
+    castling = "".join(c for bit, c in zip((2, 4, 8, 16), "KQkq") if flags & bit) or "-"
+    return f"{'/'.join(ranks)}[{hands}] {'b' if flags & 1 else 'w'} {castling} -"
