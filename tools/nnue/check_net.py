@@ -90,15 +90,21 @@ def integer_cp(net, record):
     return int(total * 400 / (255 * 64)) if total >= 0 else -int(-total * 400 / (255 * 64))
 
 
-def hand_written(tool, picked):
-    """evalStrong of each position, for the side to move, by qm_strongtool terms."""
+def first_column(command, picked):
+    """The first number of each line (after the header) that the command prints
+    for a file of the positions' FEN lines, given as its last argument."""
     import subprocess
     import tempfile
     with tempfile.NamedTemporaryFile("w", suffix=".fen") as f:
         f.write("".join(rec.fen(r) + "\n" for r in picked))
         f.flush()
-        lines = subprocess.run([tool, "terms", f.name], check=True, capture_output=True, text=True).stdout.split("\n")
-    white = np.array([int(line.split("\t")[0]) for line in lines[1:len(picked) + 1]])
+        lines = subprocess.run(command + [f.name], check=True, capture_output=True, text=True).stdout.split("\n")
+    return np.array([int(line.split("\t")[0]) for line in lines[1:len(picked) + 1]])
+
+
+def hand_written(tool, picked):
+    """evalStrong of each position, for the side to move (qm_strongtool terms gives White's view)."""
+    white = first_column([tool, "terms"], picked)
     return np.where(rec.side_to_move(picked) == 1, -white, white)
 
 
@@ -109,6 +115,8 @@ def main():
     p.add_argument("--positions", type=int, default=200)
     p.add_argument("--tolerance", type=float, default=2.0, help="centipawns")
     p.add_argument("--strongtool", help="qm_strongtool: also correlate the hand-written evaluation with the search")
+    p.add_argument("--engine", help="a qm_strongtool with the `net` command: the engine's own inference of the "
+                                    "net on the same positions must give the integer centipawns exactly")
     args = p.parse_args()
 
     net = read_net(args.net)
@@ -145,10 +153,20 @@ def main():
         strong = hand_written(args.strongtool, picked)
         print(f"hand-written evaluation: sd {strong.std():.0f}; correlation with the search "
               f"{np.corrcoef(strong, picked['score'])[0, 1]:.3f}")
+    engine_differs = False
+    if args.engine:
+        engine_cp = first_column([args.engine, "net", args.net], picked)
+        differ = int(np.sum(engine_cp != int_cp))
+        print(f"the engine's inference: {differ} of {len(picked)} positions differ from the integer centipawns "
+              f"(max {np.abs(engine_cp - int_cp).max()} cp)")
+        engine_differs = differ > 0
     for r, i, f in list(zip(picked, int_cp, float_cp))[:5]:
         print(f"  game {r['game']} ply {r['ply']}: integer {i} cp, float {f:.2f} cp, search {r['score']} cp")
     if diff.max() > args.tolerance:
         print(f"FAIL: the integer net differs from the float model by more than {args.tolerance} cp")
+        return 1
+    if engine_differs:
+        print("FAIL: the engine's inference differs from the file's integer inference")
         return 1
     print("ok")
     return 0
