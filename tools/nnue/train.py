@@ -20,10 +20,12 @@ float model is the integer net: the file's integer inference gives the
 model's centipawns up to the final division's truncation.
 
 Games, not positions, are split between training and validation, so that
-no validation position has a neighbour of its own game in training.
+no validation position has a neighbour of its own game in training. The net
+written is the epoch with the lowest validation loss.
 """
 
 import argparse
+import copy
 import hashlib
 import json
 import os
@@ -219,6 +221,7 @@ def main():
     optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
     schedule = torch.optim.lr_scheduler.ExponentialLR(optimiser, gamma=args.lr_decay)
     history = []
+    best = None  # (epoch, validation loss, weights) of the best epoch so far
     for epoch in range(1, args.epochs + 1):
         order = rng.permutation(len(train))
         total, seen = 0.0, 0
@@ -238,9 +241,14 @@ def main():
                         "seconds": time.time() - epoch_start})
         print(f"epoch {epoch}: train {train_loss:.6f} validation {validation_loss:.6f} "
               f"({time.time() - epoch_start:.0f} s)", flush=True)
+        if best is None or validation_loss < best[1]:
+            best = (epoch, validation_loss, copy.deepcopy(model.state_dict()))
         if args.minutes is not None and time.time() - started > 60 * args.minutes:
             break
 
+    # The net is the epoch with the lowest validation loss.
+    model.load_state_dict(best[2])
+    print(f"the net is epoch {best[0]}'s (validation {best[1]:.6f})", flush=True)
     data = net_bytes(quantised(model))
     digest = hashlib.sha256(data).hexdigest()
     stem = os.path.join(args.out, f"qm-{digest[:12]}")
@@ -250,7 +258,7 @@ def main():
     torch.save(model.state_dict(), stem + ".pt")
     meta = {"sha256": digest, "data": os.path.abspath(args.data), "records": int(len(records)),
             "training": int(len(train)), "validation": int(len(validation)), "seed": args.seed,
-            "k": k, "lambda": lam, "epochs": len(history), "batch": args.batch, "lr": args.lr,
+            "k": k, "lambda": lam, "epochs": len(history), "net_epoch": best[0], "batch": args.batch, "lr": args.lr,
             "lr_decay": args.lr_decay, "validation_percent": args.validation_percent,
             "search_score_validation_loss": yardstick, "history": history, "seconds": time.time() - started}
     with open(stem + ".json", "w") as f:
