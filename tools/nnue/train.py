@@ -195,6 +195,8 @@ def main():
     p.add_argument("--validation-percent", type=int, default=5)
     p.add_argument("--limit", type=int, default=None, help="read at most this many records")
     p.add_argument("--minutes", type=float, default=None, help="stop after the epoch that passes this")
+    p.add_argument("--patience", type=int, default=4,
+                   help="stop after this many epochs without a better validation loss")
     p.add_argument("--threads", type=int, default=4)
     args = p.parse_args()
 
@@ -244,6 +246,9 @@ def main():
         if best is None or validation_loss < best[1]:
             best = (epoch, validation_loss, copy.deepcopy(model.state_dict()))
         if args.minutes is not None and time.time() - started > 60 * args.minutes:
+            break
+        if epoch - best[0] >= args.patience:
+            print(f"no better validation loss for {args.patience} epochs: stopping", flush=True)
             break
 
     # The net is the epoch with the lowest validation loss.
