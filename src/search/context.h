@@ -293,6 +293,10 @@ struct SearchContext {
     // Off in a helper's context: the console and the commands it runs belong
     // to the main thread, so only the main search polls input.
     bool pollsInput = true;
+    // A standalone strong search stops once its nodes (counters.searches +
+    // quiesces) reach this, after its first iteration; 0 for none. rootSearch
+    // sets it from RootOptions::nodes of a standalone search.
+    long long standaloneNodeLimit = 0;
     std::unique_ptr<HelperPool, HelperPoolDeleter> helpers;
     Profile profile = Profile::Classic;  // the settings' profile, taken as each root search starts
     Board board;                 // the copy of the game the search works on

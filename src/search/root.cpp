@@ -505,6 +505,7 @@ void playSkillLine(SearchContext& ctx, double skill, Move& bestMove, int& rootSc
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options) {
     ctx.profile = mode().profile;
     if (ctx.profile == Profile::Strong) followThreadCount(ctx);
+    ctx.standaloneNodeLimit = options.standalone && options.nodes > 0 ? ctx.counters.searches + ctx.counters.quiesces + options.nodes : 0;
     ctx.times.start = ctx.times.lastThink = nowMs();
     ctx.root.iterationDepth = 0;
     ctx.root.moveIndex = 0;

@@ -72,8 +72,10 @@ struct RootOptions {
     int mateMoves = 0;
     // The search ends once it and its helpers have searched this many nodes
     // (UCI's go nodes), checked at the input polls, which come often enough
-    // then to stop within a few percent of it; 0 for none. Not for a
-    // standalone search, which polls nothing.
+    // then to stop within a few percent of it; 0 for none. A standalone
+    // search, which polls nothing, has the strong search check it at every
+    // node once its first iteration is over (the classic search ignores it
+    // there): the self-play generator's fixed budget per move.
     long long nodes = 0;
     // The level to play at (search/skill.h), kFullSkillLevel for full
     // strength; below 0 takes the settings' level in a game's search (full

@@ -437,6 +437,9 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
         ctx.signals.stopSearch = true;
     ctx.stack.pvLength[ply] = 0;
     if (ply > ctx.root.selDepth) ctx.root.selDepth = ply;
+    if (ctx.standaloneNodeLimit != 0 && ctx.counters.searches + ctx.counters.quiesces >= ctx.standaloneNodeLimit &&
+        ctx.root.iterationDepth > 1)
+        ctx.signals.stopSearch = true;
     if (ctx.signals.stopSearch) return 0;
     if (otherSideInCheck(b)) return kIllegalScore;
     if (ply > 0 && repeats(ctx, ply)) return kDrawScore;

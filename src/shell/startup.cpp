@@ -21,6 +21,7 @@
 #include "search/teamplay.h"
 #include "search/timecontrol.h"
 #include "core/console.h"
+#include "datagen/datagen.h"
 #include "core/platform.h"
 #include "core/settings.h"
 #include "core/version.h"
@@ -63,6 +64,29 @@ void loadBuiltInNet() {
     std::string error;
     if (nnue::hasEmbeddedNetwork() && !nnue::loadEmbeddedNetwork(error))
         outputf("Error (EvalFile): the built-in net %s: %s\n", nnue::embeddedNetName(), error.c_str());
+}
+
+// The self-play generator: the tables and the start-up settings, none of
+// the engine's files (no log, no banner, no initialisation file: nothing
+// that could make two runs differ).
+int runDatagenMode(SearchContext& ctx, int count, const char* const* words) {
+    DatagenSettings settings;
+    std::string error;
+    if (!readDatagenWords(count, words, settings, error)) {
+        std::fprintf(stderr, "%s\nusage: quillmoor datagen DIR [games N] [workers N] [nodes N] [seed N] [chunk N]\n",
+                     error.c_str());
+        return 2;
+    }
+    ignoreBrokenPipeSignal();
+    initAttackTables();
+    buildKingZones();
+    buildPieceSquareTables();
+    resetAllSettings();
+    if (ttAllocate(kDefaultTableBytes) != 0) {
+        std::fputs("Not enough memory!\n", stderr);
+        return 1;
+    }
+    return runDatagen(ctx, settings);
 }
 
 }  // namespace
@@ -169,6 +193,10 @@ int processEntry(int argc, char** argv) {
         initialiseEngine(ctx);
         benchCommand(ctx, argc > 2 ? argv[2] : "", argc > 3 ? argv[3] : "");
         endProcess(0);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "datagen") == 0) {
+        endProcess(runDatagenMode(ctx, argc - 2, argv + 2));
         return 0;
     }
     initialiseEngine(ctx);

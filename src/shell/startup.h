@@ -30,7 +30,7 @@ void moveOrWait(SearchContext& ctx);
 void mainLoopIteration(SearchContext& ctx);
 [[noreturn]] void mainLoop(SearchContext& ctx);
 
-// The process entry: "test"/"speedtest"/"bench" modes, or the engine
+// The process entry: "test"/"speedtest"/"bench"/"datagen" modes, or the engine
 // (start-up, the command-line commands, then the main loop, which never
 // returns). It owns the search context, allocated once here.
 int processEntry(int argc, char** argv);

@@ -151,6 +151,34 @@ TEST_F(StrongSearch, StopsAtTheFirstPollAfterTheStop) {
     EXPECT_LE(ctx().counters.searches, kStrongPollNodes + 10);
 }
 
+// A node limit counts from what the counters held when the search began and
+// stops it soon after the count (a quiescence search under way finishes),
+// with a legal move and the score of the iterations done.
+TEST_F(StrongSearch, ANodeLimitStopsTheSearchSoonAfterItsCount) {
+    setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[] w KQkq - 0 1");
+    editParams().sd = 0;  // no depth limit: only the count ends it
+    for (const long long limit : {500LL, 5000LL, 50000LL}) {
+        for (const long long before : {0LL, 1000000LL}) {
+            ttClear();
+            resetCounters();
+            ctx().counters.searches = before;
+            gameBoard.copyBoard(ctx().board);
+            RootOptions options;
+            options.standalone = true;
+            options.nodes = limit;
+            Move best = kNoMove;
+            int score = kNoScore;
+            rootSearch(ctx(), 32, best, score, options);
+            const long long nodes = ctx().counters.searches + ctx().counters.quiesces - before;
+            EXPECT_TRUE(isLegalMove(gameBoard, best)) << limit;
+            EXPECT_GT(score, -kMateScoreBound) << limit;
+            EXPECT_GE(nodes, limit);
+            EXPECT_LE(nodes, limit + limit / 4 + 200) << "from " << before;
+            ctx().signals.stopSearch = false;
+        }
+    }
+}
+
 // --- The table -------------------------------------------------------------------
 
 // A node whose every move fails low still stores the hash move it tried

@@ -1,0 +1,48 @@
+// The generating run, `quillmoor datagen DIR [games N] [workers N] [nodes N]
+// [seed N] [chunk N]`: self-play games (datagen/selfplay.h) in chunks of
+// `chunk` games, chunk c holding games c * chunk .. c * chunk + chunk - 1,
+// each written as DIR/chunk-NNNNNN.bin (an array of 48-byte records,
+// datagen/record.h) once all its games are over.
+//
+// Resuming: a chunk's output depends on the seed, the settings and its index
+// alone, so a run stopped anywhere (a chunk being written is left as a
+// .part file and played again) and started again with the same command
+// continues where it stopped and leaves the same files as one run would.
+// DIR/datagen.cfg records what fixes the output (seed, nodes, chunk size, the
+// game's settings): a run with others in the same directory is refused.
+// `games` (rounded up to whole chunks) and `workers` may change between runs.
+//
+// Workers: one process per core, each taking the next chunk that no file
+// claims yet (a .part file made exclusively), so any number of them shares
+// one directory; one worker plays in the calling process. DIR/datagen.lock
+// keeps a second run out of the same directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "datagen/selfplay.h"
+#include "search/context.h"
+
+struct DatagenSettings {
+    std::string directory;
+    long long games = 1000;
+    int workers = 1;
+    int chunkGames = 100;
+    std::uint64_t seed = 1;
+    bool log = true;  // the progress lines on standard output
+    SelfPlaySettings play;
+};
+
+// Reads "DIR [name value]..." (the words after "datagen"). False with a
+// message in `error` for a missing directory, an unknown name or a value out
+// of range.
+bool readDatagenWords(int count, const char* const* words, DatagenSettings& settings, std::string& error);
+
+// Plays the run's missing chunks and returns the process status (0 when every
+// chunk is there, 1 on a refused directory or a failed write). Prints a line
+// per chunk with its rate in positions per second per worker.
+int runDatagen(SearchContext& ctx, const DatagenSettings& settings);
+
+// The file of chunk `index` in `directory`.
+std::string chunkPath(const std::string& directory, long long index);

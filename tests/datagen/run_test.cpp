@@ -1,0 +1,139 @@
+// The generating run: its files are the same whether it ran at once, was
+// stopped and resumed (a half-written chunk left behind included) or ran on
+// two workers; a directory made with other settings is refused; the words of
+// the command line are read or refused with a reason.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "datagen/datagen.h"
+#include "datagen_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace datagentest {
+namespace {
+
+class DatagenRun : public DatagenTest {
+protected:
+    void SetUp() override {
+        DatagenTest::SetUp();
+        root = fs::temp_directory_path() / ("qm-datagen-test-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    DatagenSettings settingsFor(const std::string& name, long long games) const {
+        DatagenSettings s;
+        s.directory = (root / name).string();
+        s.games = games;
+        s.chunkGames = 2;
+        s.seed = 11;
+        s.log = false;
+        s.play.nodes = 300;
+        return s;
+    }
+
+    static std::string contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // Every chunk file of the directory, by name, with its bytes.
+    static std::vector<std::pair<std::string, std::string>> chunks(const std::string& directory) {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& e : fs::directory_iterator(directory))
+            if (e.path().extension() == ".bin" || e.path().extension() == ".part")
+                files.emplace_back(e.path().filename().string(), contents(e.path().string()));
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    fs::path root;
+};
+
+TEST_F(DatagenRun, AResumedRunLeavesWhatOneRunWouldHave) {
+    ASSERT_EQ(runDatagen(ctx(), settingsFor("once", 6)), 0);
+    const auto once = chunks((root / "once").string());
+    ASSERT_EQ(once.size(), 3u);
+    EXPECT_EQ(once[0].first, "chunk-000000.bin");
+    for (const auto& [name, bytes] : once) {
+        EXPECT_GT(bytes.size(), 0u) << name;
+        EXPECT_EQ(bytes.size() % kRecordBytes, 0u) << name;
+    }
+
+    // Stopped after the first chunk, with the next one half-written.
+    ASSERT_EQ(runDatagen(ctx(), settingsFor("resumed", 2)), 0);
+    { std::ofstream(chunkPath((root / "resumed").string(), 1) + ".part") << "torn"; }
+    ASSERT_EQ(runDatagen(ctx(), settingsFor("resumed", 6)), 0);
+    EXPECT_EQ(chunks((root / "resumed").string()), once);
+
+    // Two workers share the chunks between them.
+    DatagenSettings two = settingsFor("two", 6);
+    two.workers = 2;
+    ASSERT_EQ(runDatagen(ctx(), two), 0);
+    EXPECT_EQ(chunks((root / "two").string()), once);
+
+    // The chunks differ from one another: each holds its own games.
+    EXPECT_NE(once[0].second, once[1].second);
+}
+
+TEST_F(DatagenRun, ADirectoryMadeWithOtherSettingsIsRefused) {
+    ASSERT_EQ(runDatagen(ctx(), settingsFor("made", 2)), 0);
+    const auto before = chunks((root / "made").string());
+    for (const auto change : {+[](DatagenSettings& s) { s.play.nodes = 301; },
+                              +[](DatagenSettings& s) { s.seed = 12; },
+                              +[](DatagenSettings& s) { s.chunkGames = 3; }}) {
+        DatagenSettings other = settingsFor("made", 4);
+        change(other);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runDatagen(ctx(), other), 1);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("other settings"), std::string::npos);
+        EXPECT_EQ(chunks((root / "made").string()), before);
+    }
+}
+
+struct WordsCase {
+    std::vector<const char*> words;
+    bool ok;
+    const char* errorPart;  // in the message when refused
+};
+
+TEST(DatagenWords, AreReadOrRefusedWithAReason) {
+    const WordsCase cases[] = {
+        {{"/tmp/d"}, true, ""},
+        {{"/tmp/d", "games", "500", "workers", "6", "nodes", "6000", "seed", "3", "chunk", "50"}, true, ""},
+        {{}, false, "directory"},
+        {{"/tmp/d", "games"}, false, "no value after games"},
+        {{"/tmp/d", "games", "0"}, false, "bad value for games"},
+        {{"/tmp/d", "workers", "six"}, false, "bad value for workers"},
+        {{"/tmp/d", "nodes", "50"}, false, "bad value for nodes"},
+        {{"/tmp/d", "depth", "5"}, false, "unknown setting depth"},
+    };
+    for (const WordsCase& c : cases) {
+        DatagenSettings s;
+        std::string error;
+        EXPECT_EQ(readDatagenWords(int(c.words.size()), c.words.data(), s, error), c.ok) << error;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+    DatagenSettings s;
+    std::string error;
+    const std::vector<const char*> words = {"out", "games", "500", "workers", "6", "nodes", "6000", "seed", "3",
+                                            "chunk", "50"};
+    ASSERT_TRUE(readDatagenWords(int(words.size()), words.data(), s, error));
+    EXPECT_EQ(s.directory, "out");
+    EXPECT_EQ(s.games, 500);
+    EXPECT_EQ(s.workers, 6);
+    EXPECT_EQ(s.play.nodes, 6000);
+    EXPECT_EQ(s.seed, 3u);
+    EXPECT_EQ(s.chunkGames, 50);
+}
+
+}  // namespace
+}  // namespace datagentest
