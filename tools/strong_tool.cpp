@@ -341,16 +341,16 @@ int runFit(int count, char** paths) {
     return 0;
 }
 
-// One line per position: evalStrong, material, the king danger units and
-// penalties of White and Black, mobility and piece-square sums (White minus
-// Black), all in White's view; "illegal" for a line readFen refuses.
-int runTerms(const char* path) {
+// Calls `perPosition` with each position of a FEN file, one a line, after
+// `header`; "illegal" for a line readFen refuses.
+template <typename PerPosition>
+int forEachFenLine(const char* path, const char* header, PerPosition perPosition) {
     std::ifstream in(path);
     if (!in) {
         std::fprintf(stderr, "cannot open %s\n", path);
         return 1;
     }
-    std::printf("eval\tmaterial\twhiteUnits\tblackUnits\twhitePenalty\tblackPenalty\tmobility\tpieceSquare\n");
+    std::printf("%s\n", header);
     Board& b = scratchBoard();
     std::string line;
     while (std::getline(in, line)) {
@@ -359,40 +359,37 @@ int runTerms(const char* path) {
             std::printf("illegal\n");
             continue;
         }
-        const int score = b.sideToMove == kWhite ? evalStrong(b) : -evalStrong(b);
-        std::printf("%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", score, strongMaterial(b), kingDangerUnits(b, kWhite).units,
-                    kingDangerUnits(b, kBlack).units, kingPenalty(b, kWhite), kingPenalty(b, kBlack),
-                    strongMobility(b, kWhite) - strongMobility(b, kBlack), b.pieceSquare);
+        perPosition(b);
     }
     return 0;
 }
 
+// One line per position: evalStrong, material, the king danger units and
+// penalties of White and Black, mobility and piece-square sums (White minus
+// Black), all in White's view.
+int runTerms(const char* path) {
+    return forEachFenLine(path, "eval\tmaterial\twhiteUnits\tblackUnits\twhitePenalty\tblackPenalty\tmobility\tpieceSquare",
+                          [](Board& b) {
+                              const int score = b.sideToMove == kWhite ? evalStrong(b) : -evalStrong(b);
+                              std::printf("%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", score, strongMaterial(b),
+                                          kingDangerUnits(b, kWhite).units, kingDangerUnits(b, kBlack).units,
+                                          kingPenalty(b, kWhite), kingPenalty(b, kBlack),
+                                          strongMobility(b, kWhite) - strongMobility(b, kBlack), b.pieceSquare);
+                          });
+}
+
 // One line per position: the net's score, then evalStrong, both for the side
-// to move; "illegal" for a line readFen refuses.
+// to move.
 int runNet(const char* netPath, const char* path) {
     std::string error;
     if (!nnue::loadNetworkFile(netPath, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "cannot open %s\n", path);
-        return 1;
-    }
-    std::printf("net\tevalStrong\n");
-    Board& b = scratchBoard();
     static nnue::AccumulatorStack stack;
-    std::string line;
-    while (std::getline(in, line)) {
-        startBoard(b);
-        if (readFen(b, line.c_str()) != FenResult::Ok) {
-            std::printf("illegal\n");
-            continue;
-        }
+    return forEachFenLine(path, "net\tevalStrong", [](Board& b) {
         std::printf("%d\t%d\n", nnue::evaluateNetwork(*nnue::activeNetwork(), b, stack, b.ply), evalStrong(b));
-    }
-    return 0;
+    });
 }
 
 }  // namespace
