@@ -123,13 +123,17 @@ int chebyshevDistance(Square a, Square b) {
     return df > dr ? df : dr;
 }
 
-// The net the strong search evaluates with: the one loaded, unless UseNet is
-// off; nullptr for the hand-written evaluation.
-const nnue::Network* netInUse() { return mode().useNet ? nnue::activeNetwork() : nullptr; }
+// The net the strong search evaluates b with: the one loaded, unless UseNet
+// is off or b is a bughouse board; nullptr for the hand-written evaluation.
+// The nets are trained on crazyhouse games, whose hands stay small; bughouse
+// is evaluated by hand until a net has shown its worth there.
+const nnue::Network* netInUse(const Board& b) {
+    return mode().useNet && b.isCrazyhouse() ? nnue::activeNetwork() : nullptr;
+}
 
 // The static evaluation of a node `ply` plies from the root.
 int staticEvaluation(SearchContext& ctx, int ply) {
-    const nnue::Network* net = netInUse();
+    const nnue::Network* net = netInUse(ctx.board);
     if (!net) return evalStrong(ctx.board);
     const int v = nnue::evaluateNetwork(*net, ctx.board, ctx.strong.accumulators, ctx.board.ply - ply);
     return v > kStrongEvalBound ? kStrongEvalBound : v < -kStrongEvalBound ? -kStrongEvalBound : v;
@@ -566,7 +570,7 @@ void prepareRoot(SearchContext& ctx) {
     StrongPly& root = ctx.strong.plies[0];
     const bool inCheck = sideInCheck(ctx.board);
     root.staticEval = inCheck ? kNoScore : staticEvaluation(ctx, 0);
-    const nnue::Network* net = netInUse();
+    const nnue::Network* net = netInUse(ctx.board);
     if (inCheck && net) nnue::currentAccumulator(*net, ctx.board, ctx.strong.accumulators, ctx.board.ply);
     ctx.strong.plies[1].killers[0] = ctx.strong.plies[1].killers[1] = kNoMove;
 }

@@ -89,6 +89,31 @@ TEST_F(StrongNet, WithoutTheNetTheSearchIsTheHandWrittenOne) {
     }
 }
 
+// A bughouse board is evaluated by hand even with a net loaded (the nets
+// learn from crazyhouse games): the same nodes and move as without the net.
+TEST_F(StrongNet, BughouseIsEvaluatedByHand) {
+    setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[QPpp] w KQkq", "", false);
+    int score = 0;
+    long long nodesByHand = 0;
+    Move moveByHand = kNoMove;
+    for (bool netLoaded : {false, true}) {
+        if (netLoaded) nnuetest::installNet(nnuetest::randomWeights(7));
+        ttClear();
+        historyReset(ctx().history);
+        resetStrongState(ctx().strong);
+        zeroStackCounts();
+        const Move best = searchToDepth(6, score);
+        EXPECT_EQ(stack().refreshes + stack().updates, 0) << netLoaded;
+        if (!netLoaded) {
+            nodesByHand = nodes();
+            moveByHand = best;
+        } else {
+            EXPECT_EQ(nodes(), nodesByHand);
+            EXPECT_EQ(best, moveByHand);
+        }
+    }
+}
+
 // The bench with a net names it and counts the same every time (the
 // accumulators kept from one run do not change the next); with UseNet off it
 // is the hand-written bench.
