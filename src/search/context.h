@@ -281,10 +281,13 @@ struct HelperPoolDeleter {
 
 // A weakened search's state (search/skill.h): the game's seed of its
 // choices, drawn at each new game, and the node budget of the search under
-// way, which the node searches stop at once it is spent (0: none).
+// way, which the node searches stop at once it is spent (0: none), and
+// whether the search under way plays below full strength (it then evaluates
+// by hand, as the levels were measured).
 struct SkillState {
     std::uint64_t gameSeed = 0;
     long long nodeBudget = 0;
+    bool weakened = false;
 };
 
 struct SearchContext {

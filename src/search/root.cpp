@@ -505,6 +505,7 @@ void playSkillLine(SearchContext& ctx, double skill, Move& bestMove, int& rootSc
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options) {
     ctx.profile = mode().profile;
     if (ctx.profile == Profile::Strong) followThreadCount(ctx);
+    ctx.skill.weakened = false;
     ctx.standaloneNodeLimit = options.standalone && options.nodes > 0 ? ctx.counters.searches + ctx.counters.quiesces + options.nodes : 0;
     ctx.times.start = ctx.times.lastThink = nowMs();
     ctx.root.iterationDepth = 0;
@@ -543,6 +544,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     if (skill < 0) skill = options.standalone || mode().analyzeMode ? kFullSkillLevel : skillOfSettings();
     const long long nodeBudget = skillNodeBudget(skill);
     ctx.skill.nodeBudget = 0;  // the first iteration is always searched whole
+    ctx.skill.weakened = nodeBudget != 0;
     if (nodeBudget != 0 && wantedLines < kSkillLines) wantedLines = kSkillLines;
     if (wantedLines > kMaxMultiPv) wantedLines = kMaxMultiPv;
     // With one line (or one move) the plain principal variation search.
@@ -735,6 +737,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     }
     stopHelpers(ctx);
     ctx.skill.nodeBudget = 0;
+    ctx.skill.weakened = false;
     if (nodeBudget != 0 && ctx.root.lines.count > 1) playSkillLine(ctx, skill, bestMove, rootScore);
     if (multiPv <= 1) {
         RootLine& line = ctx.root.lines.line[0];

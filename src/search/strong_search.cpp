@@ -123,17 +123,19 @@ int chebyshevDistance(Square a, Square b) {
     return df > dr ? df : dr;
 }
 
-// The net the strong search evaluates b with: the one loaded, unless UseNet
-// is off or b is a bughouse board; nullptr for the hand-written evaluation.
-// The nets are trained on crazyhouse games, whose hands stay small; bughouse
-// is evaluated by hand until a net has shown its worth there.
-const nnue::Network* netInUse(const Board& b) {
-    return mode().useNet && b.isCrazyhouse() ? nnue::activeNetwork() : nullptr;
+// The net the strong search evaluates with: the one loaded, unless UseNet is
+// off, the board is a bughouse one or the search plays below full strength;
+// nullptr for the hand-written evaluation. The nets are trained on
+// crazyhouse games, whose hands stay small, so bughouse is evaluated by hand
+// until a net has shown its worth there; the levels for people were measured
+// with the hand-written evaluation.
+const nnue::Network* netInUse(const SearchContext& ctx) {
+    return mode().useNet && ctx.board.isCrazyhouse() && !ctx.skill.weakened ? nnue::activeNetwork() : nullptr;
 }
 
 // The static evaluation of a node `ply` plies from the root.
 int staticEvaluation(SearchContext& ctx, int ply) {
-    const nnue::Network* net = netInUse(ctx.board);
+    const nnue::Network* net = netInUse(ctx);
     if (!net) return evalStrong(ctx.board);
     const int v = nnue::evaluateNetwork(*net, ctx.board, ctx.strong.accumulators, ctx.board.ply - ply);
     return v > kStrongEvalBound ? kStrongEvalBound : v < -kStrongEvalBound ? -kStrongEvalBound : v;
@@ -570,7 +572,7 @@ void prepareRoot(SearchContext& ctx) {
     StrongPly& root = ctx.strong.plies[0];
     const bool inCheck = sideInCheck(ctx.board);
     root.staticEval = inCheck ? kNoScore : staticEvaluation(ctx, 0);
-    const nnue::Network* net = netInUse(ctx.board);
+    const nnue::Network* net = netInUse(ctx);
     if (inCheck && net) nnue::currentAccumulator(*net, ctx.board, ctx.strong.accumulators, ctx.board.ply);
     ctx.strong.plies[1].killers[0] = ctx.strong.plies[1].killers[1] = kNoMove;
 }

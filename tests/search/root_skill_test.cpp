@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/attacks.h"
+#include "eval/nnue/nnue_fixture.h"
 #include "notation/notation.h"
 #include "search/skill.h"
 #include "search_fixture.h"
@@ -149,6 +150,25 @@ TEST_F(SkillSearch, FullStrengthPlaysTheBestLine) {
         if (weak != ctx().root.lines.line[0].move) ++notBest;
     }
     EXPECT_GT(notBest, 0);
+}
+
+// The levels were measured with the hand-written evaluation, so a weakened
+// search evaluates by hand even with a net loaded: the same move and nodes
+// as without the net, and no accumulator built. Full strength uses the net.
+TEST_F(SkillSearch, WeakenedLevelsEvaluateByHandWithANetLoaded) {
+    editMode().profile = Profile::Strong;
+    setPosition(kPositions[1].fen);
+    const Move byHand = play(10.0, 7);
+    const long long nodesByHand = nodes();
+    nnuetest::installNet(nnuetest::randomWeights(11));
+    ctx().strong.accumulators.clear();
+    ctx().strong.accumulators.refreshes = ctx().strong.accumulators.updates = 0;
+    EXPECT_EQ(play(10.0, 7), byHand);
+    EXPECT_EQ(nodes(), nodesByHand);
+    EXPECT_EQ(ctx().strong.accumulators.refreshes + ctx().strong.accumulators.updates, 0);
+    play(kFullSkillLevel, 7, 0, 5);
+    EXPECT_GT(ctx().strong.accumulators.updates, 0);
+    nnue::unloadNetwork();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ protected:
         SearchTest::SetUp();
         editMode().profile = Profile::Strong;
         ctx().strong.accumulators.clear();
+        zeroStackCounts();  // the counts outlive clear(): an earlier test's would show here
         setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[Pp] w KQkq", "");
     }
     void TearDown() override {
