@@ -142,6 +142,37 @@ TEST_F(SearchThreads, FourThreadsAnswerLegalMovesEverywhere) {
     EXPECT_GT(helped, 0);
 }
 
+// The helpers take up every search, not only the first: in each of three
+// searches in a row their nodes are a real share of the main thread's (a
+// pool that left a helper's stop raised after the first search would leave
+// them idle from the second on, and four threads would search like one).
+TEST_F(SearchThreads, HelpersSearchInEverySearchNotOnlyTheFirst) {
+    useThreads(4);
+    const char* positions[] = {
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[] w KQkq - 4 4",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[] w KQkq - 0 1",
+        "r1b1k2r/ppp2ppp/2n5/3qp3/1b6/2N5/PPPP1PPP/R1BQKB1R[NPpn] b KQkq - 0 7",
+    };
+    for (const char* fen : positions) {
+        SCOPED_TRACE(fen);
+        setPosition(fen);
+        // A standalone search to a fixed depth (no clock to end it early),
+        // from an empty table (nothing for the root to adopt).
+        ttClear();
+        resetCounters();
+        gameBoard.copyBoard(ctx().board);
+        RootOptions options;
+        options.standalone = true;
+        Move best = kNoMove;
+        int score = 0;
+        rootSearch(ctx(), 13, best, score, options);
+        ctx().signals.stopSearch = false;
+        ASSERT_TRUE(isLegalMove(gameBoard, best));
+        const long long mainNodes = ctx().counters.searches + ctx().counters.quiesces;
+        EXPECT_GT(helperNodes(ctx()), mainNodes / 10) << "main " << mainNodes;
+    }
+}
+
 Clock::time_point stopRaised;
 
 // The stop raised in the main search's first poll ends all four threads:
