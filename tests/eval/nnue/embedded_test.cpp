@@ -28,7 +28,7 @@ const struct Shipped {
     const char* name;
     int scores[std::size(kPositions)];  // centipawns for the side to move
 } kShipped[] = {
-    {"qm-24d542693204.nnue", {16, -5, -44, 145, 43, 612}},
+    {"qm-39e324d3e02f.nnue", {11, -19, 14, 156, 86, 472}},
 };
 
 using EmbeddedNet = NnueTest;
