@@ -50,27 +50,27 @@ double skillOfSettings() {
     return m.limitStrength ? skillOfElo(m.uciElo) : double(m.skillLevel);
 }
 
-double skillOfElo(int elo) {
-    if (elo <= kLadder[0].elo) return kLadder[0].level;
+namespace {
+
+// The ladder read from one column to the other (`from` and `to` a step's
+// fields), straight between two steps, held at its ends.
+template <typename From, typename To>
+double alongLadder(double x, From LadderStep::*from, To LadderStep::*to) {
+    if (x <= kLadder[0].*from) return kLadder[0].*to;
     for (int i = 1; i < kSteps; ++i)
-        if (elo < kLadder[i].elo) {
+        if (x < kLadder[i].*from) {
             const LadderStep& a = kLadder[i - 1];
             const LadderStep& b = kLadder[i];
-            return a.level + (b.level - a.level) * (elo - a.elo) / (b.elo - a.elo);
+            return a.*to + double(b.*to - a.*to) * (x - a.*from) / double(b.*from - a.*from);
         }
-    return kLadder[kSteps - 1].level;
+    return kLadder[kSteps - 1].*to;
 }
 
-int eloOfSkill(double level) {
-    if (level <= kLadder[0].level) return kLadder[0].elo;
-    for (int i = 1; i < kSteps; ++i)
-        if (level < kLadder[i].level) {
-            const LadderStep& a = kLadder[i - 1];
-            const LadderStep& b = kLadder[i];
-            return int(std::lround(a.elo + (b.elo - a.elo) * (level - a.level) / (b.level - a.level)));
-        }
-    return kLadder[kSteps - 1].elo;
-}
+}  // namespace
+
+double skillOfElo(int elo) { return alongLadder(double(elo), &LadderStep::elo, &LadderStep::level); }
+
+int eloOfSkill(double level) { return int(std::lround(alongLadder(level, &LadderStep::level, &LadderStep::elo))); }
 
 long long skillNodeBudget(double level) {
     if (level >= kFullSkillLevel) return 0;

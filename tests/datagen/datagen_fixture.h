@@ -19,12 +19,7 @@ using qmtest::ctx;
 class DatagenTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static bool done = false;
-        if (done) return;
-        done = true;
-        ASSERT_TRUE(qmtest::buildEngineTables());
-        useCrazyhouseRules(gameBoard);
-        qmtest::newGame();
+        ASSERT_TRUE(qmtest::prepareEngineOnce());
     }
     void SetUp() override {
         resetAllSettings();

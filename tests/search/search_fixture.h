@@ -37,13 +37,7 @@ using qmtest::findLegalMove;
 class SearchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static bool done = false;
-        if (done) return;
-        done = true;
-        ASSERT_TRUE(qmtest::buildEngineTables());
-        // The position keys are drawn by the board reset.
-        useCrazyhouseRules(gameBoard);
-        qmtest::newGame();
+        ASSERT_TRUE(qmtest::prepareEngineOnce());
     }
 
     void SetUp() override {

@@ -48,6 +48,19 @@ inline bool buildEngineTables() {
     return true;
 }
 
+// The tables built and a crazyhouse game started, once per test process
+// (a suite's SetUpTestSuite); false when the tables could not be built.
+inline bool prepareEngineOnce() {
+    static bool done = false;
+    if (done) return true;
+    done = true;
+    if (!buildEngineTables()) return false;
+    // The position keys are drawn by the board reset.
+    useCrazyhouseRules(gameBoard);
+    newGame();
+    return true;
+}
+
 inline int countOf(const std::string& haystack, const std::string& needle) {
     int n = 0;
     for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
