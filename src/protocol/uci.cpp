@@ -12,8 +12,6 @@
 #include "board/board.h"
 #include "board/score.h"
 #include "board/setup.h"
-#include "eval/eval.h"
-#include "eval/strong_eval.h"
 #include "movegen/legality.h"
 #include "notation/fen.h"
 #include "notation/game.h"
@@ -24,7 +22,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/signals.h"
-#include "search/strong_time.h"
+#include "search/profile.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"
 #include "core/settings.h"
@@ -399,7 +397,7 @@ void setClocks(Board& b, const int clocks[2]) {
 void sendClosingInfo(SearchContext& ctx, Move best, int score) {
     SearchInfo info;
     info.depth = ctx.analysis.depthSearched > 0 ? ctx.analysis.depthSearched : 1;
-    if (score <= kNoScore || score >= -kNoScore) score = ctx.profile == Profile::Strong ? evalStrong(gameBoard) : eval(gameBoard);
+    if (score <= kNoScore || score >= -kNoScore) score = ctx.profile->evaluate(gameBoard);
     info.score = score;
     info.allNodes = allThreadNodes(ctx);
     info.selDepth = ctx.root.selDepth;
@@ -446,7 +444,7 @@ void go(const char* args) {
     for (Colour c = kWhite; c <= kBlack; ++c)
         realClock[c] = g.clock[c] >= 0 ? g.clock[c] : gameBoard.clockMs[c];
     setClocks(gameBoard, realClock);
-    if (mode().profile == Profile::Classic && g.clock[us] >= 0)
+    if (!searchProfile(mode().profile).budgetTakesOverhead && g.clock[us] >= 0)
         gameBoard.clockMs[us] = realClock[us] > overhead ? realClock[us] - overhead : 0;
     // A game's first go gives its starting clock (ucinewgame starts a game);
     // a GUI that sends no ucinewgame still has a new one at ply 1 or 2.
@@ -537,10 +535,7 @@ void ponderHit() {
     setClocks(ctx.board, realClock);
     noTimeLimit = false;
     // The clock of the profile that searches.
-    if (ctx.profile == Profile::Strong)
-        allocateStrongTime(ctx);
-    else
-        allocateTime(ctx);
+    ctx.profile->allocateTime(ctx);
     gameBoard.stampClock();
 }
 

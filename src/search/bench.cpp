@@ -12,6 +12,7 @@
 #include "movegen/movegen.h"
 #include "notation/fen.h"
 #include "notation/notation.h"
+#include "search/profile.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/strong_order.h"
@@ -133,16 +134,17 @@ BenchTotals runBench(SearchContext& ctx, int depth, Profile profile) {
 
     // The table's size is part of the result: the signature is for the default
     // (and one thread: the strong profile's helpers search too).
-    if (profile == Profile::Strong) followThreadCount(ctx);
+    const SearchProfile& searching = searchProfile(profile);
+    if (searching.usesHelpers) followThreadCount(ctx);
     char threads[32] = "";
-    if (profile == Profile::Strong && searchThreads(ctx) > 1) std::snprintf(threads, sizeof threads, ", %d threads", searchThreads(ctx));
+    if (searching.usesHelpers && searchThreads(ctx) > 1) std::snprintf(threads, sizeof threads, ", %d threads", searchThreads(ctx));
     // The net is part of the result too: its name, when the strong profile evaluates with one.
     char net[96] = "";
-    if (profile == Profile::Strong && mode().useNet && nnue::activeNetwork())
+    if (searching.mayUseNet && mode().useNet && nnue::activeNetwork())
         std::snprintf(net, sizeof net, ", net %s", nnue::networkSource().c_str());
     outputf("bench: %d positions, depth %d, %llu MiB table%s%s%s\n", kPositionCount, depth,
             (unsigned long long)(ttEntries * 2 * sizeof(TTEntry) >> 20),
-            profile == Profile::Strong ? ", strong profile" : "", threads, net);
+            searching.benchNote, threads, net);
     BenchTotals totals;
     const int start = nowMs();
     for (int i = 0; i < kPositionCount; ++i) {
@@ -181,6 +183,6 @@ void benchCommand(SearchContext& ctx, const char* firstWord, const char* secondW
         }
         depth = int(n);
     }
-    if (depth == 0) depth = profile == Profile::Strong ? kStrongBenchDepth : kBenchDepth;
+    if (depth == 0) depth = searchProfile(profile).benchDepth;
     runBench(ctx, depth, profile);
 }

@@ -22,6 +22,7 @@
 #include "eval/nnue/accumulator.h"
 #include "movegen/movegen.h"
 #include "search/host.h"
+#include "search/profile.h"
 #include "core/settings.h"
 
 // Plies the search may descend from the root: one move list, one principal
@@ -301,7 +302,8 @@ struct SearchContext {
     // sets it from RootOptions::nodes of a standalone search.
     long long standaloneNodeLimit = 0;
     std::unique_ptr<HelperPool, HelperPoolDeleter> helpers;
-    Profile profile = Profile::Classic;  // the settings' profile, taken as each root search starts
+    // The settings' profile, taken as each root search and pondering starts.
+    const SearchProfile* profile = &searchProfile(kDefaultProfile);
     Board board;                 // the copy of the game the search works on
     SearchStack stack;
     NodeCounters counters;

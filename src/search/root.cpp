@@ -159,12 +159,12 @@ void helperRootSearch(SearchContext& ctx, int helper) {
         ctx.root.iterationDepth = iteration;
         ctx.root.moveIndex = 0;
         const int depth = iterationDepthQuarterPlies(iteration);
-        const int s = searchWithRequests(ctx, strongFirstRootMove, list[0], depth, rootScore);
+        const int s = searchWithRequests(ctx, ctx.profile->firstRootMove, list[0], depth, rootScore);
         if (ctx.signals.stopSearch) return;
         rootScore = ctx.root.scores[0] = s;
         for (int i = 1; i < n; ++i) {
             ctx.root.moveIndex = i;
-            const int v = searchWithRequests(ctx, strongRootMove, list[i], depth, rootScore);
+            const int v = searchWithRequests(ctx, ctx.profile->laterRootMove, list[i], depth, rootScore);
             if (ctx.signals.stopSearch) return;
             ctx.root.scores[i] = v;
             if (v > rootScore) rootScore = v;
@@ -230,10 +230,10 @@ void thinkingLine(SearchContext& ctx, int score, const Move* pv, int length, int
     for (int i = 0; i < length && boardHasRoom(ctx.board); ++i) {
         ctx.board.makeMove(pv[i]);
         if (++made == kShownMoves && whisper && score <= kMateScoreBound)
-            evalBreakdown(ctx.board, breakdown, sizeof breakdown);
+            ctx.profile->breakdown(ctx.board, breakdown, sizeof breakdown);
     }
     if (whisper && score <= kMateScoreBound && made < kShownMoves)
-        evalBreakdown(ctx.board, breakdown, sizeof breakdown);
+        ctx.profile->breakdown(ctx.board, breakdown, sizeof breakdown);
 
     SearchInfo info;
     info.depth = ctx.root.iterationDepth;
@@ -279,12 +279,11 @@ void linesOutput(SearchContext& ctx) {
 }
 
 long long allThreadNodes(const SearchContext& ctx) {
-    return reportedNodes(ctx) + (ctx.profile == Profile::Strong ? helperNodes(ctx) : 0);
+    return reportedNodes(ctx) + (ctx.profile->usesHelpers ? helperNodes(ctx) : 0);
 }
 
 long long reportedNodes(const SearchContext& ctx) {
-    if (ctx.profile == Profile::Strong) return ctx.counters.searches + ctx.counters.quiesces;
-    return ctx.counters.searches;
+    return ctx.profile->reportedNodes(ctx);
 }
 
 void statusLine(SearchContext& ctx) {
@@ -503,8 +502,9 @@ void playSkillLine(SearchContext& ctx, double skill, Move& bestMove, int& rootSc
 }  // namespace
 
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options) {
-    ctx.profile = mode().profile;
-    if (ctx.profile == Profile::Strong) followThreadCount(ctx);
+    ctx.profile = &searchProfile(mode().profile);
+    const SearchProfile& profile = *ctx.profile;
+    if (profile.usesHelpers) followThreadCount(ctx);
     ctx.skill.weakened = false;
     ctx.standaloneNodeLimit = options.standalone && options.nodes > 0 ? ctx.counters.searches + ctx.counters.quiesces + options.nodes : 0;
     ctx.times.start = ctx.times.lastThink = nowMs();
@@ -596,16 +596,13 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     if (!mode().analyzeMode) ttStore(ctx.board, 32, kNoMove, -mode().ratingDiff, kNoScore, -kNoScore);
 
     // The profile's clock and root-move searches.
-    const bool strong = ctx.profile == Profile::Strong;
     ctx.times.target = 0.0;
     if (options.standalone)
         ctx.times.allotted = kNoTimeLimit;
-    else if (strong)
-        allocateStrongTime(ctx);
     else
-        allocateTime(ctx);
-    const auto firstMoveSearch = strong ? strongFirstRootMove : searchFirstRootMove;
-    const auto laterMoveSearch = strong ? strongRootMove : searchRootMove;
+        profile.allocateTime(ctx);
+    const auto firstMoveSearch = profile.firstRootMove;
+    const auto laterMoveSearch = profile.laterRootMove;
     IterationPace pace;
     // The line of the move that once had the best score, which a lost
     // position plays (below): its report and the result then show its line.
@@ -618,7 +615,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     // loop ends, whichever way it ends.
     // (A weakened search runs on the main thread alone: its budget and its
     // choice are then the same every time.)
-    if (strong && nodeBudget == 0) startHelpers(ctx, list, n);
+    if (profile.usesHelpers && nodeBudget == 0) startHelpers(ctx, list, n);
 
     for (ctx.root.iterationDepth = start;; ++ctx.root.iterationDepth) {
         if (ctx.root.iterationDepth >= maxIterations && !sitting()) {
@@ -631,10 +628,8 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
             break;
         }
         ctx.root.moveIndex = 0;
-        if (!strong && ctx.board.isCrazyhouse() && rootScore <= -10000 && ctx.root.iterationDepth > 5)
-            ctx.times.allotted *= 2;
-        const bool timeUp = !options.standalone && ctx.root.iterationDepth >= 2 &&
-                            (strong ? !strongIterationDue(ctx, pace) : timeIsUp(ctx, gameBoard));
+        profile.iterationStarts(ctx, rootScore);
+        const bool timeUp = !options.standalone && ctx.root.iterationDepth >= 2 && !profile.iterationDue(ctx, pace);
         if ((timeUp || (params().sd != 0 && ctx.root.iterationDepth >= params().sd)) && !sitting()) {
             ctx.signals.stopSearch = true;
             limitReached = true;
@@ -665,9 +660,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
             ctx.skill.nodeBudget = nodeBudget;
             if (nodeBudget != 0 && ctx.counters.searches + ctx.counters.quiesces >= nodeBudget) break;
             pace.record(bestMove, rootScore);
-            if (!mode().analyzeMode && (!sitting() || ctx.signals.pondering) &&
-                (strong ? strongMateSettled(ctx, rootScore)
-                        : rootScore > kMateScoreBound || rootScore < -kMateScoreBound))
+            if (!mode().analyzeMode && (!sitting() || ctx.signals.pondering) && profile.mateEndsSearch(ctx, rootScore))
                 ctx.signals.stopSearch = true;
             if (ctx.signals.stopSearch) break;
             continue;
@@ -697,9 +690,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
             break;
         }
 
-        if (!strong && ctx.board.isCrazyhouse() && s + 80 < ctx.root.scores[1] && ctx.root.iterationDepth > 3 &&
-            gameBoard.clockMs[gameBoard.sideToMove] > 4 * ctx.times.allotted)
-            ctx.times.allotted *= 2;
+        profile.firstMoveScored(ctx, s);
 
         for (int i = 1; i < n; ++i) {
             ctx.root.moveIndex = i;
@@ -726,8 +717,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         }
 
         if (!mode().analyzeMode && (!sitting() || ctx.signals.pondering)) {
-            const bool mate = strong ? strongMateSettled(ctx, rootScore)
-                                     : rootScore > kMateScoreBound || rootScore < -kMateScoreBound;
+            const bool mate = profile.mateEndsSearch(ctx, rootScore);
             // Every other move mated: nothing is left to choose, unless the
             // host asked for a depth with a single move to search.
             const bool onlyChoice = ctx.root.scores[1] < -mateScore(3) && !(n == 1 && everyLine);

@@ -630,9 +630,3 @@ int strongRootMove(SearchContext& ctx, Move m, int depth, int p) {
     b.unmakeMove();
     return ctx.signals.stopSearch ? 0 : s;
 }
-
-int profileSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, int nullChild) {
-    if (ctx.profile != Profile::Strong) return alphaBeta(ctx, alpha, beta, depth, ply, nullChild);
-    if (ply == 1) ctx.strong.plies[0].move = ctx.board.moves[ctx.board.ply - 1];
-    return strongSearch(ctx, alpha, beta, depth, ply, false);
-}

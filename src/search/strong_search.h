@@ -13,9 +13,9 @@
 // that a drop of the partner's piece may still save scores kBughouseStuck.
 // The scores are relative to the node, so the table stores them as they are.
 //
-// The root search (root.cpp) calls the two root-move functions instead of the
-// classic ones when ctx.profile is Profile::Strong; pondering calls
-// profileSearch. Every function takes the SearchContext it works on.
+// The strong profile (search/strong/profile.cpp) hands the root search
+// (root.cpp) the two root-move functions and pondering its reply search.
+// Every function takes the SearchContext it works on.
 #pragma once
 
 #include "search/context.h"
@@ -42,10 +42,6 @@ int strongQuiesce(SearchContext& ctx, int alpha, int beta, int ply, int qply);
 // beats it.
 int strongFirstRootMove(SearchContext& ctx, Move m, int depth, int previousScore);
 int strongRootMove(SearchContext& ctx, Move m, int depth, int previousScore);
-
-// The node search of the context's profile, for callers that search below a
-// root of their own (pondering): alphaBeta or strongSearch.
-int profileSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, int nullChild);
 
 // The late-move reduction, in quarter plies, of the `moveNumber`th legal move
 // of a node `depth` quarter plies deep, before the node's adjustments.

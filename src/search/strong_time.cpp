@@ -55,9 +55,8 @@ int bughouseSitReserveMs(int ownMs, int opponentMs) {
 }
 
 void allocateStrongTime(SearchContext& ctx) {
-    allocateTime(ctx);
     ctx.times.target = 0.0;
-    if (params().sd != 0 || params().st > 0 || mode().analyzeMode) return;
+    if (allocateFixedLimits(ctx)) return;
     // What a client's lag takes of every move comes off the clock first.
     if (!gameBoard.isCrazyhouse()) {
         const Colour me = gameBoard.engineColour;
@@ -73,17 +72,6 @@ void allocateStrongTime(SearchContext& ctx) {
     const MoveBudget b = strongMoveBudget(clock, ctx.timeControl.incrementMs);
     ctx.times.allotted = b.cap;
     ctx.times.target = b.target;
-}
-
-void IterationPace::record(Move m, int s) {
-    if (iterations > 0) {
-        bestChanged = m != best;
-        stableIterations = bestChanged ? 0 : stableIterations + 1;
-        scoreDrop = score - s;
-    }
-    best = m;
-    score = s;
-    ++iterations;
 }
 
 double IterationPace::scale() const {

@@ -1,11 +1,12 @@
 // The strong profile's clock: how long a crazyhouse or bughouse move on the
 // clock aims to take and the cap no move passes, and whether the root search
 // starts another iteration. Fixed times per move ("st"), depth limits and
-// analysis keep the classic allocation (allocateTime).
+// analysis keep the limits every clock keeps (allocateFixedLimits).
 #pragma once
 
 #include "board/types.h"
 #include "search/context.h"
+#include "search/profile.h"
 
 // A move aims at 1/kTargetShare of the clock plus most of the increment and
 // never takes more than 1/kCapShare of the clock.
@@ -51,26 +52,10 @@ MoveBudget bughouseMoveBudget(const BughouseClocks& clocks, int ply);
 constexpr int kTurnSitMs = 5000;
 int bughouseSitReserveMs(int ownMs, int opponentMs);
 
-// allocateTime, then for a crazyhouse or bughouse search on the clocks the
+// allocateFixedLimits, else for a crazyhouse or bughouse search on the clocks the
 // budget: ctx.times.allotted becomes the cap, ctx.times.target the aim (0
 // otherwise).
 void allocateStrongTime(SearchContext& ctx);
-
-// The root's record of the iterations so far: a best move that changed in
-// the last iteration or a score that fell lets the search go on for longer,
-// one that stood for several iterations ends it sooner.
-struct IterationPace {
-    Move best = kNoMove;
-    int score = 0;
-    int iterations = 0;
-    int stableIterations = 0;
-    bool bestChanged = false;
-    int scoreDrop = 0;
-
-    void record(Move m, int s);
-    // The factor on the target for the next iteration's start.
-    double scale() const;
-};
 
 // Whether another iteration starts: without a target while the allotted time
 // lasts (the classic rule); with one while the time used since the clock

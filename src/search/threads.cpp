@@ -44,7 +44,7 @@ private:
     std::unique_ptr<Board> root;
     Move rootMoves[kMoveListSize] = {};
     int rootMoveCount = 0;
-    Profile profile = Profile::Strong;
+    const SearchProfile* profile = nullptr;
     bool selective = true;
 
     std::mutex mutex;

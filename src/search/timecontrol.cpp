@@ -9,8 +9,7 @@
 #include "notation/notation.h"
 #include "search/root.h"
 #include "search/search.h"
-#include "search/strong_search.h"
-#include "search/strong_time.h"
+#include "search/profile.h"
 #include "search/teamplay.h"
 #include "search/threads.h"
 #include "core/clock.h"
@@ -60,8 +59,7 @@ void followTurn(SearchContext& ctx) {
         turn.clockMs = clock;
         turn.runsFromMs = int(gameBoard.clockStamp);
         const int opponent = gameBoard.clockMs[opposite(me)];
-        turn.reserveMs = mode().profile == Profile::Strong ? bughouseSitReserveMs(clock, opponent)
-                                                           : sitReserveMs(clock, opponent);
+        turn.reserveMs = searchProfile(mode().profile).sitReserveMs(clock, opponent);
     } else if (clock != turn.clockMs) {
         // A "time" during the turn: the clock as it stands now.
         turn.clockMs = clock;
@@ -371,15 +369,20 @@ bool timeIsUp(const SearchContext& ctx, const Board& b) { return double(nowMs())
 
 int moveTimeBudget(int ms) { return ms > 60 ? ms - 30 : ms / 2 + 1; }
 
-void allocateTime(SearchContext& ctx) {
+bool allocateFixedLimits(SearchContext& ctx) {
     if (params().sd != 0 || mode().analyzeMode) {
         ctx.times.allotted = kNoTimeLimit;
-        return;
+        return true;
     }
     if (params().st > 0) {
         ctx.times.allotted = moveTimeBudget(params().st);
-        return;
+        return true;
     }
+    return false;
+}
+
+void allocateTime(SearchContext& ctx) {
+    if (allocateFixedLimits(ctx)) return;
     if (!gameBoard.isCrazyhouse()) {
         // Bughouse moves come quickly; a little noise keeps the engine from
         // moving in a rhythm the opponents can read.
@@ -400,6 +403,16 @@ void allocateTime(SearchContext& ctx) {
     if (own <= 800) t = 20;
     if (own < opp) t /= 2;
     ctx.times.allotted = t;
+}
+
+void lengthenLostSearch(SearchContext& ctx, int rootScore) {
+    if (ctx.board.isCrazyhouse() && rootScore <= -10000 && ctx.root.iterationDepth > 5) ctx.times.allotted *= 2;
+}
+
+void lengthenAfterFirstMove(SearchContext& ctx, int score) {
+    if (ctx.board.isCrazyhouse() && score + 80 < ctx.root.scores[1] && ctx.root.iterationDepth > 3 &&
+        gameBoard.clockMs[gameBoard.sideToMove] > 4 * ctx.times.allotted)
+        ctx.times.allotted *= 2;
 }
 
 void chooseMove(SearchContext& ctx, Move& out) {
@@ -484,8 +497,8 @@ void ponder(SearchContext& ctx) {
     Move* const list = ctx.ponderLists.moves;
     int* const scores = ctx.ponderLists.scores;
 
-    ctx.profile = mode().profile;
-    if (ctx.profile == Profile::Strong) followThreadCount(ctx);  // before the pondering counts as a search
+    ctx.profile = &searchProfile(mode().profile);
+    if (ctx.profile->usesHelpers) followThreadCount(ctx);  // before the pondering counts as a search
     ctx.signals.pondering = true;
     gameBoard.copyBoard(ctx.board);
     ctx.board.inCheck[ctx.board.ply] = 0;
@@ -497,7 +510,7 @@ void ponder(SearchContext& ctx) {
     for (int i = 0; i < kPonderListSize; ++i) scores[i] = 0;
     // The strong profile's helpers search the position the opponent is to
     // move in, as the ponder search does reply by reply.
-    if (ctx.profile == Profile::Strong) startHelpers(ctx, list, n);
+    if (ctx.profile->usesHelpers) startHelpers(ctx, list, n);
 
     int reduction = 0;  // of the previous pass, for the progress line
     while (!ctx.signals.stopSearch && ctx.root.iterationDepth < kMaxPonderIteration) {
@@ -515,7 +528,7 @@ void ponder(SearchContext& ctx) {
         for (int i = 0; i < n; ++i) {
             if (i > 0 && ctx.root.iterationDepth > 3 && scores[i - 1] - scores[i] > 80) reduction -= 4;
             ctx.board.makeMove(list[i]);
-            scores[i] = -profileSearch(ctx, kNoScore, -kNoScore, baseDepth + reduction, 1, 1);
+            scores[i] = -ctx.profile->replySearch(ctx, kNoScore, -kNoScore, baseDepth + reduction);
             ctx.board.unmakeMove();
             if (ctx.signals.stopSearch) break;
         }

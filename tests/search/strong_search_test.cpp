@@ -219,7 +219,7 @@ TEST_F(StrongSearch, PlainPrincipalVariationSearchScoresAsMinimax) {
         SCOPED_TRACE(c.fen);
         setPosition(c.fen);
         ctx().strong.selective = false;
-        ctx().profile = Profile::Strong;
+        ctx().profile = &searchProfile(Profile::Strong);
         ctx().root.iterationDepth = c.depth / 4 + 1;
         Move list[kMaxMoves];
         const int n = generateLegalMoves(ctx().board, list);

@@ -47,7 +47,7 @@ TEST_F(StrongDecision, AMateWithAPieceStillToComeIsAnnouncedAndWaitedFor) {
     setPosition(kSmotheredByDrop, false);
     holdLine("knight\n", engineWaitsForCommand);
     const Move m = decide();
-    EXPECT_EQ(ctx().profile, Profile::Strong);
+    EXPECT_EQ(ctx().profile->id, Profile::Strong);
     EXPECT_EQ(m, makeDropWord(kKnight, makeSquare(5, 6)));
     EXPECT_TRUE(isLegalMove(gameBoard, m));
     EXPECT_EQ(countOf(out,
@@ -87,7 +87,7 @@ TEST_F(StrongDecision, PonderingEndsOnTheOpponentsMove) {
     ASSERT_EQ(playMove(textToMove(gameBoard, "e2e4"), 0), 0);
     holdLine("move e7e5\n", atFirstPoll);
     ponder(ctx());
-    EXPECT_EQ(ctx().profile, Profile::Strong);
+    EXPECT_EQ(ctx().profile->id, Profile::Strong);
     ASSERT_EQ(handled.size(), 1u);
     EXPECT_EQ(ctx().signals.pondering, 0);
     EXPECT_EQ(gameBoard.ply, 3);

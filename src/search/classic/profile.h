@@ -1,0 +1,8 @@
+// The classic profile's instance of the profile record (search/profile.h).
+#pragma once
+
+#include "search/profile.h"
+
+namespace classic {
+const SearchProfile& profile();
+}
