@@ -2,7 +2,7 @@
 # Refits the strong evaluation's weights: builds the engine and the tool, plays
 # fast self-play games of the strong profile with the arena, then fits
 # evalStrong to their results (qm_strongtool fit) and prints the weights table
-# to paste into src/eval/strong_eval.h.
+# to paste into src/eval/strong/eval.h.
 #
 #   tools/fit_strong.sh [games]          self-play (default 400 games), then fit
 #   tools/fit_strong.sh --pgn FILE...    fit to games already played

@@ -1,11 +1,11 @@
 // Tools for the strong evaluation, outside the engine:
 //
-//   qm_strongtool speed <games.pgn|.bgpn>   evals per second of eval() and
+//   qm_strongtool speed <games.pgn|.bgpn>   evals per second of classic::eval() and
 //       evalStrong() over the positions of the games, interleaved, with the
 //       median ratio of nine rounds;
 //   qm_strongtool fit <games.pgn>...         a logistic fit of evalStrong to
 //       the game results (coordinate descent on every tuned weight), printed
-//       as the StrongWeights initialiser to paste into eval/strong_eval.h;
+//       as the StrongWeights initialiser to paste into eval/strong/eval.h;
 //   qm_strongtool terms <positions.fen>      evalStrong and its main terms per
 //       FEN line, from White's side, tab-separated, to set beside another
 //       engine's scores of the same positions;
@@ -28,10 +28,12 @@
 #include <vector>
 
 #include "board/attacks.h"
-#include "eval/eval.h"
+#include "eval/classic/eval.h"
+#include "eval/shared/tables.h"
+#include "eval/shared/terms.h"
 #include "eval/nnue/accumulator.h"
 #include "eval/nnue/network.h"
-#include "eval/strong_eval.h"
+#include "eval/strong/eval.h"
 #include "movegen/legality.h"
 #include "notation/fen.h"
 #include "notation/notation.h"
@@ -160,7 +162,7 @@ int runSpeed(const char* path) {
         for (int p = 0; p < kPasses; ++p) walk(games, [&](const Board& b) { sink += b.ply; });
         const double base = secondsSince(t);
         t = std::chrono::steady_clock::now();
-        for (int p = 0; p < kPasses; ++p) walk(games, [&](const Board& b) { sink += eval(b); });
+        for (int p = 0; p < kPasses; ++p) walk(games, [&](const Board& b) { sink += classic::eval(b); });
         const double tc = secondsSince(t) - base;
         t = std::chrono::steady_clock::now();
         for (int p = 0; p < kPasses; ++p) walk(games, [&](const Board& b) { sink += evalStrong(b); });
@@ -177,7 +179,7 @@ int runSpeed(const char* path) {
         return v[v.size() / 2];
     };
     std::printf("%lld positions x %d passes; median: eval %.2f M/s, evalStrong %.2f M/s, evalStrong takes %.2fx "
-                "the time of eval (checksum %lld)\n",
+                "the time of classic::eval (checksum %lld)\n",
                 positions, kPasses, median(classic) / 1e6, median(strong) / 1e6, median(ratio), sink);
     return 0;
 }

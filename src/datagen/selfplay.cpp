@@ -10,7 +10,7 @@
 #include "movegen/legality.h"
 #include "search/root.h"
 #include "search/search.h"
-#include "search/strong_order.h"
+#include "search/strong/order.h"
 #include "tables/tt.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "search/profile.h"
 #include "search/root.h"
 #include "search/search.h"
-#include "search/strong_order.h"
+#include "search/strong/order.h"
 #include "search/threads.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"

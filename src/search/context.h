@@ -90,7 +90,7 @@ struct NodeCounters {
 // The strong profile keeps its own: a quiet-move history by colour, origin
 // (the from-square, or 64 + the dropped piece) and target, kept within
 // +-kQuietHistoryLimit, and the counter move of each previous move (by its
-// piece key, see strong_order.h, and target).
+// piece key, see search/strong/order.h, and target).
 constexpr int kHistoryOrigins = 64 + 7;
 constexpr int kPieceKeys = 14;
 constexpr int kQuietHistoryLimit = 16384;
@@ -121,7 +121,7 @@ struct StrongPly {
 //
 // The continuation history rates a quiet move by the move one ply and the
 // move two plies before it: [earlier move][this move], each as piece key x 64
-// + target (see strong_order.h). A new game and the bench clear it.
+// + target (see search/strong/order.h). A new game and the bench clear it.
 constexpr int kPieceTargets = kPieceKeys * 64;
 struct StrongSearchState {
     StrongPly plies[kSearchPlies + 2];

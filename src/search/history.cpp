@@ -9,7 +9,7 @@
 #include "board/board.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
-#include "search/strong_order.h"
+#include "search/strong/order.h"
 #include "search/teamplay.h"
 #include "search/timecontrol.h"
 

@@ -9,14 +9,13 @@
 #include <utility>
 
 #include "board/board.h"
-#include "eval/eval.h"
+#include "eval/shared/terms.h"
 #include "movegen/legality.h"
 #include "movegen/movesort.h"
 #include "notation/notation.h"
 #include "search/search.h"
 #include "search/skill.h"
-#include "search/strong_search.h"
-#include "search/strong_time.h"
+#include "search/profile.h"
 #include "search/teamplay.h"
 #include "search/threads.h"
 #include "search/timecontrol.h"
@@ -182,41 +181,6 @@ void searchPollPass(SearchContext& ctx) {
     if (mode().analyzeMode && mode().gameInProgress && !ctx.analysis.over) statusLine(ctx);
 }
 
-int searchFirstRootMove(SearchContext& ctx, Move m, int depth, int p) {
-    ctx.board.makeMove(m);
-    int learned = learnProbe(ctx.board);
-    ctx.times.allotted -= 4 * learned;
-    int x = alphaBeta(ctx, learned - p - 1, learned - p, depth - 4, 1, 0);
-    ctx.board.unmakeMove();
-    int s = learned - x;
-    if (ctx.signals.stopSearch) return 0;
-
-    ctx.board.makeMove(m);
-    int y = s >= p + 1 ? alphaBeta(ctx, kNoScore, x, depth - 4, 1, 0) : alphaBeta(ctx, x, -kNoScore, depth - 4, 1, 0);
-    ctx.board.unmakeMove();
-    return ctx.signals.stopSearch ? 0 : learned - y;
-}
-
-int searchRootMove(SearchContext& ctx, Move m, int depth, int p) {
-    ctx.board.makeMove(m);
-    int learned = learnProbe(ctx.board);
-    ctx.times.allotted -= 4 * learned;
-    int r = -2;
-    if (kingAttackers(ctx.board, ctx.board.sideToMove) != 0 || moveThreatens(ctx.board, moveTo(m)) ||
-        moveAnswersThreat(ctx.board, moveFrom(m), moveTo(m)))
-        r = 0;
-    int x = alphaBeta(ctx, learned - p - 1, learned - p, depth - 4 + r, 1, 0);
-    ctx.board.unmakeMove();
-    int s = learned - x;
-    if (ctx.signals.stopSearch) return 0;
-    if (s < p + 1) return s;
-
-    ctx.board.makeMove(m);
-    int y = alphaBeta(ctx, kNoScore, x, depth - 4 + r, 1, 0);
-    ctx.board.unmakeMove();
-    return ctx.signals.stopSearch ? 0 : learned - y;
-}
-
 namespace {
 
 // A thinking line of `length` moves from the root, its rank `multiPv`. The
@@ -225,7 +189,7 @@ namespace {
 // shown moves.
 void thinkingLine(SearchContext& ctx, int score, const Move* pv, int length, int multiPv, int now) {
     const bool whisper = ctx.board.isCrazyhouse() && ctx.signals.stopSearch;
-    char breakdown[kEvalBreakdownSize] = "";
+    char breakdown[shared::kEvalBreakdownSize] = "";
     int made = 0;
     for (int i = 0; i < length && boardHasRoom(ctx.board); ++i) {
         ctx.board.makeMove(pv[i]);

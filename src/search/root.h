@@ -99,8 +99,6 @@ void helperRootSearch(SearchContext& ctx, int helper);
 // shifted by one more iteration, so that the helpers spread over the depths
 // beyond the main thread's instead of repeating one another's trees.
 bool helperSkipsIteration(int helper, int iteration);
-int searchFirstRootMove(SearchContext& ctx, Move m, int depth, int previousScore);
-int searchRootMove(SearchContext& ctx, Move m, int depth, int previousScore);
 // The node count the thinking lines, the status line and the analysis
 // progress show: the node searches of the classic profile (its quiescence
 // counts only nodes with a capture, and the summary gives it apart); every

@@ -1,6 +1,7 @@
-// The node search below the root and the capture quiescence search at its
-// leaves, with the per-ply move lists, the principal variation, the history
-// heuristic and the node counters they share with the root search.
+// What every profile's search shares: the score and depth conventions, the
+// history heuristic and the search's per-game reset. Each profile's node and
+// quiescence searches are its own (search/classic/search.h,
+// search/strong/search.h).
 //
 // Depths are quarter plies (4 = one ply); scores are centipawns for the side
 // to move at the node. 32000 means the move into the node was illegal, mate
@@ -21,17 +22,6 @@
 
 // Fixed scores of the search alone (the shared ones are in board/score.h).
 constexpr int kBughouseStuck = -18000;  // bughouse: no move, but a drop may come
-constexpr int kNoStandPat = -10000;     // selective node that may not stand pat
-
-enum class PhaseKind { AllCaptures, GoodCaptures, QuietChecks };
-
-// Searches ctx.board, on which the move into the node has been made.
-int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly, int nullChild);
-// One group of moves of a node; updates the node's window and best in place.
-bool searchPhase(SearchContext& ctx, int& alpha, int& beta, int& best, Move& bestMove, PhaseKind kind, int depth,
-                 int searchPly, Move hashMove);
-// Good captures only, fail-soft; stands pat on eval.
-int quiesce(SearchContext& ctx, int alpha, int beta, int searchPly);
 
 // A quiet best move of ctx.board's side to move earns `bonus`.
 void historyAdd(SearchContext& ctx, Move m, int bonus);

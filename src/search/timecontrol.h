@@ -56,20 +56,11 @@ int sitReserveMs(int ownMs, int oppMs);
 // the time since its turn began (or since that "time", if it came later).
 int ownClockLeftMs(SearchContext& ctx);
 
-// The limits every profile's clock keeps: no limit under "sd" or in
+// The clock base every profile's clock starts from (search/classic/clock.h,
+// search/strong/clock.h): the limits it keeps: no limit under "sd" or in
 // analysis, most of the fixed time per move under "st". True when one of
 // them set ctx.times.allotted.
 bool allocateFixedLimits(SearchContext& ctx);
-
-// The classic clock: sets ctx.times.allotted for the search that starts
-// (the root search and a ponderhit call it through the profile).
-void allocateTime(SearchContext& ctx);
-// The classic clock doubles the allotted time of a crazyhouse search that
-// looks lost past its fifth iteration, and of one whose first move scores
-// more than 80 below the second's last score past the third iteration while
-// the clock holds four times the allotted time.
-void lengthenLostSearch(SearchContext& ctx, int rootScore);
-void lengthenAfterFirstMove(SearchContext& ctx, int score);
 
 // The part of a fixed time per move (UCI movetime, xboard st) that a search
 // may use: a little is kept back for the answer to travel.

@@ -9,7 +9,7 @@
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/hashkeys.h"
-#include "eval/eval.h"
+#include "eval/shared/tables.h"
 #include "eval/nnue/embedded.h"
 #include "eval/nnue/network.h"
 #include "notation/game.h"

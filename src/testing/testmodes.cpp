@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "eval/eval.h"
+#include "eval/classic/eval.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
 #include "notation/game.h"
@@ -187,11 +187,11 @@ int runSpeedTest(int argc, char** argv) {
     for (int pass = 0; pass < kSpeedPasses; ++pass) {
         for (int i = 0; i < n; ++i) {
             gameBoard.unmakeMove();
-            checksum += eval(gameBoard);
+            checksum += classic::eval(gameBoard);
         }
         for (int i = 0; i < n; ++i) {
             gameBoard.makeMove(game[i]);
-            checksum += eval(gameBoard);
+            checksum += classic::eval(gameBoard);
         }
     }
     int t2Used = nowMs() - t2 - t1;

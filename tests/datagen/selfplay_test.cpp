@@ -9,7 +9,7 @@
 #include "datagen/selfplay.h"
 #include "datagen_fixture.h"
 #include "movegen/legality.h"
-#include "search/strong_order.h"
+#include "search/strong/order.h"
 #include "support/legal.h"
 
 namespace datagentest {

@@ -9,7 +9,10 @@
 #include <string>
 
 #include "board/attacks.h"
-#include "eval/eval.h"
+#include "eval/classic/eval.h"
+#include "eval/classic/movetests.h"
+#include "eval/shared/tables.h"
+#include "eval/shared/terms.h"
 #include "movegen/legality.h"
 #include "core/settings.h"
 #include "support/coords.h"

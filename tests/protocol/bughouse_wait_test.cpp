@@ -12,7 +12,7 @@
 #include "movegen/legality.h"
 #include "notation/game.h"
 #include "notation/notation.h"
-#include "search/strong_time.h"
+#include "search/strong/clock.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"
 #include "support/engine.h"

@@ -12,7 +12,9 @@
 
 #include "board/attacks.h"
 #include "board/board.h"
-#include "eval/eval.h"
+#include "eval/classic/eval.h"
+#include "eval/shared/tables.h"
+#include "eval/shared/terms.h"
 #include "protocol/frontend.h"
 #include "protocol/interpreter.h"
 #include "protocol/partner.h"

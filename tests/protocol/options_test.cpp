@@ -7,7 +7,7 @@
 #include <string>
 
 #include "protocol/options.h"
-#include "search/strong_time.h"
+#include "search/strong/clock.h"
 #include "uci_lines.h"
 
 namespace {

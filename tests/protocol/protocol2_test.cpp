@@ -11,7 +11,7 @@
 #include "notation/game.h"
 #include "notation/notation.h"
 #include "search/root.h"
-#include "search/strong_search.h"
+#include "search/strong/search.h"
 #include "tables/tt.h"
 #include <algorithm>
 #include "protocol/frontend.h"

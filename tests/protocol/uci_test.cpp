@@ -20,7 +20,7 @@
 #include "protocol/uci.h"
 #include "search/root.h"
 #include "search/search.h"
-#include "search/strong_time.h"
+#include "search/strong/clock.h"
 #include "search/timecontrol.h"
 #include "core/clock.h"
 #include "support/coords.h"

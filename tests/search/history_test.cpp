@@ -115,7 +115,7 @@ TEST_F(History, NewGameClearsHistoryAndSearchTotals) {
 TEST_F(History, QuietBestMoveOfANodeFeedsTheHistory) {
     // Black's only move Kb8 is a quiet best move at the node below the root.
     setPosition("k7/8/1K6/8/8/8/8/7R b - -");
-    alphaBeta(ctx(), -32000, 32000, 24, 1, 0);
+    classic::alphaBeta(ctx(), -32000, 32000, 24, 1, 0);
     EXPECT_GE(ctx().history.counters[makeSquare(1, 7)][kKing][kBlack][0], 24u);
 }
 

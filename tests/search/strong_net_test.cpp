@@ -5,8 +5,8 @@
 // profile is the classic one, searching exactly as without a net.
 #include "eval/nnue/nnue_fixture.h"
 #include "search/bench.h"
-#include "search/strong_order.h"
-#include "search/strong_search.h"
+#include "search/strong/order.h"
+#include "search/strong/search.h"
 #include "search_fixture.h"
 
 namespace searchtest {

@@ -2,7 +2,7 @@
 // its own accumulators from the one shared net, and the answers are legal
 // moves (the thread sanitizer's build runs this too).
 #include "eval/nnue/nnue_fixture.h"
-#include "search/strong_order.h"
+#include "search/strong/order.h"
 #include "search/threads.h"
 #include "search_fixture.h"
 

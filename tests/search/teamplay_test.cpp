@@ -1,6 +1,7 @@
 // The partner's piece requests in the root move choice, and the tells that
 // say which piece the engine needs or must not see given away.
 #include "search/teamplay.h"
+#include "search/classic/clock.h"
 
 #include "notation/notation.h"
 #include "search_fixture.h"
@@ -221,10 +222,10 @@ TEST_F(TeamPlayTest, FastMovesTakeAThirdOfTheTime) {
     setPosition("6k1/5ppp/8/8/8/8/5PPP/6K1[] w - -", "", false);
     for (int i = 0; i < 20; ++i) {
         editPartner().told.wantsFast = 0;
-        allocateTime(ctx());
+        classic::allocateTime(ctx());
         const double usual = ctx().times.allotted;
         editPartner().told.wantsFast = 1;
-        allocateTime(ctx());
+        classic::allocateTime(ctx());
         EXPECT_LE(ctx().times.allotted, (350 + 299) * kFastMoveShare + 1);
         EXPECT_GE(usual, 350);
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "search/strong_order.h"
+#include "search/strong/order.h"
 #include "search/threads.h"
 #include "search_fixture.h"
 

@@ -45,7 +45,7 @@ TEST_F(TimeControlTest, CrazyhouseAllocationFollowsTheClocks) {
             ctx().board.clockMs[opposite(engine)] = c.opp;
             ctx().timeControl.startingClock = c.starting;
             ctx().times.allotted = -1;
-            allocateTime(ctx());
+            classic::allocateTime(ctx());
             EXPECT_DOUBLE_EQ(ctx().times.allotted, c.expected)
                 << "engine " << engine << " own " << c.own << " opp " << c.opp << " start " << c.starting;
         }
@@ -60,7 +60,7 @@ TEST_F(TimeControlTest, AllocationReadsTheSearchBoardClocks) {
     ctx().board.engineColour = kWhite;
     ctx().board.clockMs[kWhite] = 60000;
     ctx().board.clockMs[kBlack] = 60000;
-    allocateTime(ctx());
+    classic::allocateTime(ctx());
     EXPECT_DOUBLE_EQ(ctx().times.allotted, 1500);
 }
 
@@ -75,7 +75,7 @@ TEST_F(TimeControlTest, DepthLimitOrAnalysisMeansNoLimit) {
         ctx().board.engineColour = kWhite;
         ctx().board.clockMs[kWhite] = 500;
         ctx().times.allotted = 0;
-        allocateTime(ctx());
+        classic::allocateTime(ctx());
         EXPECT_DOUBLE_EQ(ctx().times.allotted, kNoTimeLimit) << c.sd << " " << c.analyze << " " << c.crazy;
     }
 }
@@ -91,14 +91,14 @@ TEST_F(TimeControlTest, BughouseTimeIsDrawnFromTheEngineGenerator) {
             seedRandom(seed);
             int r = drawRandom();
             seedRandom(seed);
-            allocateTime(ctx());
+            classic::allocateTime(ctx());
             EXPECT_DOUBLE_EQ(ctx().times.allotted, c.base + r % c.spread) << "ply " << c.ply << " seed " << seed;
         }
         // Over many decisions the whole range is used and never left.
         double low = 1e9, high = -1;
         seedRandom(99);
         for (int i = 0; i < 3000; ++i) {
-            allocateTime(ctx());
+            classic::allocateTime(ctx());
             low = std::min(low, ctx().times.allotted);
             high = std::max(high, ctx().times.allotted);
         }

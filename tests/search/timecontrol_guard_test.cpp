@@ -118,7 +118,7 @@ TEST_F(TimeControlTest, BughouseSearchFitsTheTimeLeft) {
     } cases[] = {{60000, 1299}, {5000, 500}, {1000, 100}, {100, 20}, {-50, 20}};
     for (const auto& c : cases) {
         gameBoard.clockMs[kWhite] = c.clock;
-        allocateTime(ctx());
+        classic::allocateTime(ctx());
         EXPECT_LE(ctx().times.allotted, c.most) << c.clock;
         EXPECT_GE(ctx().times.allotted, c.most < 700 ? c.most : 700) << c.clock;
     }

@@ -7,7 +7,9 @@
 
 #include "board/attacks.h"
 #include "board/board.h"
-#include "eval/eval.h"
+#include "eval/classic/eval.h"
+#include "eval/shared/tables.h"
+#include "eval/shared/terms.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/timecontrol.h"

@@ -1,11 +1,12 @@
 // The classic profile: the original engine's search, evaluation and clock.
 #include "search/classic/profile.h"
 
-#include "eval/eval.h"
+#include "eval/classic/eval.h"
+#include "eval/shared/terms.h"
+#include "search/classic/clock.h"
+#include "search/classic/search.h"
 #include "search/bench.h"
 #include "search/context.h"
-#include "search/root.h"
-#include "search/search.h"
 #include "search/timecontrol.h"
 
 namespace classic {
@@ -30,7 +31,7 @@ constexpr SearchProfile kProfile{
     .replySearch = replySearch,
     .quiescence = quiesce,
     .evaluate = eval,
-    .breakdown = evalBreakdown,
+    .breakdown = shared::evalBreakdown,
     .allocateTime = allocateTime,
     .iterationDue = iterationDue,
     .iterationStarts = lengthenLostSearch,

@@ -1,12 +1,12 @@
 // The strong profile: the default engine's search, evaluation and clock.
 #include "search/strong/profile.h"
 
-#include "eval/eval.h"
-#include "eval/strong_eval.h"
+#include "eval/shared/terms.h"
+#include "eval/strong/eval.h"
 #include "search/bench.h"
 #include "search/context.h"
-#include "search/strong_search.h"
-#include "search/strong_time.h"
+#include "search/strong/search.h"
+#include "search/strong/clock.h"
 #include "search/timecontrol.h"
 
 namespace strong {
@@ -33,7 +33,7 @@ constexpr SearchProfile kProfile{
     .replySearch = replySearch,
     .quiescence = quiescence,
     .evaluate = evaluate,
-    .breakdown = evalBreakdown,
+    .breakdown = shared::evalBreakdown,
     .allocateTime = allocateStrongTime,
     .iterationDue = strongIterationDue,
     .iterationStarts = keepAllotted,

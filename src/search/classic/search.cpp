@@ -2,16 +2,20 @@
 // table, a null move, check/single-reply/recapture extensions, a reduction of
 // quiet moves that neither check nor threaten, and a selective zone near the
 // horizon where only good captures and quiet checks are searched.
-#include "search/search.h"
+#include "search/classic/search.h"
 
 #include "board/board.h"
-#include "eval/eval.h"
+#include "eval/classic/eval.h"
+#include "eval/classic/movetests.h"
+#include "eval/shared/terms.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
 #include "movegen/tactics.h"
 #include "core/console.h"
 #include "core/settings.h"
 #include "tables/tt.h"
+
+namespace classic {
 
 namespace {
 
@@ -197,7 +201,7 @@ int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly,
     // End of the node.
     if (best == kNoScore) {
         if (ctx.board.isCrazyhouse() || isUnblockableCheck(ctx.board)) {
-            best = missingInHand(ctx.board, ctx.board.otherSide()) + kMatedScore;
+            best = shared::missingInHand(ctx.board, ctx.board.otherSide()) + kMatedScore;
         } else {
             best = kBughouseStuck;
         }
@@ -209,3 +213,5 @@ int alphaBeta(SearchContext& ctx, int alpha, int beta, int depth, int searchPly,
         historyAdd(ctx, bestMove, depth > 0 ? depth : 0);
     return best;
 }
+
+}  // namespace classic

@@ -1,7 +1,7 @@
 // evalStrong and its king-danger terms: the safer king preferred when the
 // opponent holds pieces, the value of a held piece growing with the exposure
 // of the king it aims at, colour symmetry, and the score bounds.
-#include "eval/strong_eval.h"
+#include "eval/strong/eval.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 
 #include "board/score.h"
 #include "board/setup.h"
-#include "eval_fixture.h"
+#include "eval/eval_fixture.h"
 
 namespace evaltest {
 namespace {

@@ -3,8 +3,8 @@
 #include <random>
 #include <vector>
 
-#include "search/strong_order.h"
-#include "search_fixture.h"
+#include "search/strong/order.h"
+#include "search/search_fixture.h"
 
 namespace searchtest {
 namespace {

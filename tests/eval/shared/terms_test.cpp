@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "eval_fixture.h"
+#include "eval/eval_fixture.h"
 
 namespace evaltest {
 namespace {
@@ -19,12 +19,12 @@ using Eval = EvalTest;
 constexpr const char* kBothKingsTouched = "b2b3 c7c5 c2c4 d8b6 b1a3 f7f5 c1b2 b6b3";
 
 TEST_F(Eval, InitialPositionIsZeroForEitherSideToMove) {
-    EXPECT_EQ(eval(b), 0);
-    EXPECT_EQ(boardControl(b), 0);
-    EXPECT_EQ(kingDanger(b, kWhite), 0);  // relief 7 from d3, e3, f3
-    EXPECT_EQ(kingDanger(b, kBlack), 0);
+    EXPECT_EQ(classic::eval(b), 0);
+    EXPECT_EQ(shared::boardControl(b), 0);
+    EXPECT_EQ(shared::kingDanger(b, kWhite), 0);  // relief 7 from d3, e3, f3
+    EXPECT_EQ(shared::kingDanger(b, kBlack), 0);
     b.setSideToMove(kBlack);
-    EXPECT_EQ(eval(b), 0);
+    EXPECT_EQ(classic::eval(b), 0);
 }
 
 TEST_F(Eval, MirrorImagePositionsScoreZero) {
@@ -39,10 +39,10 @@ TEST_F(Eval, MirrorImagePositionsScoreZero) {
         b.resetBoard();
         useCrazyhouseRules(b);
         ASSERT_TRUE(play(b, line));
-        EXPECT_EQ(boardControl(b), 0) << line;
-        EXPECT_EQ(eval(b), 0) << line;
+        EXPECT_EQ(shared::boardControl(b), 0) << line;
+        EXPECT_EQ(classic::eval(b), 0) << line;
         b.setSideToMove(opposite(b.sideToMove));
-        EXPECT_EQ(eval(b), 0) << line;
+        EXPECT_EQ(classic::eval(b), 0) << line;
     }
 }
 
@@ -58,10 +58,10 @@ TEST_F(Eval, SwappingOnlyTheSideToMoveNegates) {
         b.resetBoard();
         useCrazyhouseRules(b);
         ASSERT_TRUE(play(b, line));
-        const int before = eval(b);
+        const int before = classic::eval(b);
         EXPECT_NE(before, 0) << line;
         b.setSideToMove(opposite(b.sideToMove));
-        EXPECT_EQ(eval(b), -before) << line;
+        EXPECT_EQ(classic::eval(b), -before) << line;
     }
 }
 
@@ -82,7 +82,7 @@ TEST_F(Eval, ScoresOfPositionsWorkedByHand) {
         b.resetBoard();
         useCrazyhouseRules(b);
         ASSERT_TRUE(play(b, c.moves));
-        EXPECT_EQ(eval(b), c.expected) << c.moves;
+        EXPECT_EQ(classic::eval(b), c.expected) << c.moves;
     }
 }
 
@@ -90,34 +90,34 @@ TEST_F(Eval, TermsOfTheHandWorkedPosition) {
     ASSERT_TRUE(play(b, kBothKingsTouched));
     EXPECT_EQ(b.material, -100);
     EXPECT_EQ(b.pieceSquare, 42);
-    EXPECT_EQ(boardControl(b), 15);
-    EXPECT_EQ(kingDanger(b, kWhite), 15);
-    EXPECT_EQ(kingDanger(b, kBlack), 20);
-    EXPECT_EQ(handFactor(b, kWhite), 2);
-    EXPECT_EQ(handFactor(b, kBlack), 3);
+    EXPECT_EQ(shared::boardControl(b), 15);
+    EXPECT_EQ(shared::kingDanger(b, kWhite), 15);
+    EXPECT_EQ(shared::kingDanger(b, kBlack), 20);
+    EXPECT_EQ(shared::handFactor(b, kWhite), 2);
+    EXPECT_EQ(shared::handFactor(b, kBlack), 3);
 }
 
 TEST_F(Eval, ControlCountsOnlyFilesCToG) {
     ASSERT_TRUE(play(b, "e2e4"));
     // e4 adds c4 g4 d5 f5 (inside) and a6 b5 h5 (outside the c..g files).
-    EXPECT_EQ(boardControl(b), 4 * 5);
+    EXPECT_EQ(shared::boardControl(b), 4 * 5);
 }
 
 TEST_F(Eval, WeightsAreReadAtEveryCall) {
     ASSERT_TRUE(play(b, "e2e4"));
     editParams().bcfactor = 0;
-    EXPECT_EQ(eval(b), -24);
+    EXPECT_EQ(classic::eval(b), -24);
     editParams().bcfactor = 10;
-    EXPECT_EQ(eval(b), -64);
+    EXPECT_EQ(classic::eval(b), -64);
     editParams().bcfactor = 5;
 
     b.resetBoard();
     useCrazyhouseRules(b);
     ASSERT_TRUE(play(b, kBothKingsTouched));
     editParams().nkfactor = 0;
-    EXPECT_EQ(eval(b), -100 + 42 + 15);
+    EXPECT_EQ(classic::eval(b), -100 + 42 + 15);
     editParams().nkfactor = 10;
-    EXPECT_EQ(eval(b), -100 + 42 + 15 - 30 * 3 + 40 * 2);
+    EXPECT_EQ(classic::eval(b), -100 + 42 + 15 - 30 * 3 + 40 * 2);
 }
 
 TEST_F(Eval, HandFactorGrowsWithTheValueInHandUpToTwelve) {
@@ -136,9 +136,9 @@ TEST_F(Eval, HandFactorGrowsWithTheValueInHandUpToTwelve) {
         b.setHolding(kBlack, kKnight, c.knights);
         b.setHolding(kBlack, kBishop, c.bishops);
         b.setHolding(kBlack, kQueen, c.queens);
-        EXPECT_EQ(handFactor(b, kBlack), c.expected)
+        EXPECT_EQ(shared::handFactor(b, kBlack), c.expected)
             << c.pawns << "P " << c.rooks << "R " << c.knights << "N " << c.bishops << "B " << c.queens << "Q";
-        EXPECT_EQ(handFactor(b, kWhite), 2);  // the other hand stays empty
+        EXPECT_EQ(shared::handFactor(b, kWhite), 2);  // the other hand stays empty
     }
 }
 
@@ -147,16 +147,16 @@ TEST_F(Eval, HandFactorUsesTheCurrentPieceValues) {
     const int values[][2] = {{79, 2}, {80, 3}, {159, 3}, {160, 4}, {1000, 12}};
     for (const auto& v : values) {
         editParams().pieceValue[kRook] = v[0];
-        EXPECT_EQ(handFactor(b, kWhite), v[1]) << "rook worth " << v[0];
+        EXPECT_EQ(shared::handFactor(b, kWhite), v[1]) << "rook worth " << v[0];
     }
 }
 
 TEST_F(Eval, CapturesFillTheCapturersHand) {
     ASSERT_TRUE(play(b, "e2e4 d7d5 e4d5"));
-    EXPECT_EQ(handFactor(b, kWhite), 3);
-    EXPECT_EQ(handFactor(b, kBlack), 2);
+    EXPECT_EQ(shared::handFactor(b, kWhite), 3);
+    EXPECT_EQ(shared::handFactor(b, kBlack), 2);
     ASSERT_TRUE(play(b, "d8d5"));
-    EXPECT_EQ(handFactor(b, kBlack), 3);
+    EXPECT_EQ(shared::handFactor(b, kBlack), 3);
 }
 
 // King danger on the White king in the initial position, with the attack
@@ -216,7 +216,7 @@ TEST_F(Eval, KingDangerRunningTotal) {
         b.resetBoard();
         useCrazyhouseRules(b);
         setZoneCounts(b, kWhite, c.counts);
-        EXPECT_EQ(kingDanger(b, kWhite), c.total * 5) << c.what;
+        EXPECT_EQ(shared::kingDanger(b, kWhite), c.total * 5) << c.what;
     }
 }
 
@@ -235,8 +235,8 @@ TEST_F(Eval, KingDangerOfTheBlackKingUsesWhitesAttacks) {
         b.resetBoard();
         useCrazyhouseRules(b);
         setZoneCounts(b, kBlack, c.counts);
-        EXPECT_EQ(kingDanger(b, kBlack), c.total * 5);
-        EXPECT_EQ(kingDanger(b, kWhite), 0);
+        EXPECT_EQ(shared::kingDanger(b, kBlack), c.total * 5);
+        EXPECT_EQ(shared::kingDanger(b, kWhite), 0);
     }
 }
 
@@ -246,11 +246,11 @@ TEST_F(Eval, KingDangerIgnoresAHeldSquareNoWorseForTheKing) {
     ASSERT_TRUE(play(b, "g1f3 g8f6 g2g3 g7g6 f1g2 f8g7 e1g1 e8g8"));
     ASSERT_EQ(b.kingSquare[kWhite], sq("g1"));
     setZoneCounts(b, kWhite, {{"h1", 1, 2}});
-    EXPECT_EQ(kingDanger(b, kWhite), 0);
+    EXPECT_EQ(shared::kingDanger(b, kWhite), 0);
     setZoneCounts(b, kWhite, {{"h3", 1, 2}});
-    EXPECT_EQ(kingDanger(b, kWhite), 5);
+    EXPECT_EQ(shared::kingDanger(b, kWhite), 5);
     editParams().nkfactor = 7;
-    EXPECT_EQ(kingDanger(b, kWhite), 7);
+    EXPECT_EQ(shared::kingDanger(b, kWhite), 7);
 }
 
 TEST_F(Eval, MissingInHandOnlyInBughouseWithoutSitOrGo) {
@@ -275,16 +275,16 @@ TEST_F(Eval, MissingInHandOnlyInBughouseWithoutSitOrGo) {
         b.setHolding(kWhite, kPawn, c.pawns);
         b.setHolding(kWhite, kBishop, c.bishops);
         b.setHolding(kWhite, kQueen, c.queens);
-        EXPECT_EQ(missingInHand(b, kWhite), c.expected)
+        EXPECT_EQ(shared::missingInHand(b, kWhite), c.expected)
             << "crazyhouse " << c.crazy << " sitting " << c.sitting << " go " << c.go << " hand " << c.rooks << "R "
             << c.knights << "N " << c.pawns << "P";
-        EXPECT_EQ(missingInHand(b, kBlack), c.crazy || c.sitting || c.go ? 0 : 492);
+        EXPECT_EQ(shared::missingInHand(b, kBlack), c.crazy || c.sitting || c.go ? 0 : 492);
     }
     useBughouseRules(b);
     editPartner().sitting = editPartner().saidGo = false;
     b.setHolding(kWhite, kRook, 0);
     editParams().pieceValue[kRook] = 300;
-    EXPECT_EQ(missingInHand(b, kWhite), 300 + 192 + 100);
+    EXPECT_EQ(shared::missingInHand(b, kWhite), 300 + 192 + 100);
 }
 
 // A partner who is dead passes nothing: no piece is missed.
@@ -292,10 +292,10 @@ TEST_F(Eval, NothingIsMissedInHandOnceThePartnerIsDead) {
     b.resetBoard();
     useBughouseRules(b);
     editPartner().told.dead = 1;
-    EXPECT_EQ(missingInHand(b, kWhite), 0);
-    EXPECT_EQ(missingInHand(b, kBlack), 0);
+    EXPECT_EQ(shared::missingInHand(b, kWhite), 0);
+    EXPECT_EQ(shared::missingInHand(b, kBlack), 0);
     editPartner().told.dead = 0;
-    EXPECT_EQ(missingInHand(b, kWhite), 492);
+    EXPECT_EQ(shared::missingInHand(b, kWhite), 492);
 }
 
 TEST_F(Eval, MissingPiecesInHandCostTheirValueInBughouse) {
@@ -310,17 +310,17 @@ TEST_F(Eval, MissingPiecesInHandCostTheirValueInBughouse) {
         useRules(b, c.crazy ? Rules::Crazyhouse : Rules::Bughouse);
         editPartner().sitting = c.sitting;
         editPartner().saidGo = c.go;
-        EXPECT_EQ(eval(b), 0);  // empty hands on both sides cancel
+        EXPECT_EQ(classic::eval(b), 0);  // empty hands on both sides cancel
         b.setHolding(kWhite, kKnight, 1);
-        EXPECT_EQ(eval(b), c.expected);
+        EXPECT_EQ(classic::eval(b), c.expected);
         b.setSideToMove(kBlack);
-        EXPECT_EQ(eval(b), -c.expected);
+        EXPECT_EQ(classic::eval(b), -c.expected);
     }
 }
 
 std::string breakdown(Board& b) {
-    char text[kEvalBreakdownSize];
-    evalBreakdown(b, text, sizeof text);
+    char text[shared::kEvalBreakdownSize];
+    shared::evalBreakdown(b, text, sizeof text);
     return text;
 }
 
@@ -349,7 +349,7 @@ TEST_F(Eval, BreakdownIsFromTheEnginesPointOfView) {
 TEST_F(Eval, BreakdownLeavesOutMissingPieces) {
     useBughouseRules(b);
     b.setHolding(kWhite, kKnight, 1);
-    ASSERT_EQ(eval(b), 384);
+    ASSERT_EQ(classic::eval(b), 384);
     EXPECT_EQ(breakdown(b), "(M: -192 D: +0 C: +0 KW: +0 KB: +0 )");
 }
 
@@ -410,16 +410,16 @@ TEST_F(Eval, BreakdownNeverWritesPastTheGivenSize) {
     ASSERT_TRUE(play(b, kBothKingsTouched));
     char text[32];
     std::memset(text, 'Z', sizeof text);
-    evalBreakdown(b, text, 10);
+    shared::evalBreakdown(b, text, 10);
     EXPECT_STREQ(text, "(M: +100 ");
     for (std::size_t i = 10; i < sizeof text; ++i) EXPECT_EQ(text[i], 'Z') << i;
     // With huge king terms the whole text still fits the full-size buffer.
     editParams().nkfactor = 100000;
-    char full[kEvalBreakdownSize + 8];
+    char full[shared::kEvalBreakdownSize + 8];
     std::memset(full, 'Z', sizeof full);
-    evalBreakdown(b, full, kEvalBreakdownSize);
+    shared::evalBreakdown(b, full, shared::kEvalBreakdownSize);
     EXPECT_STREQ(full, "(M: +100 D: -42 C: -15 KW: +900000 KB: -800000 )");
-    for (std::size_t i = kEvalBreakdownSize; i < sizeof full; ++i) EXPECT_EQ(full[i], 'Z') << i;
+    for (std::size_t i = shared::kEvalBreakdownSize; i < sizeof full; ++i) EXPECT_EQ(full[i], 'Z') << i;
 }
 
 }  // namespace

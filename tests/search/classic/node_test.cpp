@@ -1,7 +1,7 @@
 // The node search on small positions: fixed scores, the mate ladder, the
 // bughouse score without a mate, the extensions seen through the depths the
 // children store, the null move and the per-ply guards.
-#include "search_fixture.h"
+#include "search/search_fixture.h"
 
 namespace searchtest {
 namespace {
@@ -13,7 +13,7 @@ protected:
         ctx().root.iterationDepth = 0;  // far from the root unless a test says otherwise
     }
     int search(int alpha, int beta, int depth, int ply = 1, int nullChild = 0) {
-        return alphaBeta(ctx(), alpha, beta, depth, ply, nullChild);
+        return classic::alphaBeta(ctx(), alpha, beta, depth, ply, nullChild);
     }
     // The entry a child position stored, after making `text` on ctx().board.
     std::optional<TTEntry> childEntry(const char* text) {
@@ -79,7 +79,7 @@ TEST_F(NodeSearch, BughouseBlockableCheckWithoutMoveIsNotAMate) {
 
 TEST_F(NodeSearch, BughouseSmotheredMateCountsThePiecesMissingInHand) {
     setPosition("6rk/5Npp/8/8/8/8/8/7K b - -", "", false);
-    int missing = missingInHand(ctx().board, kWhite);
+    int missing = shared::missingInHand(ctx().board, kWhite);
     EXPECT_GT(missing, 0);
     EXPECT_EQ(search(-32000, 32000, 8), missing - 29990);
 }
@@ -90,7 +90,7 @@ TEST_F(NodeSearch, KingLeftInCheckReturns32000BeforeTheTable) {
     EXPECT_EQ(search(-32000, 32000, 8), 32000);
     EXPECT_EQ(ctx().counters.searches, 1);
     EXPECT_EQ(ctx().counters.ttHits, 0);
-    EXPECT_EQ(quiesce(ctx(), -32000, 32000, 1), 32000);
+    EXPECT_EQ(classic::quiesce(ctx(), -32000, 32000, 1), 32000);
 }
 
 TEST_F(NodeSearch, ExactEntryOfEnoughDepthAnswersTheNode) {
@@ -108,7 +108,7 @@ TEST_F(NodeSearch, HorizonAndDeepPliesGoToQuiescenceWithADepth3Entry) {
     for (const Case& c : cases) {
         ttClear();
         setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -");
-        int expected = quiesce(ctx(), -50, 50, c.ply);
+        int expected = classic::quiesce(ctx(), -50, 50, c.ply);
         ttClear();
         EXPECT_EQ(search(-50, 50, c.depth, c.ply), expected) << c.depth << " " << c.ply;
         const std::optional<TTEntry> e = ttProbe(ctx().board);
@@ -185,8 +185,8 @@ TEST_F(NodeSearch, NullMoveCutsAndNullreductZeroSwitchesItOff) {
 // pawn on e5 (Nxe5 dxe5). The reply to a null move stands pat anyway.
 TEST_F(NodeSearch, NullChildStandsPatWhereOthersMayNot) {
     setPosition("rnbqkbnr/ppp2ppp/3p4/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -", "f3e5 d6e5");
-    ASSERT_FALSE(standPatAllowed(ctx().board));
-    int e = eval(ctx().board);
+    ASSERT_FALSE(classic::standPatAllowed(ctx().board));
+    int e = classic::eval(ctx().board);
     EXPECT_EQ(search(e - 1, e, 8, 2, 1), e);
     EXPECT_EQ(ctx().counters.searches, 1);  // nothing searched below it
 }
@@ -195,7 +195,7 @@ TEST_F(NodeSearch, InCheckAtTheLastPlyIsALeaf) {
     setPosition("7k/8/8/8/8/7N/6PP/r6K w - -");
     Board before;
     ctx().board.copyBoard(before);
-    int q = quiesce(ctx(), -32000, 32000, kSearchPlies - 1);
+    int q = classic::quiesce(ctx(), -32000, 32000, kSearchPlies - 1);
     resetCounters();
     EXPECT_EQ(search(-32000, 32000, 40, kSearchPlies - 1), q);
     EXPECT_EQ(ctx().stack.pvLength[kSearchPlies - 1], 0);
@@ -216,7 +216,7 @@ TEST_F(NodeSearch, FullBoardRecordEndsTheSearchAsALeaf) {
         EXPECT_EQ(ctx().board.ply, kMaxPly - 2 - spare);
     }
     ctx().board.ply = kMaxPly - 1;
-    EXPECT_EQ(quiesce(ctx(), -32000, 32000, 1), eval(ctx().board));
+    EXPECT_EQ(classic::quiesce(ctx(), -32000, 32000, 1), classic::eval(ctx().board));
 }
 
 TEST_F(NodeSearch, StopSearchMakesANewNodeReturnZero) {
@@ -224,7 +224,7 @@ TEST_F(NodeSearch, StopSearchMakesANewNodeReturnZero) {
     ctx().signals.stopSearch = true;
     EXPECT_EQ(search(-32000, 32000, 8), 0);
     EXPECT_FALSE(ttProbe(ctx().board));
-    EXPECT_EQ(quiesce(ctx(), -32000, 32000, 1), eval(ctx().board));
+    EXPECT_EQ(classic::quiesce(ctx(), -32000, 32000, 1), classic::eval(ctx().board));
 }
 
 TEST_F(NodeSearch, PrincipalVariationFollowsTheBestMoves) {

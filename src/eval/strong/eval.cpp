@@ -2,10 +2,11 @@
 // the checking squares of one king (at most 8 knight squares and the lines
 // through the king), its zone (at most 12 squares) and one attack lookup per
 // piece for mobility.
-#include "eval/strong_eval.h"
+#include "eval/strong/eval.h"
 
 #include "board/attacks.h"
-#include "eval/eval.h"
+#include "eval/shared/tables.h"
+#include "eval/shared/terms.h"
 
 namespace {
 
@@ -19,9 +20,6 @@ constexpr Bitboard kMinorHome[2] = {
     squareBit(kB8) | squareBit(kC8) | squareBit(kF8) | squareBit(kG8),
 };
 
-// Files c to g: squares c1 (16) to g8 (55), as in the classic control term.
-constexpr Square kControlFirst = 16;
-constexpr Square kControlLast = 55;
 
 }  // namespace
 
@@ -144,13 +142,11 @@ int strongMaterial(const Board& b, const StrongWeights& w) {
 }
 
 int evalStrong(const Board& b, const StrongWeights& w) {
-    int control = 0;
-    for (Square s = kControlFirst; s <= kControlLast; ++s) control += b.attackCount[kWhite][s] - b.attackCount[kBlack][s];
     const KingDanger white = kingDangerUnits(b, kWhite, w);
     const KingDanger black = kingDangerUnits(b, kBlack, w);
-    int score = strongMaterial(b, w) + b.pieceSquare + w.control * control + strongMobility(b, kWhite, w) -
-                strongMobility(b, kBlack, w) - mapDanger(white.units, w) + mapDanger(black.units, w) +
-                missingInHand(b, kBlack) - missingInHand(b, kWhite);
+    int score = strongMaterial(b, w) + shared::pieceSquareSum(b) + w.control * shared::controlBalance(b) +
+                strongMobility(b, kWhite, w) - strongMobility(b, kBlack, w) - mapDanger(white.units, w) +
+                mapDanger(black.units, w) + shared::missingInHand(b, kBlack) - shared::missingInHand(b, kWhite);
     const Colour us = b.sideToMove;
     if (us == kBlack) score = -score;
     // The side to move strikes first: its safe checks are threats, the

@@ -1,12 +1,14 @@
 // The capture quiescence search at the leaves of the node search: stand pat
 // on eval, then try only the captures whose exchange score is good.
 #include "board/board.h"
-#include "eval/eval.h"
+#include "eval/classic/eval.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
 #include "movegen/tactics.h"
-#include "search/search.h"
+#include "search/classic/search.h"
 #include "core/settings.h"
+
+namespace classic {
 
 int quiesce(SearchContext& ctx, int alpha, int beta, int searchPly) {
     if (ctx.signals.stopSearch) return eval(ctx.board);
@@ -32,3 +34,5 @@ int quiesce(SearchContext& ctx, int alpha, int beta, int searchPly) {
     }
     return best;
 }
+
+}  // namespace classic

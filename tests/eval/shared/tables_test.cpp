@@ -1,5 +1,5 @@
 // The start-up tables of the evaluation: piece-square values and king zones.
-#include "eval_fixture.h"
+#include "eval/eval_fixture.h"
 
 namespace evaltest {
 namespace {
@@ -45,16 +45,16 @@ TEST_F(Tables, BlackSeesTheWhiteTableMirroredAndMinorPiecesHaveNone) {
 
 TEST_F(Tables, LaterDefactorChangesNeitherTablesNorEval) {
     ASSERT_TRUE(play(b, "e2e4"));
-    const int before = eval(b);
+    const int before = classic::eval(b);
     editParams().defactor = 10;
     EXPECT_EQ(pieceSquareTable[kWhite][kPawn][sq("g2")], 24);
     EXPECT_EQ(pieceSquareTable[kBlack][kPawn][sq("g7")], 24);
-    EXPECT_EQ(eval(b), before);
+    EXPECT_EQ(classic::eval(b), before);
     b.resetBoard();
     useCrazyhouseRules(b);
     ASSERT_TRUE(play(b, "e2e4"));
     EXPECT_EQ(b.pieceSquare, 24);  // e2 -18 left, e4 +6 arrived, both at factor 3
-    EXPECT_EQ(eval(b), before);
+    EXPECT_EQ(classic::eval(b), before);
 }
 
 TEST_F(Tables, KingZonesCoverTheSquareInFrontAndStopAtTheEdge) {

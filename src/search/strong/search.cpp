@@ -1,19 +1,19 @@
 // The strong profile's node search, quiescence search and root moves.
-#include "search/strong_search.h"
+#include "search/strong/search.h"
 
 #include "board/attacks.h"
 #include "board/board.h"
 #include "core/console.h"
 #include "core/settings.h"
-#include "eval/eval.h"
+#include "eval/shared/terms.h"
 #include "eval/nnue/accumulator.h"
-#include "eval/strong_eval.h"
+#include "eval/strong/eval.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
 #include "movegen/movesort.h"
 #include "movegen/tactics.h"
 #include "search/search.h"
-#include "search/strong_order.h"
+#include "search/strong/order.h"
 #include "tables/learn.h"
 #include "tables/tt.h"
 
@@ -82,7 +82,7 @@ constexpr int stepMate(int best) { return best <= -kMateScoreBound ? best + kMat
 // No legal move: mate, except in bughouse where a check that a dropped piece
 // could block (or no check at all) only waits for the partner's piece.
 int noMoveScore(const Board& b) {
-    if (b.isCrazyhouse() || isUnblockableCheck(b)) return missingInHand(b, b.otherSide()) + kMatedScore;
+    if (b.isCrazyhouse() || isUnblockableCheck(b)) return shared::missingInHand(b, b.otherSide()) + kMatedScore;
     return kBughouseStuck;
 }
 
@@ -114,7 +114,7 @@ bool repeats(const SearchContext& ctx, int ply) {
 // scaled by what the opponent holds in hand, that a quiet threat may be mate.
 constexpr int kFireLimit = 200;
 bool kingUnderFire(const Board& b) {
-    return kingDanger(b, b.sideToMove) * handFactor(b, b.otherSide()) >= kFireLimit;
+    return shared::handKingDanger(b, b.sideToMove) >= kFireLimit;
 }
 
 int chebyshevDistance(Square a, Square b) {

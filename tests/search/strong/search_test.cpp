@@ -7,9 +7,9 @@
 #include <random>
 
 #include "notation/notation.h"
-#include "search/strong_search.h"
-#include "search/strong_time.h"
-#include "search_fixture.h"
+#include "search/strong/search.h"
+#include "search/strong/clock.h"
+#include "search/search_fixture.h"
 
 namespace searchtest {
 namespace {

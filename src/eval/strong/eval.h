@@ -1,12 +1,14 @@
-// The static evaluation of the strong profile. It keeps the classic sums the
-// Board maintains (material, piece-square) and replaces the classic king danger
-// with one built for drops: what the opponent can drop next to or with check on
+// The static evaluation of the strong profile. It takes three shared pieces
+// (eval/shared/terms.h: the Board's piece-square sum, the attacker balance
+// over files c to g and, in bughouse, the pieces missing in hand), counts
+// material itself and has a king danger of its own, built for drops: what
+// the opponent can drop next to or with check on
 // our king, the pawn cover and holes in front of it, attackers against
 // defenders of its zone and a king left in the centre, mapped to centipawns by
 // a capped square so that a few weaknesses together weigh far more than one.
 // Mobility, tempo and initiative (safe checks for the side to move) complete it.
 //
-// Like eval(), it reads the Board only: no state of its own, no allocation.
+// Like the classic evaluation, it reads the Board only: no state of its own, no allocation.
 #pragma once
 
 #include "board/board.h"

@@ -2,7 +2,7 @@
 // bughouse waits and tells come out as with the classic search, the
 // pondering ends on the opponent's move, and a crazyhouse move on the clock
 // keeps within its cap.
-#include "search/strong_time.h"
+#include "search/strong/clock.h"
 #include "search/timecontrol_fixture.h"
 #include "tables/learn.h"
 

@@ -1,5 +1,5 @@
 // The strong profile's time budget and iteration pace.
-#include "search/strong_time.h"
+#include "search/strong/clock.h"
 
 #include "board/board.h"
 #include "board/score.h"
@@ -50,8 +50,8 @@ int bughouseSitReserveMs(int ownMs, int opponentMs) {
     const long long allowance =
         own >= opponent ? (own - opponent) / 2 + kTurnSitMs : opponent > 0 ? kTurnSitMs * own / opponent : 0;
     const long long reserve = own - allowance;
-    const int classic = sitReserveMs(ownMs, opponentMs);
-    return reserve > classic ? int(reserve) : classic;
+    const int base = sitReserveMs(ownMs, opponentMs);
+    return reserve > base ? int(reserve) : base;
 }
 
 void allocateStrongTime(SearchContext& ctx) {

@@ -1,6 +1,6 @@
 // The evaluation's start-up tables: piece-square values and king zones.
 #include "board/attacks.h"
-#include "eval/eval.h"
+#include "eval/shared/tables.h"
 #include "core/settings.h"
 
 Bitboard kingZone[64][2];

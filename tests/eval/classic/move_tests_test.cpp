@@ -1,6 +1,6 @@
 // The four static tests of the last move (threat, answer to a threat,
 // recapture extension, stand-pat permission), on positions reached by moves.
-#include "eval_fixture.h"
+#include "eval/eval_fixture.h"
 
 namespace evaltest {
 namespace {
@@ -49,10 +49,10 @@ TEST_F(MoveTests, PositionsReachedByMoves) {
         useCrazyhouseRules(b);
         ASSERT_TRUE(play(b, c.moves));
         const Square from = lastFrom(c.moves), to = lastTo(c.moves);
-        EXPECT_EQ(moveThreatens(b, to), c.threatens) << c.moves << ": " << c.why;
-        EXPECT_EQ(moveAnswersThreat(b, from, to), c.answers) << c.moves << ": " << c.why;
-        EXPECT_EQ(recaptureExtends(b), c.recaptures) << c.moves << ": " << c.why;
-        EXPECT_EQ(standPatAllowed(b), c.standPat) << c.moves << ": " << c.why;
+        EXPECT_EQ(classic::moveThreatens(b, to), c.threatens) << c.moves << ": " << c.why;
+        EXPECT_EQ(classic::moveAnswersThreat(b, from, to), c.answers) << c.moves << ": " << c.why;
+        EXPECT_EQ(classic::recaptureExtends(b), c.recaptures) << c.moves << ": " << c.why;
+        EXPECT_EQ(classic::standPatAllowed(b), c.standPat) << c.moves << ": " << c.why;
     }
 }
 
@@ -82,7 +82,7 @@ TEST_F(MoveTests, DefendedRecaptureExtendsOnlyOutOfACheckingCapture) {
         b.resetBoard();
         useCrazyhouseRules(b);
         playWithCheckFlag(b, c.prefix, c.last, c.inCheck);
-        EXPECT_EQ(recaptureExtends(b), c.expected) << c.prefix << " " << c.last << " in check " << c.inCheck;
+        EXPECT_EQ(classic::recaptureExtends(b), c.expected) << c.prefix << " " << c.last << " in check " << c.inCheck;
     }
 }
 
@@ -92,7 +92,7 @@ TEST_F(MoveTests, StandPatThresholdIsFiftyAboveWhatWasTaken) {
     const int knightValues[][2] = {{149, 1}, {150, 0}, {192, 0}, {100, 1}};
     for (const auto& v : knightValues) {
         editParams().pieceValue[kKnight] = v[0];
-        EXPECT_EQ(standPatAllowed(b), v[1] == 1) << "knight worth " << v[0];
+        EXPECT_EQ(classic::standPatAllowed(b), v[1] == 1) << "knight worth " << v[0];
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(MoveTests, ThreatMustBeatTheBestCaptureOfThePreviousNode) {
     const int gains[][2] = {{0, 1}, {79, 1}, {80, 0}, {300, 0}};
     for (const auto& g : gains) {
         b.bestCaptureGain[b.ply - 1] = g[0];
-        EXPECT_EQ(moveThreatens(b, sq("h5")), g[1] == 1) << "best gain " << g[0];
+        EXPECT_EQ(classic::moveThreatens(b, sq("h5")), g[1] == 1) << "best gain " << g[0];
     }
 }
 
@@ -114,7 +114,7 @@ TEST_F(MoveTests, PieceAttackedThroughItsValue) {
     const int knightValues[][2] = {{121, 1}, {120, 0}};
     for (const auto& v : knightValues) {
         editParams().pieceValue[kKnight] = v[0];
-        EXPECT_EQ(moveThreatens(b, sq("e5")), v[1] == 1) << "knight worth " << v[0];
+        EXPECT_EQ(classic::moveThreatens(b, sq("e5")), v[1] == 1) << "knight worth " << v[0];
     }
 }
 
@@ -124,7 +124,7 @@ TEST_F(MoveTests, DefenderMustBeWorthTwentyMoreThanTheDefended) {
     const int knightValues[][2] = {{121, 1}, {120, 0}};
     for (const auto& v : knightValues) {
         editParams().pieceValue[kKnight] = v[0];
-        EXPECT_EQ(moveAnswersThreat(b, kDropFrom, sq("a6")), v[1] == 1) << "knight worth " << v[0];
+        EXPECT_EQ(classic::moveAnswersThreat(b, kDropFrom, sq("a6")), v[1] == 1) << "knight worth " << v[0];
     }
 }
 

@@ -1,14 +1,17 @@
-// The static evaluation. Material and piece-square sums come ready from the
-// Board; the only loops are the fixed control sum, the two hand sums and the
-// walks over two king zones of at most 12 squares.
-#include "eval/eval.h"
+// The evaluation's pieces that both profiles use: board control over files
+// c to g, king danger around each king scaled by what the attacker holds in
+// hand, the pieces a bughouse side misses in hand, and the kibitz breakdown
+// of a position into these terms.
+#include "eval/shared/terms.h"
 
 #include <cstdio>
 
 #include "board/attacks.h"
+#include "eval/shared/tables.h"
 #include "movegen/legality.h"
 #include "core/settings.h"
 
+namespace shared {
 namespace {
 
 // Files c to g: squares c1 (16) to g8 (55).
@@ -17,11 +20,13 @@ constexpr Square kControlLast = 55;
 
 }  // namespace
 
-int boardControl(const Board& b) {
+int controlBalance(const Board& b) {
     int sum = 0;
     for (Square s = kControlFirst; s <= kControlLast; ++s) sum += b.attackCount[kWhite][s] - b.attackCount[kBlack][s];
-    return params().bcfactor * sum;
+    return sum;
 }
+
+int boardControl(const Board& b) { return params().bcfactor * controlBalance(b); }
 
 int handFactor(const Board& b, Colour c) {
     const int v =
@@ -68,16 +73,6 @@ int missingInHand(const Board& b, Colour c) {
     return sum;
 }
 
-int eval(const Board& b) {
-    const int control = boardControl(b);
-    const int hW = handFactor(b, kWhite);
-    const int hB = handFactor(b, kBlack);
-    // A king's danger is scaled by the hand of the side that attacks it.
-    const int score = b.material + b.pieceSquare + control - kingDanger(b, kWhite) * hB +
-                      kingDanger(b, kBlack) * hW + missingInHand(b, kBlack) - missingInHand(b, kWhite);
-    return b.sideToMove == kWhite ? score : -score;
-}
-
 void evalBreakdown(Board& b, char* text, std::size_t size) {
     if (size == 0) return;
     // The mate test records its capture ordering at the current ply; put the
@@ -91,6 +86,7 @@ void evalBreakdown(Board& b, char* text, std::size_t size) {
     }
     const int sgn = b.engineColour == kWhite ? 1 : -1;
     std::snprintf(text, size, "(M: %+i D: %+i C: %+i KW: %+i KB: %+i )", sgn * b.material, sgn * b.pieceSquare,
-                  sgn * boardControl(b), sgn * (-kingDanger(b, kWhite) * handFactor(b, kBlack)),
-                  sgn * (kingDanger(b, kBlack) * handFactor(b, kWhite)));
+                  sgn * boardControl(b), sgn * -handKingDanger(b, kWhite), sgn * handKingDanger(b, kBlack));
 }
+
+}  // namespace shared

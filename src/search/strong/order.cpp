@@ -1,12 +1,12 @@
 // The strong profile's move picker and its history tables.
-#include "search/strong_order.h"
+#include "search/strong/order.h"
 
 #include <cstring>
 #include <initializer_list>
 
 #include "board/attacks.h"
 #include "core/settings.h"
-#include "eval/eval.h"
+#include "eval/shared/tables.h"
 #include "movegen/movegen.h"
 #include "movegen/tactics.h"
 

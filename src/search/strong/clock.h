@@ -46,7 +46,7 @@ MoveBudget bughouseMoveBudget(const BughouseClocks& clocks, int ply);
 // The clock guard's reserve for a turn of the strong profile in bughouse:
 // every wait of the turn together sits at most kTurnSitMs plus half the
 // lead on the clock (behind, kTurnSitMs shrunk by own / opponent), and never
-// more than the classic guard (sitReserveMs) would let it. A sit costs the
+// more than the clock guard's base reserve (sitReserveMs) would let it. A sit costs the
 // clock that is the weapon; the pieces it waits for mostly come within a
 // few seconds or not at all.
 constexpr int kTurnSitMs = 5000;

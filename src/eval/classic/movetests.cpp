@@ -2,8 +2,10 @@
 // The mover is the side not to move; moves[ply - 1] is its move and
 // history[ply - 1].captured what that move took.
 #include "board/attacks.h"
-#include "eval/eval.h"
+#include "eval/classic/movetests.h"
 #include "core/settings.h"
+
+namespace classic {
 
 bool recaptureExtends(const Board& b) {
     const int p = b.ply;
@@ -66,3 +68,5 @@ bool moveAnswersThreat(const Board& b, Square f, Square t) {
     }
     return false;
 }
+
+}  // namespace classic
