@@ -184,38 +184,11 @@ int runSpeed(const char* path) {
     return 0;
 }
 
-// The tuned weights: scalars and tables of seven (piece types). Structure
-// settings (dangerDivisor, dangerCap, mobilityMid, initiativeChecks) are
-// left as set.
-struct Field {
-    const char* name;
-    int StrongWeights::*scalar;
-    int (StrongWeights::*table)[7];
-};
-const Field kFields[] = {
-    {"boardValue", nullptr, &StrongWeights::boardValue},
-    {"handValue", nullptr, &StrongWeights::handValue},
-    {"dropCheck", nullptr, &StrongWeights::dropCheck},
-    {"contactCheck", nullptr, &StrongWeights::contactCheck},
-    {"handDanger", nullptr, &StrongWeights::handDanger},
-    {"zoneSquare", &StrongWeights::zoneSquare, nullptr},
-    {"zoneExcess", &StrongWeights::zoneExcess, nullptr},
-    {"zoneEmpty", &StrongWeights::zoneEmpty, nullptr},
-    {"shieldMissing", &StrongWeights::shieldMissing, nullptr},
-    {"hole", &StrongWeights::hole, nullptr},
-    {"kingAdvanced", &StrongWeights::kingAdvanced, nullptr},
-    {"centreKing", &StrongWeights::centreKing, nullptr},
-    {"undeveloped", &StrongWeights::undeveloped, nullptr},
-    {"control", &StrongWeights::control, nullptr},
-    {"mobility", nullptr, &StrongWeights::mobility},
-    {"tempo", &StrongWeights::tempo, nullptr},
-    {"initiative", &StrongWeights::initiative, nullptr},
-};
-
 // Every tuned integer, as a list of pointers into one weights record.
 std::vector<int*> tunedValues(StrongWeights& w) {
     std::vector<int*> values;
-    for (const Field& f : kFields) {
+    for (const StrongWeightField& f : kStrongWeightFields) {
+        if (!f.tuned) continue;
         if (f.scalar) {
             values.push_back(&(w.*f.scalar));
         } else {
@@ -256,7 +229,7 @@ double meanError(const std::vector<Game>& games, const StrongWeights& w, double 
 }
 
 void printWeights(const StrongWeights& w) {
-    for (const Field& f : kFields) {
+    for (const StrongWeightField& f : kStrongWeightFields) {
         if (f.scalar) {
             std::printf("    int %s = %d;\n", f.name, w.*f.scalar);
         } else {

@@ -74,6 +74,41 @@ struct StrongWeights {
 
 inline constexpr StrongWeights kStrongWeights{};
 
+// Every weight of StrongWeights by name, in its order: what the tools print
+// and the fit tunes (qm_strongtool, tools/strong_tool.cpp). A weight is a
+// scalar or a table of seven (piece types); the structure settings are not
+// tuned. A test checks that the entries cover every int of the record once,
+// so a weight added without its entry fails it.
+struct StrongWeightField {
+    const char* name;
+    int StrongWeights::*scalar;       // or
+    int (StrongWeights::*table)[7];
+    bool tuned;
+};
+inline constexpr StrongWeightField kStrongWeightFields[] = {
+    {"boardValue", nullptr, &StrongWeights::boardValue, true},
+    {"handValue", nullptr, &StrongWeights::handValue, true},
+    {"dropCheck", nullptr, &StrongWeights::dropCheck, true},
+    {"contactCheck", nullptr, &StrongWeights::contactCheck, true},
+    {"handDanger", nullptr, &StrongWeights::handDanger, true},
+    {"zoneSquare", &StrongWeights::zoneSquare, nullptr, true},
+    {"zoneExcess", &StrongWeights::zoneExcess, nullptr, true},
+    {"zoneEmpty", &StrongWeights::zoneEmpty, nullptr, true},
+    {"shieldMissing", &StrongWeights::shieldMissing, nullptr, true},
+    {"hole", &StrongWeights::hole, nullptr, true},
+    {"kingAdvanced", &StrongWeights::kingAdvanced, nullptr, true},
+    {"centreKing", &StrongWeights::centreKing, nullptr, true},
+    {"undeveloped", &StrongWeights::undeveloped, nullptr, true},
+    {"dangerDivisor", &StrongWeights::dangerDivisor, nullptr, false},
+    {"dangerCap", &StrongWeights::dangerCap, nullptr, false},
+    {"control", &StrongWeights::control, nullptr, true},
+    {"mobility", nullptr, &StrongWeights::mobility, true},
+    {"mobilityMid", nullptr, &StrongWeights::mobilityMid, false},
+    {"tempo", &StrongWeights::tempo, nullptr, true},
+    {"initiative", &StrongWeights::initiative, nullptr, true},
+    {"initiativeChecks", &StrongWeights::initiativeChecks, nullptr, false},
+};
+
 // Score of the position for the side to move, in centipawns, within
 // +-kStrongEvalBound (below every mate score).
 constexpr int kStrongEvalBound = 15000;

@@ -4,8 +4,11 @@
 #include "eval/strong/eval.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "board/score.h"
 #include "board/setup.h"
@@ -207,6 +210,32 @@ TEST_F(StrongEval, SafeChecksCountOnlyDropsTheDefenderCannotAnswerByCapture) {
         ASSERT_TRUE(setupPosition(b, c.position)) << c.position;
         EXPECT_EQ(kingDangerUnits(b, kWhite).safeChecks, c.safeChecks) << c.position;
     }
+}
+
+// The named list of the weights, which the tools print and the fit tunes,
+// covers the record: every int of StrongWeights belongs to exactly one entry,
+// in the record's order (so the printed table pastes as it is), under a name
+// of its own.
+TEST(StrongWeightFields, NameEveryIntOfTheRecordOnceInItsOrder) {
+    static_assert(sizeof(StrongWeights) % sizeof(int) == 0);
+    const StrongWeights w{};
+    const int* const base = reinterpret_cast<const int*>(&w);
+    std::vector<int> owners(sizeof(StrongWeights) / sizeof(int), 0);
+    std::set<std::string> names;
+    std::ptrdiff_t previous = -1;
+    for (const StrongWeightField& f : kStrongWeightFields) {
+        SCOPED_TRACE(f.name);
+        EXPECT_TRUE(names.insert(f.name).second);
+        ASSERT_NE(f.scalar == nullptr, f.table == nullptr);
+        const int* const first = f.scalar ? &(w.*f.scalar) : &(w.*f.table)[0];
+        const std::ptrdiff_t at = first - base;
+        EXPECT_GT(at, previous);
+        previous = at;
+        const std::ptrdiff_t count = f.scalar ? 1 : 7;
+        ASSERT_LE(at + count, std::ptrdiff_t(owners.size()));
+        for (std::ptrdiff_t i = at; i < at + count; ++i) ++owners[std::size_t(i)];
+    }
+    for (std::size_t i = 0; i < owners.size(); ++i) EXPECT_EQ(owners[i], 1) << "int " << i << " of StrongWeights";
 }
 
 }  // namespace
