@@ -11,11 +11,19 @@ ctags -x --c++-kinds=v -R src | grep -v -E '\b(const|constexpr)\b' |
 echo "total: $(ctags -x --c++-kinds=v -R src | grep -v -E '\b(const|constexpr)\b' | wc -l)"
 
 echo "== extern declarations in headers"
-grep -E '^\s*extern\b' src/*/*.h | grep -v 'extern "C"' | awk -F: '{print $1}' | sort | uniq -c
-echo "total: $(grep -E '^\s*extern\b' src/*/*.h | grep -vc 'extern "C"')"
+# Every header, in the subsystems' own folders too (eval/nnue, search/strong, ...).
+headers=$(find src -name '*.h' | sort)
+grep -E '^\s*extern\b' $headers | grep -v 'extern "C"' | awk -F: '{print $1}' | sort | uniq -c
+echo "total: $(grep -E '^\s*extern\b' $headers | grep -vc 'extern "C"')"
 
 echo "== function-pointer hooks (variables of pointer-to-function type)"
 ctags -x --c++-kinds=v -R src | grep -E '\(\*[A-Za-z_]+\)|\b(OutputSink|ExitHook|LineHandler|CommandFileRunner)\b' | awk '{print $1, $4}'
+
+echo "== branches on the profile (comparisons of a Profile outside the settings)"
+grep -rnE 'Profile::(Strong|Classic)' src | grep -E '==|!=' | grep -v '^src/core/settings' || true
+echo "== includes across the profiles' rooms (classic <-> strong)"
+grep -rnE '"(search|eval)/strong/' src/search/classic src/eval/classic 2>/dev/null || true
+grep -rnE '"(search|eval)/classic/' src/search/strong src/eval/strong 2>/dev/null || true
 
 echo "== the 10 longest functions (lines)"
 ctags --fields=+ne --c++-kinds=f -o - -R src |
