@@ -575,7 +575,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         everLine.length = ctx.stack.pvLength[0];
         for (int j = 0; j < everLine.length; ++j) everLine.pv[j] = ctx.stack.pv[0][j];
     };
-    // The strong search's helpers, if any, search the same root until the
+    // The profile's helpers, if it has any, search the same root until the
     // loop ends, whichever way it ends.
     // (A weakened search runs on the main thread alone: its budget and its
     // choice are then the same every time.)

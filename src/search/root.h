@@ -88,10 +88,11 @@ struct RootOptions {
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore,
                 const RootOptions& options = {});
 // A helper thread's search (search/threads.h) of the root move list in
-// ctx.stack.moves[0] (ctx.root.moveCount moves) of ctx.board: the strong
-// profile's root moves, iteration after iteration up to the last, until its
-// stop. It writes nothing, polls nothing and reads no clock; the `helper`th
-// helper (from 1) leaves out the iterations helperSkipsIteration names.
+// ctx.stack.moves[0] (ctx.root.moveCount moves) of ctx.board with the root
+// moves of ctx.profile (the main search's), iteration after iteration up to
+// the last, until its stop. It writes nothing, polls nothing and reads no
+// clock; the `helper`th helper (from 1) leaves out the iterations
+// helperSkipsIteration names.
 void helperRootSearch(SearchContext& ctx, int helper);
 // Whether the `helper`th helper (from 1) leaves out iteration `iteration`.
 // Helpers run in groups: group g (its 2g + 2 members, g = 0, 1, ...) skips
@@ -100,12 +101,12 @@ void helperRootSearch(SearchContext& ctx, int helper);
 // beyond the main thread's instead of repeating one another's trees.
 bool helperSkipsIteration(int helper, int iteration);
 // The node count the thinking lines, the status line and the analysis
-// progress show: the node searches of the classic profile (its quiescence
+// progress show, as ctx.profile counts it: the node searches of the classic profile (its quiescence
 // counts only nodes with a capture, and the summary gives it apart); every
 // node of the strong profile, whose quiescence counts each node it enters.
 long long reportedNodes(const SearchContext& ctx);
-// Every node the search has searched, its helpers' included (the strong
-// profile's; the classic search runs on one thread): UCI's count.
+// Every node the search has searched, its helpers' included when the
+// profile has them (the classic search runs on one thread): UCI's count.
 long long allThreadNodes(const SearchContext& ctx);
 // The thinking line of the principal variation (a line within 20 ms of the
 // last is dropped outside analysis, unless the host wants every line).

@@ -470,7 +470,7 @@ void ponder(SearchContext& ctx) {
 
     int n = generateLegalMoves(ctx.board, list, ctx.history.targets);
     for (int i = 0; i < kPonderListSize; ++i) scores[i] = 0;
-    // The strong profile's helpers search the position the opponent is to
+    // The profile's helpers, if it has any, search the position the opponent is to
     // move in, as the ponder search does reply by reply.
     if (ctx.profile->usesHelpers) startHelpers(ctx, list, n);
 

@@ -1,7 +1,9 @@
-// How long the engine thinks, and the two entries the main loop calls:
+// The clock base both profiles' clocks start from, the bughouse clock guard,
+// and the two entries the main loop calls, shared by both profiles:
 // chooseMove when the engine is to move (with the bughouse team play: the
 // pieces it assumes its partner will pass, and the sit and go tells), and
-// ponder when the opponent is to move in crazyhouse.
+// ponder when the opponent is to move in crazyhouse, which searches each
+// reply with the profile's reply search.
 #pragma once
 
 #include "board/board.h"
