@@ -18,6 +18,9 @@
 #include <sstream>
 #include <vector>
 
+#include "core/settings.h"
+#include "eval/nnue/network.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -56,7 +59,27 @@ bool readNumber(const char* text, long long low, long long high, long long& valu
     return true;
 }
 
-// Everything that fixes a chunk's records; a resumed run must match it.
+// FNV-1a over the weights of the net in use: two nets of one name differ.
+std::uint64_t netChecksum(const nnue::Network& net) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&net);
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (std::size_t i = 0; i < sizeof net; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ULL;
+    return hash;
+}
+
+// Installs the run's evaluation: the net it names, or none (by hand).
+bool useRunEvaluation(const DatagenSettings& s) {
+    editMode().useNet = !s.net.empty();
+    if (s.net.empty()) return true;
+    std::string error;
+    const bool loaded = s.net == "builtin" ? nnue::loadEmbeddedNetwork(error)
+                                           : nnue::loadNetworkFile(s.net.c_str(), error);
+    if (!loaded) complain("datagen: cannot use the net %s: %s\n", s.net.c_str(), error.c_str());
+    return loaded;
+}
+
+// Everything that fixes a chunk's records; a resumed run must match it. A run
+// by hand writes no net line, as the first generation's directories have none.
 std::string manifestText(const DatagenSettings& s) {
     std::ostringstream text;
     const SelfPlaySettings& p = s.play;
@@ -64,6 +87,11 @@ std::string manifestText(const DatagenSettings& s) {
          << "\nnodes " << p.nodes << "\nrandom-plies " << p.minRandomPlies << ' ' << p.maxRandomPlies
          << "\nopening-score-limit " << p.openingScoreLimit << "\nfirst-kept-ply " << p.firstKeptPly
          << "\nmove-cap " << p.moveCap << "\nresign " << p.resignScore << ' ' << p.resignPlies << '\n';
+    if (!s.net.empty() && nnue::activeNetwork()) {
+        char checksum[24];
+        std::snprintf(checksum, sizeof checksum, "%016llx", (unsigned long long)netChecksum(*nnue::activeNetwork()));
+        text << "net " << fs::path(nnue::networkSource()).filename().string() << ' ' << checksum << '\n';
+    }
     return text.str();
 }
 
@@ -182,8 +210,10 @@ bool readDatagenWords(int count, const char* const* words, DatagenSettings& s, s
             ok = readNumber(text, 0, 1LL << 62, v) && (s.seed = std::uint64_t(v), true);
         else if (name == "chunk")
             ok = readNumber(text, 1, 100000, v) && (s.chunkGames = int(v), true);
+        else if (name == "net")
+            ok = text[0] != '\0' && (s.net = text, true);
         else {
-            error = "datagen: unknown setting " + name + " (games, workers, nodes, seed, chunk)";
+            error = "datagen: unknown setting " + name + " (games, workers, nodes, seed, chunk, net)";
             return false;
         }
         if (!ok) {
@@ -208,6 +238,10 @@ int runDatagen(SearchContext& ctx, const DatagenSettings& s) {
         if (lock >= 0) ::close(lock);
         return 1;
     }
+    if (!useRunEvaluation(s)) {
+        ::close(lock);
+        return 1;
+    }
     const fs::path manifest = fs::path(s.directory) / "datagen.cfg";
     const std::string wanted = manifestText(s);
     if (fs::exists(manifest)) {
@@ -226,10 +260,11 @@ int runDatagen(SearchContext& ctx, const DatagenSettings& s) {
     pinSelfPlaySettings();
     const long long chunks = (s.games + s.chunkGames - 1) / s.chunkGames;
     const DirectoryTotals before = countChunks(s.directory);
-    say(s, "datagen: %s, seed %llu, %lld nodes a move, %lld chunks of %d games (%lld there, %lld positions), "
+    say(s, "datagen: %s, seed %llu, %lld nodes a move, %s, %lld chunks of %d games (%lld there, %lld positions), "
         "%d workers\n",
-        s.directory.c_str(), (unsigned long long)s.seed, s.play.nodes, chunks, s.chunkGames, before.chunks,
-        before.positions, s.workers);
+        s.directory.c_str(), (unsigned long long)s.seed, s.play.nodes,
+        s.net.empty() ? "evaluation by hand" : ("net " + nnue::networkSource()).c_str(), chunks, s.chunkGames,
+        before.chunks, before.positions, s.workers);
     int status = 0;
     if (s.workers == 1) {
         status = runWorker(ctx, s, chunks, 0);

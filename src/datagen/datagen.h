@@ -12,6 +12,11 @@
 // game's settings): a run with others in the same directory is refused.
 // `games` (rounded up to whole chunks) and `workers` may change between runs.
 //
+// The evaluation: by hand unless `net` names one ("builtin" for the net
+// inside the binary, or a net file); the manifest then records the net's name
+// and a checksum of its weights, so a later generation's directory cannot be
+// resumed with another net.
+//
 // Workers: one process per core, each taking the next chunk that no file
 // claims yet (a .part file made exclusively), so any number of them shares
 // one directory; one worker plays in the calling process. DIR/datagen.lock
@@ -30,6 +35,7 @@ struct DatagenSettings {
     int workers = 1;
     int chunkGames = 100;
     std::uint64_t seed = 1;
+    std::string net;  // "" evaluates by hand; "builtin" or a net file
     bool log = true;  // the progress lines on standard output
     SelfPlaySettings play;
 };
@@ -40,7 +46,8 @@ struct DatagenSettings {
 bool readDatagenWords(int count, const char* const* words, DatagenSettings& settings, std::string& error);
 
 // Plays the run's missing chunks and returns the process status (0 when every
-// chunk is there, 1 on a refused directory or a failed write). Prints a line
+// chunk is there, 1 on a refused directory, a net that cannot be loaded or a
+// failed write). A run with a net leaves that net in use. Prints a line
 // per chunk with its rate in positions per second per worker.
 int runDatagen(SearchContext& ctx, const DatagenSettings& settings);
 

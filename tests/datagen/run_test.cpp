@@ -1,7 +1,8 @@
 // The generating run: its files are the same whether it ran at once, was
 // stopped and resumed (a half-written chunk left behind included) or ran on
-// two workers; a directory made with other settings is refused; the words of
-// the command line are read or refused with a reason.
+// two workers; a directory made with other settings (another net among them)
+// is refused; a net that cannot be loaded stops the run before it plays; the
+// words of the command line are read or refused with a reason.
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 
 #include "datagen/datagen.h"
 #include "datagen_fixture.h"
+#include "eval/nnue/embedded.h"
+#include "eval/nnue/network.h"
 
 namespace fs = std::filesystem;
 
@@ -84,6 +87,40 @@ TEST_F(DatagenRun, AResumedRunLeavesWhatOneRunWouldHave) {
     EXPECT_NE(once[0].second, once[1].second);
 }
 
+// The games of a run with the net are its own (the net scores them), the
+// manifest names the net, and the directory refuses a run by hand or with
+// another net; a missing net file is refused before anything is played.
+TEST_F(DatagenRun, ARunWithANetIsItsOwnGeneration) {
+    if (!nnue::hasEmbeddedNetwork()) GTEST_SKIP() << "no net built in";
+    ASSERT_EQ(runDatagen(ctx(), settingsFor("hand", 2)), 0);
+    DatagenSettings withNet = settingsFor("net", 2);
+    withNet.net = "builtin";
+    ASSERT_EQ(runDatagen(ctx(), withNet), 0);
+    const auto netChunks = chunks((root / "net").string());
+    ASSERT_EQ(netChunks.size(), 1u);
+    EXPECT_NE(netChunks, chunks((root / "hand").string()));
+    const std::string manifest = contents((root / "net" / "datagen.cfg").string());
+    EXPECT_NE(manifest.find(std::string("\nnet ") + nnue::embeddedNetName() + " "), std::string::npos) << manifest;
+    EXPECT_EQ(contents((root / "hand" / "datagen.cfg").string()).find("\nnet "), std::string::npos);
+
+    // Played again with the net, the run leaves the same games.
+    DatagenSettings again = settingsFor("again", 2);
+    again.net = "builtin";
+    ASSERT_EQ(runDatagen(ctx(), again), 0);
+    EXPECT_EQ(chunks((root / "again").string()), netChunks);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runDatagen(ctx(), settingsFor("net", 4)), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("other settings"), std::string::npos);
+
+    DatagenSettings missing = settingsFor("missing", 2);
+    missing.net = (root / "no-such.nnue").string();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runDatagen(ctx(), missing), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot use the net"), std::string::npos);
+    EXPECT_FALSE(fs::exists(root / "missing" / "chunk-000000.bin"));
+}
+
 TEST_F(DatagenRun, ADirectoryMadeWithOtherSettingsIsRefused) {
     ASSERT_EQ(runDatagen(ctx(), settingsFor("made", 2)), 0);
     const auto before = chunks((root / "made").string());
@@ -115,6 +152,8 @@ TEST(DatagenWords, AreReadOrRefusedWithAReason) {
         {{"/tmp/d", "workers", "six"}, false, "bad value for workers"},
         {{"/tmp/d", "nodes", "50"}, false, "bad value for nodes"},
         {{"/tmp/d", "depth", "5"}, false, "unknown setting depth"},
+        {{"/tmp/d", "net", "builtin"}, true, ""},
+        {{"/tmp/d", "net", ""}, false, "bad value for net"},
     };
     for (const WordsCase& c : cases) {
         DatagenSettings s;
@@ -125,7 +164,7 @@ TEST(DatagenWords, AreReadOrRefusedWithAReason) {
     DatagenSettings s;
     std::string error;
     const std::vector<const char*> words = {"out", "games", "500", "workers", "6", "nodes", "6000", "seed", "3",
-                                            "chunk", "50"};
+                                            "chunk", "50", "net", "nets/x.nnue"};
     ASSERT_TRUE(readDatagenWords(int(words.size()), words.data(), s, error));
     EXPECT_EQ(s.directory, "out");
     EXPECT_EQ(s.games, 500);
@@ -133,6 +172,7 @@ TEST(DatagenWords, AreReadOrRefusedWithAReason) {
     EXPECT_EQ(s.play.nodes, 6000);
     EXPECT_EQ(s.seed, 3u);
     EXPECT_EQ(s.chunkGames, 50);
+    EXPECT_EQ(s.net, "nets/x.nnue");
 }
 
 }  // namespace

@@ -183,7 +183,8 @@ def plot(history, yardstick, path, title):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("--data", required=True, help="directory of chunk-*.bin records")
+    p.add_argument("--data", required=True, nargs="+",
+                   help="directories of chunk-*.bin records (generations are trained on together)")
     p.add_argument("--out", required=True, help="directory for the net and its companions")
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--epochs", type=int, default=20)
@@ -205,11 +206,17 @@ def main():
     rng = np.random.default_rng(args.seed)
     started = time.time()
 
-    records = rec.load(args.data, args.limit)
+    # Each directory's games are split by their own index: two generations'
+    # game g are different games, and each lands wholly on one side.
+    parts = [rec.load(d, args.limit) for d in args.data]
+    games = sum(len(np.unique(part["game"])) for part in parts)
+    records = np.concatenate(parts)
+    if args.limit is not None:
+        records = records[:args.limit]
     validation_mask = is_validation(records["game"], args.validation_percent, args.seed)
     train, validation = records[~validation_mask], records[validation_mask]
-    print(f"{len(records)} records from {args.data}: {len(train)} training, {len(validation)} validation "
-          f"({len(np.unique(records['game']))} games)", flush=True)
+    print(f"{len(records)} records from {' '.join(args.data)}: {len(train)} training, {len(validation)} validation "
+          f"({games} games)", flush=True)
     if args.k is None:
         k, k_error = fit_k(train)
         print(f"K fitted: {k:.0f} (score-to-result error {k_error:.5f})", flush=True)
@@ -261,7 +268,7 @@ def main():
     with open(stem + ".nnue", "wb") as f:
         f.write(data)
     torch.save(model.state_dict(), stem + ".pt")
-    meta = {"sha256": digest, "data": os.path.abspath(args.data), "records": int(len(records)),
+    meta = {"sha256": digest, "data": [os.path.abspath(d) for d in args.data], "records": int(len(records)),
             "training": int(len(train)), "validation": int(len(validation)), "seed": args.seed,
             "k": k, "lambda": lam, "epochs": len(history), "net_epoch": best[0], "batch": args.batch, "lr": args.lr,
             "lr_decay": args.lr_decay, "validation_percent": args.validation_percent,
