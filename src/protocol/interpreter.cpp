@@ -16,6 +16,7 @@
 #include "protocol/partner.h"
 #include "protocol/perftcommand.h"
 #include "search/bench.h"
+#include "search/arrivals.h"
 #include "search/context.h"
 #include "search/root.h"
 #include "search/search.h"
@@ -354,6 +355,7 @@ void doHolding(const Command& cmd) {
     std::strcpy(text, cmd.word[1]);
     std::strcat(text, cmd.word[2]);
     parseHolding(text);
+    followArrivals(engineSearch());
 }
 
 // The text of a tell: the line after its "ptell".

@@ -13,6 +13,7 @@
 #include "movegen/legality.h"
 #include "movegen/movesort.h"
 #include "notation/notation.h"
+#include "search/arrivals.h"
 #include "search/search.h"
 #include "search/skill.h"
 #include "search/strong_search.h"
@@ -604,6 +605,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         allocateStrongTime(ctx);
     else
         allocateTime(ctx);
+    if (!options.standalone) keepArrivalBudget(ctx);  // a restart for new hands keeps its move's budget
     const auto firstMoveSearch = strong ? strongFirstRootMove : searchFirstRootMove;
     const auto laterMoveSearch = strong ? strongRootMove : searchRootMove;
     IterationPace pace;
