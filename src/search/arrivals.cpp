@@ -48,8 +48,11 @@ void followArrivals(SearchContext& ctx) {
     ctx.signals.stopSearch = true;
     ctx.signals.searchAgain = !pondering;
     char note[96];
-    std::snprintf(note, sizeof note, "new hands at ply %d, %d ms into the %s: restart %d", gameBoard.ply,
-                  nowMs() - ctx.times.start, pondering ? "pondering" : "search", w.restarts);
+    if (pondering)
+        std::snprintf(note, sizeof note, "new hands at ply %d in the pondering: restart %d", gameBoard.ply, w.restarts);
+    else
+        std::snprintf(note, sizeof note, "new hands at ply %d, %d ms into the move: restart %d", gameBoard.ply,
+                      nowMs() - int(gameBoard.clockStamp), w.restarts);
     logNote(note);
 }
 
