@@ -61,7 +61,9 @@ class ArrivalsTest : public qmtest::FrontendTest {
 protected:
     void SetUp() override {
         FrontendTest::SetUp();
-        setLineHandler(interpretCommand);
+        // The polls hand lines to the front end, as in the program: a command
+        // inside a search runs while the helper threads stand still.
+        setLineHandler(frontendInputLine);
         script.clear();
         passes = 0;
         clockRuns = false;
