@@ -119,6 +119,15 @@ void logInputLine(const char* line) {
     if (logFile) std::fprintf(logFile, "< %s\n", line);
 }
 
+void logNote(const char* text) {
+    if (!logFile) return;
+    // An output line left open (a thinking line ended by "\r") is closed
+    // first; what follows of it gets a record of its own.
+    std::fprintf(logFile, "%s# %s\n", logAtLineStart ? "" : "\n", text);
+    logAtLineStart = 1;
+    std::fflush(logFile);
+}
+
 // Process exit -----------------------------------------------------------
 
 void setExitHook(ExitHook hook) { exitHook = hook ? hook : defaultExit; }

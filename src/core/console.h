@@ -43,6 +43,9 @@ extern int logAtLineStart;
 bool openLog(const char* path);  // truncates; false (and no log) if it cannot open
 void closeLog();
 void logInputLine(const char* line);
+// A line of the engine's own for the log alone, as a "# %s" record: what it
+// did that its output does not show.
+void logNote(const char* text);
 
 // Input ------------------------------------------------------------------
 

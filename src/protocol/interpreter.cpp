@@ -15,6 +15,7 @@
 #include "protocol/options.h"
 #include "protocol/partner.h"
 #include "protocol/perftcommand.h"
+#include "search/arrivals.h"
 #include "search/bench.h"
 #include "search/context.h"
 #include "search/root.h"
@@ -354,6 +355,7 @@ void doHolding(const Command& cmd) {
     std::strcpy(text, cmd.word[1]);
     std::strcat(text, cmd.word[2]);
     parseHolding(text);
+    followArrivals(engineSearch());
 }
 
 // The text of a tell: the line after its "ptell".

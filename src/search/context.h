@@ -271,6 +271,7 @@ struct SearchSignals {
     bool searchAgain = false;  // the stop restarts the thinking (a new position or clock)
     bool moveNow = false;      // play the best move found so far ("?", a told move)
     bool pondering = false;    // the search running is the pondering on the opponent's time
+    bool newHands = false;     // the stop restarts for hands that changed under the search (search/arrivals.h)
 };
 
 // The helper threads and their contexts (search/threads.cpp); none while the
@@ -289,6 +290,19 @@ struct SkillState {
     std::uint64_t gameSeed = 0;
     long long nodeBudget = 0;
     bool weakened = false;
+};
+
+// The hands a search of the game's position started from, the turn it
+// belongs to (gameBoard's ply and the move decision's number), its restarts
+// for hands that changed under it, and the move's budget a restart keeps
+// (search/arrivals.h).
+struct ArrivalWatch {
+    int ply = -1;
+    int decision = -1;
+    Holdings hands = {};
+    int restarts = 0;
+    double allotted = 0.0;
+    double target = 0.0;
 };
 
 struct SearchContext {
@@ -316,4 +330,5 @@ struct SearchContext {
     TeamPlayState teamPlay;
     PonderLists ponderLists;
     SkillState skill;
+    ArrivalWatch arrivals;
 };

@@ -13,6 +13,7 @@
 #include "movegen/legality.h"
 #include "movegen/movesort.h"
 #include "notation/notation.h"
+#include "search/arrivals.h"
 #include "search/search.h"
 #include "search/skill.h"
 #include "search/profile.h"
@@ -565,6 +566,7 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
         ctx.times.allotted = kNoTimeLimit;
     else
         profile.allocateTime(ctx);
+    if (!options.standalone) keepArrivalBudget(ctx);  // a restart for new hands keeps its move's budget
     const auto firstMoveSearch = profile.firstRootMove;
     const auto laterMoveSearch = profile.laterRootMove;
     IterationPace pace;

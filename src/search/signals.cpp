@@ -26,4 +26,6 @@ void resetSearchFlags(SearchContext& ctx) {
     ctx.signals.stopSearch = true;
     ctx.signals.moveNow = true;
     ctx.signals.searchAgain = false;
+    ctx.signals.newHands = false;
+    ctx.arrivals = ArrivalWatch{};
 }

@@ -7,6 +7,7 @@
 #include "movegen/legality.h"
 #include "movegen/movesort.h"
 #include "notation/notation.h"
+#include "search/arrivals.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/profile.h"
@@ -406,6 +407,7 @@ void chooseMove(SearchContext& ctx, Move& out) {
         }
         gameBoard.copyBoard(ctx.board);
         std::memcpy(d.handsSearched, gameBoard.holdings, sizeof d.handsSearched);
+        watchArrivals(ctx);
         // "go" before or during the decision: it plays a move.
         if (partner().saidGo) d.mustMove = true;
         editPartner().saidGo = false;
@@ -463,6 +465,7 @@ void ponder(SearchContext& ctx) {
     if (ctx.profile->usesHelpers) followThreadCount(ctx);  // before the pondering counts as a search
     ctx.signals.pondering = true;
     gameBoard.copyBoard(ctx.board);
+    watchArrivals(ctx);
     ctx.board.inCheck[ctx.board.ply] = 0;
     ctx.signals.stopSearch = false;
     ctx.root.iterationDepth = 1;
@@ -502,6 +505,7 @@ void ponder(SearchContext& ctx) {
 
     ctx.signals.pondering = false;
     output("\n");
+    if (takeArrivalRestart(ctx)) return ponder(ctx);  // new hands: at most kMostArrivalRestarts times
     if (ctx.root.iterationDepth >= kMaxPonderIteration) {
         while (gameBoard.sideToMove != gameBoard.engineColour) waitForInput();
     }

@@ -117,6 +117,23 @@ TEST_F(ConsoleTest, LogRecordsOutputAndInput) {
     EXPECT_EQ(logAtLineStart, 1);
 }
 
+// A note goes to the log alone, on a line of its own: an output line left
+// open (a thinking line ended by "\r") is closed first, and its rest gets a
+// record of its own.
+TEST_F(ConsoleTest, LogNotesStandOnLinesOfTheirOwn) {
+    openTempLog();
+    logNote("after a whole line");
+    output("  5    -80 b2b7\r");
+    logNote("inside a line");
+    output(" rest\n");
+    EXPECT_EQ(logText(),
+              "# after a whole line\n"
+              "> " "  5    -80 b2b7\r\n"
+              "# inside a line\n"
+              ">  rest\n");
+    EXPECT_EQ(captured, "  5    -80 b2b7\r rest\n");  // the output never sees a note
+}
+
 TEST_F(ConsoleTest, NoLogStillWorks) {
     ASSERT_EQ(logFile, nullptr);
     output("hello\n");
