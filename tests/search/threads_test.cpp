@@ -191,8 +191,17 @@ const TableChange kTableChanges[] = {
 };
 const TableChange* tableChange = nullptr;
 
+// A poll before the root search has started its helpers (its root moves'
+// ordering polls too) hands the line on to the next poll.
+bool beforeTheHelpersStart() {
+    if (!helpersIdle(ctx())) return false;
+    feedInput("a command\n");
+    return true;
+}
+
 // A line handler that makes the change with the helpers still searching.
 void changeUnderSearchingHelpers(char*) {
+    if (beforeTheHelpersStart()) return;
     tableChange->change();
     ctx().signals.stopSearch = true;
 }
@@ -202,6 +211,7 @@ void changeUnderSearchingHelpers(char*) {
 bool searchingAgain = false;
 int pausesThen = 0;
 void changeUnderThePause(char*) {
+    if (beforeTheHelpersStart()) return;
     {
         const HelpersPaused paused(ctx());
         tableChange->change();
@@ -243,9 +253,11 @@ TEST_F(SearchThreads, TheTableChangesOnlyWhileTheHelpersStandStill) {
 // A root handed to the helpers while they search: they would copy a board
 // being rewritten.
 void startAgainInsideTheSearch(char*) {
+    if (beforeTheHelpersStart()) return;
     Move list[kMaxMoves];
     const int n = generateLegalMoves(gameBoard, list);
     startHelpers(ctx(), list, n);
+    ctx().signals.stopSearch = true;
 }
 
 TEST_F(SearchThreads, ARootGoesOnlyToIdleHelpers) {
