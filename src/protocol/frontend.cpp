@@ -1,7 +1,9 @@
 #include "protocol/frontend.h"
 
 #include <cstring>
+#include <optional>
 
+#include "protocol/inert.h"
 #include "protocol/interpreter.h"
 #include "protocol/protocol2.h"
 #include "protocol/uci.h"
@@ -53,6 +55,11 @@ public:
 
 bool frontendHoldsInput() { return !speakingUci && pongsHoldInput(); }
 
+CommandDialect currentDialect() {
+    if (speakingUci) return CommandDialect::Uci;
+    return protocolLevel == 2 ? CommandDialect::XboardLevel2 : CommandDialect::XboardLevel1;
+}
+
 }  // namespace
 
 SearchHost& frontendHost() {
@@ -83,8 +90,10 @@ void frontendCommand(char* line) {
 }
 
 void frontendInputLine(char* line) {
-    // A command inside a search runs while the helper threads stand still.
-    const HelpersPaused paused(engineSearch());
+    // A command inside a search runs while the helper threads stand still,
+    // unless it is one that changes nothing they read.
+    std::optional<HelpersPaused> paused;
+    if (!leavesHelpersSearching(line, currentDialect())) paused.emplace(engineSearch());
     if (speakingUci) {
         uciInputLine(line);
         return;

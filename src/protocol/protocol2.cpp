@@ -338,6 +338,8 @@ bool protocol2Command(const char* line) {
     return true;
 }
 
+bool protocol2Ignores(const char* word) { return listed(kIgnoredWords, word); }
+
 void flushDeferredPongs() {
     if (owedBytes == 0 || engineOnMove()) return;
     sendOwedPongs();

@@ -20,6 +20,10 @@ void setProtocolLevel(const char* argument);
 // Call only at level 2.
 bool protocol2Command(const char* line);
 
+// A word the level-2 layer takes and does nothing with ("accepted", "hint",
+// "nopost", ...).
+bool protocol2Ignores(const char* word);
+
 // A ping that arrives while the engine is on move in a game is answered once
 // its move is out; the polls call this to send such pongs when they are due.
 void flushDeferredPongs();

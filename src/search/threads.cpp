@@ -2,6 +2,8 @@
 #include "search/threads.h"
 
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -10,6 +12,18 @@
 #include "core/settings.h"
 #include "search/root.h"
 #include "search/timecontrol.h"
+#include "tables/tt.h"
+
+namespace {
+
+// A pool used against its rules: the process ends with a message rather
+// than let a helper search a root or count nodes that are being rewritten.
+[[noreturn]] void poolFault(const char* what) {
+    std::fprintf(stderr, "quillmoor: %s\n", what);
+    std::abort();
+}
+
+}  // namespace
 
 class HelperPool {
 public:
@@ -19,14 +33,18 @@ public:
     HelperPool& operator=(const HelperPool&) = delete;
 
     int size() const { return int(helpers.size()); }
-    // A new root: fresh node counts. Only while every helper is idle.
+    // A new root, and every count back to 0 before a helper wakes. Only
+    // while every helper is idle (else a fault).
     void start(const SearchContext& main, const Move* list, int n);
-    // The root of the last start again, the counts going on.
-    void restart() { wakeAll(false); }
+    // The root of the last start again, the counts going on. Only while
+    // every helper is idle (else a fault).
+    void restart();
     void stop();
     // Whether a search has started the helpers and not yet ended them
     // (paused helpers count as active).
     bool active = false;
+    // The pauses of the search the last start began (HelpersPaused).
+    int pauses = 0;
     long long nodes() const;
     bool idle();
 
@@ -36,7 +54,8 @@ private:
         std::thread thread;
     };
     void run(int index);
-    void wakeAll(bool freshCounts);
+    void wakeAll();
+    void requireIdle(const char* what);
 
     std::vector<Helper> helpers;
     // The root: written by the main thread only while every helper is idle,
@@ -50,9 +69,10 @@ private:
     std::mutex mutex;
     std::condition_variable wake, allIdle;
     unsigned long long generation = 0;  // one more for every start
-    bool freshCounts = true;
     int busy = 0;
     bool quitting = false;
+    // From the wake to the moment all are idle again: the table is shared.
+    bool sharingTable = false;
 };
 
 HelperPool::HelperPool(int count) : root(std::make_unique<Board>()) {
@@ -75,7 +95,17 @@ HelperPool::~HelperPool() {
     for (Helper& h : helpers) h.thread.join();
 }
 
+void HelperPool::requireIdle(const char* what) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (busy != 0) poolFault(what);
+}
+
 void HelperPool::start(const SearchContext& main, const Move* list, int n) {
+    requireIdle("helpers given a new root while they search");
+    // Counted from here: a poll that reads them before a helper has woken
+    // finds this search's nodes, not the last one's.
+    for (Helper& h : helpers) h.ctx->counters = NodeCounters{};
+    pauses = 0;
     main.board.copyBoard(*root);
     std::memcpy(rootMoves, list, sizeof(Move) * std::size_t(n));
     rootMoves[n] = kNoMove;
@@ -83,15 +113,21 @@ void HelperPool::start(const SearchContext& main, const Move* list, int n) {
     profile = main.profile;
     selective = main.strong.selective;
     active = true;
-    wakeAll(true);
+    wakeAll();
 }
 
-void HelperPool::wakeAll(bool fresh) {
+void HelperPool::restart() {
+    requireIdle("helpers woken again while they search");
+    wakeAll();
+}
+
+void HelperPool::wakeAll() {
     for (Helper& h : helpers) h.ctx->signals.stopSearch = false;
+    if (!sharingTable) ttShareBegin();
+    sharingTable = true;
     {
         const std::lock_guard<std::mutex> lock(mutex);
         ++generation;
-        freshCounts = fresh;
         busy = size();
     }
     wake.notify_all();
@@ -99,8 +135,12 @@ void HelperPool::wakeAll(bool fresh) {
 
 void HelperPool::stop() {
     for (Helper& h : helpers) h.ctx->signals.stopSearch = true;
-    std::unique_lock<std::mutex> lock(mutex);
-    allIdle.wait(lock, [this] { return busy == 0; });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        allIdle.wait(lock, [this] { return busy == 0; });
+    }
+    if (sharingTable) ttShareEnd();
+    sharingTable = false;
 }
 
 long long HelperPool::nodes() const {
@@ -122,7 +162,6 @@ void HelperPool::run(int index) {
         wake.wait(lock, [&] { return quitting || generation != seen; });
         if (quitting) return;
         seen = generation;
-        const bool fresh = freshCounts;
         lock.unlock();
 
         root->copyBoard(ctx.board);
@@ -131,7 +170,6 @@ void HelperPool::run(int index) {
         ctx.profile = profile;
         ctx.strong.selective = selective;
         ctx.times.allotted = kNoTimeLimit;
-        if (fresh) ctx.counters = NodeCounters{};
         helperRootSearch(ctx, index + 1);
 
         lock.lock();
@@ -164,8 +202,12 @@ long long helperNodes(const SearchContext& main) { return main.helpers ? main.he
 
 bool helpersIdle(const SearchContext& main) { return !main.helpers || main.helpers->idle(); }
 
+int helperPauses(const SearchContext& main) { return main.helpers ? main.helpers->pauses : 0; }
+
 HelpersPaused::HelpersPaused(SearchContext& main) : main(main), paused(main.helpers && main.helpers->active) {
-    if (paused) main.helpers->stop();
+    if (!paused) return;
+    main.helpers->stop();
+    ++main.helpers->pauses;
 }
 
 HelpersPaused::~HelpersPaused() {

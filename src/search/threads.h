@@ -16,7 +16,14 @@
 // search (HelpersPaused) and starts them again afterwards from the same root
 // unless the command ended the search. So the settings, the partner's
 // state, the learn tables, the table's age and the table itself (a "hash"
-// reallocates it) are read by helpers only while nothing writes them.
+// reallocates it) are read by helpers only while nothing writes them. The
+// front end leaves out the pause only for the commands it knows to change
+// nothing of these (protocol/inert.h).
+//
+// What the pool relies on is checked where it could be broken, and a breach
+// ends the process with a message: the table's wholesale changes refuse to
+// run while helpers search (the pool marks that time, tables/tt.h), and a
+// new root or a restart is refused unless every helper is idle.
 #pragma once
 
 #include "search/context.h"
@@ -31,18 +38,24 @@ int searchThreads(const SearchContext& main);
 void followThreadCount(SearchContext& main);
 
 // The helpers search main.board with the root moves list[0..n) until
-// stopHelpers. Nothing without helpers.
+// stopHelpers. Nothing without helpers. Their node counts are set back to 0
+// before any of them wakes.
 void startHelpers(SearchContext& main, const Move* list, int n);
 // Raises every helper's stop and waits until all are idle; their node
-// counts stay readable until the next start.
+// counts are then final until the next start.
 void stopHelpers(SearchContext& main);
 // The nodes (node searches and quiescence nodes) the helpers searched since
-// the last start; 0 without helpers. Also while they search: each count is
-// a relaxed atomic of its helper's context.
+// the last start; 0 without helpers. Also while they search (each count is
+// a relaxed atomic of its helper's context), as a count still growing;
+// exact once stopHelpers has returned.
 long long helperNodes(const SearchContext& main);
 
 // No helper is searching (also true without helpers).
 bool helpersIdle(const SearchContext& main);
+
+// How often commands paused the helpers in the search the last start began
+// (0 without helpers).
+int helperPauses(const SearchContext& main);
 
 // Held by the front end while it runs a command that arrived inside a
 // search: the helpers stop for it, and take up the search again afterwards

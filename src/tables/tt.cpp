@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/console.h"
@@ -21,6 +22,15 @@ int ttAge = 0;
 LearnEntry* learnTables[2] = {nullptr, nullptr};
 
 namespace {
+
+// How many helper pools have helpers searching (ttShareBegin..ttShareEnd).
+int sharers = 0;
+
+void refuseWhileShared(const char* change) {
+    if (sharers == 0) return;
+    std::fprintf(stderr, "quillmoor: %s while helper threads search the table\n", change);
+    std::abort();
+}
 
 std::uint32_t keyLowOf(std::uint64_t key) { return std::uint32_t(key >> 16); }
 std::uint16_t keyHighOf(std::uint64_t key) { return std::uint16_t(key >> 48); }
@@ -87,7 +97,12 @@ std::uint64_t physicalMemoryBytes() {
 
 }  // namespace
 
+void ttShareBegin() { ++sharers; }
+void ttShareEnd() { --sharers; }
+bool ttShared() { return sharers != 0; }
+
 void ttRelease() {
+    refuseWhileShared("ttRelease");
     for (int side = 0; side < 2; ++side) {
         std::free(ttTables[side]);
         ttTables[side] = nullptr;
@@ -99,6 +114,7 @@ void ttRelease() {
 }
 
 int ttAllocate(std::uint64_t bytes) {
+    refuseWhileShared("ttAllocate");
     ttRelease();
     if (bytes < kDefaultTableBytes) {
         outputf("The transposition table size must be > %d bytes\n", int(kDefaultTableBytes));
@@ -230,9 +246,13 @@ void ttStoreBound(const Board& board, int depth, Move move, int score, int bound
     storeWords(slot, encode(e));
 }
 
-void ttAgeBy(int plies) { ttAge = (ttAge + plies) & 7; }
+void ttAgeBy(int plies) {
+    refuseWhileShared("ttAgeBy");
+    ttAge = (ttAge + plies) & 7;
+}
 
 void ttClear() {
+    refuseWhileShared("ttClear");
     if (!ttTables[0]) return;
     const int olderAge = ttAge == 0 ? 7 : ttAge - 1;
     for (int side = 0; side < 2; ++side) {

@@ -140,3 +140,15 @@ int ttFillPermille();
 
 // Releases all tables (tests and process end).
 void ttRelease();
+
+// The helper threads of a search probe and store all the time they search,
+// and read the age with every store; the table's wholesale changes
+// (ttAllocate, ttRelease, ttClear, ttAgeBy) are for when they stand still.
+// The helper pool marks that time: ttShareBegin before it wakes them,
+// ttShareEnd once all are idle again (search/threads). A wholesale change
+// inside it is a fault of its caller, which ends the process with a message
+// on standard error naming the change, rather than let a helper read a
+// table half cleared, freed or of another age. Main thread only.
+void ttShareBegin();
+void ttShareEnd();
+bool ttShared();

@@ -1,8 +1,9 @@
 // The thread count as the front ends set it: the "threads" command (also on
 // the command line), protocol 2's "cores", UCI's Threads option; bad counts
-// refused with a message and the count left as it was; and UCI searches on
-// four threads: commands run while every helper stands still, and the node
-// limit, searchmoves and MultiPV hold for all the threads.
+// refused with a message and the count left as it was; and searches on four
+// threads: a command runs while every helper stands still unless it changes
+// nothing they read (then they search on), and the node limit, searchmoves
+// and MultiPV hold for all the threads.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -127,17 +128,24 @@ TEST_F(UciThreads, TheThreadsOptionIsListedAndSet) {
     EXPECT_NE(line("uci").find("option name Threads type spin default 64 min 1 max 64\n"), std::string::npos);
 }
 
-// Whether the helpers stood still when the engine answered "isready".
-bool idleAtReady = false;
+// Whether the helpers stood still when the engine answered "isready" and
+// "uci", and how often they searched on through a "readyok".
+bool idleAtReady = false, idleAtUciOk = false;
+int readyWhileSearching = 0;
 void observeReady(const char* text, std::size_t length) {
     const std::string written(text, length);
-    if (written.find("readyok") != std::string::npos) idleAtReady = helpersIdle(ctx());
+    if (written.find("readyok") != std::string::npos) {
+        idleAtReady = helpersIdle(ctx());
+        if (!idleAtReady) ++readyWhileSearching;
+    }
+    if (written.find("uciok") != std::string::npos) idleAtUciOk = helpersIdle(ctx());
     qmtest::captureOutput(text, length);
 }
 
 // The strong profile on four threads answers "go depth" with a legal move;
-// an infinite search takes "isready" while its helpers stand still, carries
-// on with them afterwards, and ends on "stop" with every thread idle.
+// an infinite search answers "isready" while its helpers search on, takes
+// "uci" while they stand still, carries on with them afterwards, and ends on
+// "stop" with every thread idle.
 TEST_F(UciThreads, AFourThreadSearchAnswersAndStopsForEveryCommand) {
     setUciOutputForTests(observeReady);  // taken when UCI starts
     line("uci");
@@ -152,14 +160,49 @@ TEST_F(UciThreads, AFourThreadSearchAnswersAndStopsForEveryCommand) {
     words >> text;
     EXPECT_TRUE(isLegalMove(gameBoard, textToMove(gameBoard, text.c_str()))) << text;
 
-    idleAtReady = false;
-    feedInput("isready\nstop\n");
+    idleAtReady = true;
+    idleAtUciOk = false;
+    feedInput("isready\nuci\nstop\n");
     out = line("go infinite");
     EXPECT_NE(out.find("readyok\n"), std::string::npos);
+    EXPECT_NE(out.find("uciok\n"), std::string::npos);
     EXPECT_NE(out.find("bestmove "), std::string::npos);
-    EXPECT_TRUE(idleAtReady);
+    EXPECT_FALSE(idleAtReady);
+    EXPECT_TRUE(idleAtUciOk);
+    EXPECT_EQ(helperPauses(ctx()), 2);  // "uci" and "stop"
     EXPECT_TRUE(helpersIdle(ctx()));
     EXPECT_GT(helperNodes(ctx()), 0);
+}
+
+// A stream of "isready", one at every poll of a four-thread search to a
+// fixed depth: every one is answered while the helpers search on, none
+// pauses them, and their nodes stay a real share of the main thread's (a
+// front end that paused them for each would leave them idle at every
+// answer and restarting all the time).
+int readiesSent = 0;
+void oneMoreReadyAfterEach(char* text) {
+    frontendInputLine(text);
+    if (std::string(text).rfind("isready", 0) == 0 && ++readiesSent < 1000) feedInput("isready\n");
+}
+
+TEST_F(UciThreads, AStreamOfIsreadyLeavesTheHelpersSearching) {
+    setUciOutputForTests(observeReady);
+    line("uci");
+    line("setoption name Threads value 4");
+    line("ucinewgame");  // nothing in the table to shorten the search
+    line("position startpos moves e2e4 e7e5 g1f3 b8c6");
+    readiesSent = readyWhileSearching = 0;
+    setLineHandler(oneMoreReadyAfterEach);
+    feedInput("isready\n");
+    const std::string out = line("go depth 11");
+    setLineHandler(frontendInputLine);
+    ASSERT_NE(out.find("bestmove "), std::string::npos) << out;
+    EXPECT_GE(readiesSent, 20);
+    EXPECT_EQ(qmtest::countOf(out, "readyok\n"), readiesSent);
+    EXPECT_EQ(readyWhileSearching, readiesSent);
+    EXPECT_EQ(helperPauses(ctx()), 0) << readiesSent << " isready";
+    const long long mainNodes = ctx().counters.searches + ctx().counters.quiesces;
+    EXPECT_GT(helperNodes(ctx()), mainNodes / 10) << "main " << mainNodes;
 }
 
 // The limits of a go hold for every thread: the node limit counts the
@@ -194,6 +237,77 @@ TEST_F(UciThreads, LimitsHoldOnFourThreads) {
     }
     EXPECT_EQ(ranks, (std::vector<std::string>{"1", "2", "3", "1"})) << out;
     line("setoption name MultiPV value 1");
+}
+
+// Protocol 2's analysis on four threads, one line at each poll: the
+// commands that change nothing the helpers read leave them searching; those
+// that change the table, the settings, the partner's wishes or the thread
+// count pause them while they run (a reallocated table under searching
+// helpers would end the process), and the analysis goes on until "exit".
+struct PauseCase {
+    const char* line;
+    int pauses;  // that the line adds
+};
+const PauseCase kAnalysisLines[] = {
+    {"ping 1", 0},         {".", 0},          {"time 6000", 0},           {"otim 5900", 0},
+    {"post", 0},           {"nopost", 0},     {"hard", 0},                {"easy", 0},
+    {"computer", 0},       {"name Bo", 0},    {"rating 2000 1900", 0},    {"ics freechess.org", 0},
+    {"accepted ping", 0},  {"hint", 0},       {"ptell help", 0},          {"hash 32", 1},
+    {"memory 16", 1},      {"ptell sit", 1},  {"cores 4", 1},             {"sd 30", 1},
+    {"capext 4", 1},       {"level 40 5 0", 1}, {"option MultiPV=1", 1},  {"ping 2", 0},
+    {"exit", 1},
+};
+std::size_t analysisLine = 0;
+std::vector<int> pausesAfter;
+std::vector<bool> searchingAfter;
+void nextAnalysisLine(char* text) {
+    frontendInputLine(text);
+    pausesAfter.push_back(helperPauses(ctx()));
+    searchingAfter.push_back(!helpersIdle(ctx()));
+    if (++analysisLine < std::size(kAnalysisLines)) {
+        feedInput(kAnalysisLines[analysisLine].line);
+        feedInput("\n");
+    }
+}
+
+class XboardThreads : public qmtest::FrontendTest {
+protected:
+    void TearDown() override {
+        editMode().threads = 1;
+        followThreadCount(ctx());
+        FrontendTest::TearDown();
+    }
+};
+
+TEST_F(XboardThreads, AnalysisPausesOnlyForCommandsThatChangeWhatHelpersRead) {
+    installFrontend(ctx());
+    for (const char* l : {"protocol 2", "cores 4", "new", "variant crazyhouse", "analyze"}) {
+        char buffer[kLineSize];
+        std::snprintf(buffer, sizeof buffer, "%s", l);
+        frontendCommand(buffer);
+    }
+    analysisLine = 0;
+    pausesAfter.clear();
+    searchingAfter.clear();
+    setLineHandler(nextAnalysisLine);
+    feedInput(kAnalysisLines[0].line);
+    feedInput("\n");
+    Move m = kNoMove;
+    chooseMove(ctx(), m);
+    setLineHandler(frontendInputLine);
+    ASSERT_EQ(pausesAfter.size(), std::size(kAnalysisLines)) << captured;
+    int pauses = 0;
+    for (std::size_t i = 0; i < std::size(kAnalysisLines); ++i) {
+        const PauseCase& c = kAnalysisLines[i];
+        SCOPED_TRACE(c.line);
+        pauses += c.pauses;
+        EXPECT_EQ(pausesAfter[i], pauses);
+        // Paused or not, the helpers search again after every line but the last.
+        EXPECT_EQ(searchingAfter[i], i + 1 < std::size(kAnalysisLines));
+    }
+    EXPECT_NE(captured.find("pong 2"), std::string::npos);
+    EXPECT_TRUE(helpersIdle(ctx()));
+    EXPECT_GT(helperNodes(ctx()), 0);
 }
 
 }  // namespace

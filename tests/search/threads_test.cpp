@@ -1,6 +1,9 @@
 // The strong search on several threads: one thread searches as it always
 // has, four threads answer legal moves from many positions, a stop ends every
-// thread at once, and the helpers follow the count only between searches.
+// thread at once, the helpers follow the count only between searches, and
+// what the pool relies on (the table changed wholesale only while no helper
+// searches, a root handed over only to idle helpers) ends the process when
+// it is broken.
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -35,6 +38,7 @@ protected:
     // A search of gameBoard without a depth limit, which the line handler
     // ends when the main search's first poll hands it `line`.
     static Move searchUntilALine(const char* line) {
+        ctx().signals.stopSearch = false;
         feedInput(line);
         resetThrottle();
         editParams().sd = 0;
@@ -171,6 +175,101 @@ TEST_F(SearchThreads, HelpersSearchInEverySearchNotOnlyTheFirst) {
         const long long mainNodes = ctx().counters.searches + ctx().counters.quiesces;
         EXPECT_GT(helperNodes(ctx()), mainNodes / 10) << "main " << mainNodes;
     }
+}
+
+// What a command inside a search may do to the table, and the message that
+// ends the process when it does it while the helpers search.
+struct TableChange {
+    const char* message;
+    void (*change)();
+};
+const TableChange kTableChanges[] = {
+    {"ttClear while helper threads search the table", [] { ttClear(); }},
+    {"ttAgeBy while helper threads search the table", [] { ttAgeBy(1); }},
+    {"ttAllocate while helper threads search the table", [] { ttAllocate(kDefaultTableBytes); }},
+    {"ttRelease while helper threads search the table", [] { ttRelease(); }},
+};
+const TableChange* tableChange = nullptr;
+
+// A poll before the root search has started its helpers (its root moves'
+// ordering polls too) hands the line on to the next poll.
+bool beforeTheHelpersStart() {
+    if (!helpersIdle(ctx())) return false;
+    feedInput("a command\n");
+    return true;
+}
+
+// A line handler that makes the change with the helpers still searching.
+void changeUnderSearchingHelpers(char*) {
+    if (beforeTheHelpersStart()) return;
+    tableChange->change();
+    ctx().signals.stopSearch = true;
+}
+
+// The same under the front end's pause: the helpers stand still, then take
+// the search up again. Whether they searched again, and the pauses then.
+bool searchingAgain = false;
+int pausesThen = 0;
+void changeUnderThePause(char*) {
+    if (beforeTheHelpersStart()) return;
+    {
+        const HelpersPaused paused(ctx());
+        tableChange->change();
+        if (ttTables[0] == nullptr) ttAllocate(kDefaultTableBytes);  // the search goes on with a table
+    }
+    searchingAgain = !helpersIdle(ctx());
+    pausesThen = helperPauses(ctx());
+    ctx().signals.stopSearch = true;
+}
+
+TEST_F(SearchThreads, TheTableChangesOnlyWhileTheHelpersStandStill) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[] w KQkq - 0 1");
+    for (const TableChange& c : kTableChanges) {
+        SCOPED_TRACE(c.message);
+        tableChange = &c;
+        EXPECT_DEATH(
+            {
+                useThreads(4);
+                setLineHandler(changeUnderSearchingHelpers);
+                searchUntilALine("a command\n");
+            },
+            c.message);
+
+        useThreads(4);
+        searchingAgain = false;
+        pausesThen = 0;
+        setLineHandler(changeUnderThePause);
+        const Move best = searchUntilALine("a command\n");
+        EXPECT_TRUE(searchingAgain);
+        EXPECT_EQ(pausesThen, 1);
+        EXPECT_TRUE(helpersIdle(ctx()));
+        EXPECT_FALSE(ttShared());
+        EXPECT_TRUE(isLegalMove(gameBoard, best));
+        useThreads(1);
+    }
+}
+
+// A root handed to the helpers while they search: they would copy a board
+// being rewritten.
+void startAgainInsideTheSearch(char*) {
+    if (beforeTheHelpersStart()) return;
+    Move list[kMaxMoves];
+    const int n = generateLegalMoves(gameBoard, list);
+    startHelpers(ctx(), list, n);
+    ctx().signals.stopSearch = true;
+}
+
+TEST_F(SearchThreads, ARootGoesOnlyToIdleHelpers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[] w KQkq - 0 1");
+    EXPECT_DEATH(
+        {
+            useThreads(4);
+            setLineHandler(startAgainInsideTheSearch);
+            searchUntilALine("a command\n");
+        },
+        "helpers given a new root while they search");
 }
 
 Clock::time_point stopRaised;
