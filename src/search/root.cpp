@@ -464,14 +464,71 @@ void playSkillLine(SearchContext& ctx, double skill, Move& bestMove, int& rootSc
     for (int j = 0; j < line.length; ++j) ctx.stack.pv[0][j] = line.pv[j];
 }
 
-}  // namespace
 
-void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options) {
+// One root search from its start to its answer, on rootSearch's stack: the
+// root move list and what was settled about it before the iterations, the
+// best move and score so far (the caller's words, so that every way out
+// leaves the answer there) and the line a lost position falls back on.
+struct RootRun {
+    RootRun(SearchContext& ctx, const RootOptions& options, Move& bestMove, int& rootScore, int maxIterations)
+        : ctx(ctx), options(options), profile(*ctx.profile), bestMove(bestMove), rootScore(rootScore),
+          maxIterations(maxIterations) {}
+
+    SearchContext& ctx;
+    const RootOptions& options;
+    const SearchProfile& profile;
+    Move& bestMove;
+    int& rootScore;
+    int maxIterations;
+
+    Move* list = nullptr;  // ctx.stack.moves[0]
+    int n = 0;             // the root moves searched
+    bool speaks = false;   // thinking lines, the result and the partner's tells
+    // An analysis from its start: a search of the engine's own move that
+    // analysis took over has a game's limits, not the analysis's.
+    bool analysing = false;
+    bool everyLine = false;  // the host wants every thinking line
+    int multiPv = 1;         // 1: the plain principal variation search
+    double skill = kFullSkillLevel;
+    long long nodeBudget = 0;  // a weakened search's, from its second iteration on
+
+    int start = 1;              // the first iteration searched
+    bool hashFound = false;     // the table's move and score stand for iteration `start`
+    bool limitReached = false;  // ended at a depth or mate limit, not by a stop
+    IterationPace pace;
+
+    // The move that once had the best score, and its line: a lost position
+    // plays it, and its report and the result then show that line.
+    int bestEver = kNoScore;
+    Move bestMoveEver = kNoMove;
+    RootLine everLine;
+
+    bool sitting() const { return partner().engineSitting && !options.decisionHoldsWaits && !options.standalone; }
+    void think(int score) {
+        if (speaks) thinkingOutput(ctx, score);
+    }
+    // The closing report of every way out: the best move and the line.
+    void result(bool summary) {
+        if (speaks) reportResult(ctx, bestMove, rootScore, summary);
+    }
+    // The principal variation in ctx.stack is that of m, scored s.
+    void keepIfBestEver(Move m, int s) {
+        if (s <= bestEver) return;
+        bestEver = s;
+        bestMoveEver = m;
+        everLine.length = ctx.stack.pvLength[0];
+        for (int j = 0; j < everLine.length; ++j) everLine.pv[j] = ctx.stack.pv[0][j];
+    }
+};
+
+// The context's per-search records as a root search starts, the profile
+// being the settings'.
+void beginRootSearch(SearchContext& ctx, const RootOptions& options) {
     ctx.profile = &searchProfile(mode().profile);
-    const SearchProfile& profile = *ctx.profile;
-    if (profile.usesHelpers) followThreadCount(ctx);
+    if (ctx.profile->usesHelpers) followThreadCount(ctx);
     ctx.skill.weakened = false;
-    ctx.standaloneNodeLimit = options.standalone && options.nodes > 0 ? ctx.counters.searches + ctx.counters.quiesces + options.nodes : 0;
+    ctx.standaloneNodeLimit =
+        options.standalone && options.nodes > 0 ? ctx.counters.searches + ctx.counters.quiesces + options.nodes : 0;
     ctx.times.start = ctx.times.lastThink = nowMs();
     ctx.root.iterationDepth = 0;
     ctx.root.moveIndex = 0;
@@ -480,251 +537,299 @@ void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& root
     ctx.analysis.depthSearched = 0;
     ctx.analysis.current = true;
     ctx.analysis.over = false;
-    const SearchOverMark overMark{ctx.analysis};
-    const PollsOff pollsOff(options.standalone);
-    const NodeLimit nodeLimit(ctx, options.standalone ? 0 : options.nodes);
-    const bool speaks = !options.standalone;
-    const auto think = [&ctx, speaks](int score) {
-        if (speaks) thinkingOutput(ctx, score);
-    };
-    // An analysis from its start: a search of the engine's own move that
-    // analysis took over has a game's limits, not the analysis's.
-    const bool analysing = mode().analyzeMode;
-    bool limitReached = false;
-    rootScore = kNoScore;
-    int bestEver = kNoScore;
-    Move bestMoveEver = kNoMove;
-    ctx.root.scores[1] = kNoScore;
-    bool hashFound = false;
-    int start = 1;
+}
 
+// The root moves the options keep, the lines to search and the level to
+// play at.
+void prepareRootMoves(RootRun& run) {
+    SearchContext& ctx = run.ctx;
+    const RootOptions& options = run.options;
+    run.speaks = !options.standalone;
+    run.analysing = mode().analyzeMode;
+    run.rootScore = kNoScore;
+    ctx.root.scores[1] = kNoScore;
     ctx.board.inCheck[ctx.board.ply] = 0;
-    Move* list = ctx.stack.moves[0];
-    const int n = rootMoves(ctx, list, options);
-    ctx.root.moveCount = n;
+    run.list = ctx.stack.moves[0];
+    run.n = rootMoves(ctx, run.list, options);
+    ctx.root.moveCount = run.n;
     int wantedLines = options.multiPv > 0 ? options.multiPv : options.standalone ? 1 : mode().multiPv;
     // The level to play at: the caller's, else the settings' in a game's
     // search; analysis and standalone searches at full strength.
-    double skill = options.skillLevel;
-    if (skill < 0) skill = options.standalone || mode().analyzeMode ? kFullSkillLevel : skillOfSettings();
-    const long long nodeBudget = skillNodeBudget(skill);
+    run.skill = options.skillLevel;
+    if (run.skill < 0) run.skill = options.standalone || mode().analyzeMode ? kFullSkillLevel : skillOfSettings();
+    run.nodeBudget = skillNodeBudget(run.skill);
     ctx.skill.nodeBudget = 0;  // the first iteration is always searched whole
-    ctx.skill.weakened = nodeBudget != 0;
-    if (nodeBudget != 0 && wantedLines < kSkillLines) wantedLines = kSkillLines;
+    ctx.skill.weakened = run.nodeBudget != 0;
+    if (run.nodeBudget != 0 && wantedLines < kSkillLines) wantedLines = kSkillLines;
     if (wantedLines > kMaxMultiPv) wantedLines = kMaxMultiPv;
     // With one line (or one move) the plain principal variation search.
-    const int multiPv = wantedLines < n ? wantedLines : n;
-    const bool everyLine = speaks && ctx.host && ctx.host->wantsEveryLine();
-    const auto sitting = [&options] {
-        return partner().engineSitting && !options.decisionHoldsWaits && !options.standalone;
-    };
+    run.multiPv = wantedLines < run.n ? wantedLines : run.n;
+    run.everyLine = run.speaks && ctx.host && ctx.host->wantsEveryLine();
+}
 
-    // The closing report of every way out: the best move and the line.
-    const auto result = [&ctx, speaks, &bestMove, &rootScore](bool summary) {
-        if (speaks) reportResult(ctx, bestMove, rootScore, summary);
-    };
-
-    if (n == 1 && ctx.board.isCrazyhouse() && !mode().analyzeMode) {
+// The answers that need no iteration: a crazyhouse game's only move, no move
+// at all, a game with no room left on the Board. True when the search has
+// answered.
+bool answeredWithoutIterations(RootRun& run) {
+    SearchContext& ctx = run.ctx;
+    if (run.n == 1 && ctx.board.isCrazyhouse() && !mode().analyzeMode) {
         // A host that wants every line gets one iteration's, with a score,
         // or all it asked for under a depth limit.
-        if (!everyLine) {
-            bestMove = list[0];
-            result(false);
-            return;
+        if (!run.everyLine) {
+            run.bestMove = run.list[0];
+            run.result(false);
+            return true;
         }
-        if (params().sd == 0) maxIterations = 2;
+        if (params().sd == 0) run.maxIterations = 2;
     }
-    if (n == 0) {
-        answerWithoutMove(ctx, options, analysing, bestMove, rootScore);
-        return;
+    if (run.n == 0) {
+        answerWithoutMove(ctx, run.options, run.analysing, run.bestMove, run.rootScore);
+        return true;
     }
     // A search interrupted before its first result still answers with a
     // legal move rather than whatever the caller's word held.
-    bestMove = list[0];
+    run.bestMove = run.list[0];
     // A game that has filled the Board's move record leaves no room to search.
     if (!boardHasRoom(ctx.board)) {
-        result(false);
-        return;
+        run.result(false);
+        return true;
     }
+    return false;
+}
 
+// The table's entry, the root's draw score, the clock and the helpers.
+void prepareIterations(RootRun& run) {
+    SearchContext& ctx = run.ctx;
     // The table's move stands for the first iterations of one line only:
     // the other lines need iterations of their own.
-    if (const RootEntry entry = multiPv > 1 ? RootEntry{} : adoptRootEntry(ctx, n, speaks, rootScore);
+    if (const RootEntry entry = run.multiPv > 1 ? RootEntry{} : adoptRootEntry(ctx, run.n, run.speaks, run.rootScore);
         entry.adopted) {
-        bestMove = bestMoveEver = list[0];
-        hashFound = true;
-        start = entry.firstIteration;
+        run.bestMove = run.bestMoveEver = run.list[0];
+        run.hashFound = true;
+        run.start = entry.firstIteration;
     }
 
     // Every return to the root position inside the search scores as a draw
     // weighted by the rating difference.
     if (!mode().analyzeMode) ttStore(ctx.board, 32, kNoMove, -mode().ratingDiff, kNoScore, -kNoScore);
 
-    // The profile's clock and root-move searches.
     ctx.times.target = 0.0;
-    if (options.standalone)
+    if (run.options.standalone)
         ctx.times.allotted = kNoTimeLimit;
     else
-        profile.allocateTime(ctx);
-    if (!options.standalone) keepArrivalBudget(ctx);  // a restart for new hands keeps its move's budget
-    const auto firstMoveSearch = profile.firstRootMove;
-    const auto laterMoveSearch = profile.laterRootMove;
-    IterationPace pace;
-    // The line of the move that once had the best score, which a lost
-    // position plays (below): its report and the result then show its line.
-    RootLine everLine;
-    const auto keepEverLine = [&ctx, &everLine] {
-        everLine.length = ctx.stack.pvLength[0];
-        for (int j = 0; j < everLine.length; ++j) everLine.pv[j] = ctx.stack.pv[0][j];
-    };
+        run.profile.allocateTime(ctx);
+    if (!run.options.standalone) keepArrivalBudget(ctx);  // a restart for new hands keeps its move's budget
     // The profile's helpers, if it has any, search the same root until the
-    // loop ends, whichever way it ends.
+    // iterations end, whichever way they end.
     // (A weakened search runs on the main thread alone: its budget and its
     // choice are then the same every time.)
-    if (profile.usesHelpers && nodeBudget == 0) startHelpers(ctx, list, n);
+    if (run.profile.usesHelpers && run.nodeBudget == 0) startHelpers(ctx, run.list, run.n);
+}
 
-    for (ctx.root.iterationDepth = start;; ++ctx.root.iterationDepth) {
-        if (ctx.root.iterationDepth >= maxIterations && !sitting()) {
-            limitReached = true;
-            break;
+// Whether the iteration ctx.root.iterationDepth is to be searched: not past
+// the caller's limit or the last one (unless the engine sits), nor once the
+// clock or the depth setting ends the search.
+bool startIteration(RootRun& run) {
+    SearchContext& ctx = run.ctx;
+    if (ctx.root.iterationDepth >= run.maxIterations && !run.sitting()) {
+        run.limitReached = true;
+        return false;
+    }
+    if (ctx.root.iterationDepth > kLastIteration) {
+        if (run.sitting()) waitWhileSitting(ctx);
+        run.limitReached = true;
+        return false;
+    }
+    ctx.root.moveIndex = 0;
+    run.profile.iterationStarts(ctx, run.rootScore);
+    const bool timeUp = !run.options.standalone && ctx.root.iterationDepth >= 2 && !run.profile.iterationDue(ctx, run.pace);
+    if ((timeUp || (params().sd != 0 && ctx.root.iterationDepth >= params().sd)) && !run.sitting()) {
+        ctx.signals.stopSearch = true;
+        run.limitReached = true;
+        return false;
+    }
+    return true;
+}
+
+// A game's search ends at a mate score, as its profile judges it, or when
+// `onlyChoice`; an analysis, and a sitting engine that is not pondering,
+// search on.
+void stopIfDecided(RootRun& run, bool onlyChoice) {
+    SearchContext& ctx = run.ctx;
+    if (mode().analyzeMode || (run.sitting() && !ctx.signals.pondering)) return;
+    if (run.profile.mateEndsSearch(ctx, run.rootScore) || onlyChoice) ctx.signals.stopSearch = true;
+}
+
+// One iteration of the k best lines (MultiPV): its best line becomes the
+// search's. False when the search ends with it.
+bool multiPvStep(RootRun& run, int depth) {
+    SearchContext& ctx = run.ctx;
+    if (!multiPvIteration(ctx, run.multiPv, depth, ctx.root.iterationDepth == run.start, run.profile.firstRootMove,
+                          run.profile.laterRootMove))
+        return false;
+    const RootLine& top = ctx.root.lines.line[0];
+    run.bestMove = top.move;
+    run.rootScore = top.score;
+    ctx.stack.pvLength[0] = top.length;
+    for (int j = 0; j < top.length; ++j) ctx.stack.pv[0][j] = top.pv[j];
+    run.keepIfBestEver(run.bestMove, run.rootScore);
+    if (run.speaks) linesOutput(ctx);
+    ctx.analysis.depthSearched = ctx.root.iterationDepth;
+    if (mateLimitReached(run.rootScore, run.options.mateMoves)) {
+        run.limitReached = true;
+        return false;
+    }
+    ctx.skill.nodeBudget = run.nodeBudget;
+    if (run.nodeBudget != 0 && ctx.counters.searches + ctx.counters.quiesces >= run.nodeBudget) return false;
+    run.pace.record(run.bestMove, run.rootScore);
+    stopIfDecided(run, false);
+    return !ctx.signals.stopSearch;
+}
+
+// The first root move of an iteration (the last iteration's best, or the
+// table's move, whose score stands for the first iteration searched) sets
+// the score the others must beat. False when the search ends with it.
+bool searchFirstMove(RootRun& run, int depth) {
+    SearchContext& ctx = run.ctx;
+    int s;
+    if (run.hashFound) {
+        run.hashFound = false;
+        s = run.rootScore;
+    } else {
+        s = searchWithRequests(ctx, run.profile.firstRootMove, run.list[0], depth, run.rootScore);
+    }
+    if (ctx.signals.stopSearch) return false;
+
+    run.rootScore = s;
+    run.bestMove = run.list[0];
+    ctx.root.scores[0] = s;
+    ctx.stack.adoptLine(0, run.list[0]);
+    run.keepIfBestEver(run.list[0], s);
+    run.think(run.rootScore);
+    if (mateLimitReached(run.rootScore, run.options.mateMoves)) {
+        run.limitReached = true;
+        return false;
+    }
+    run.profile.firstMoveScored(ctx, s);
+    return true;
+}
+
+// The other root moves, each against the best score so far: one that beats
+// it becomes the best move, with its line.
+void searchLaterMoves(RootRun& run, int depth) {
+    SearchContext& ctx = run.ctx;
+    for (int i = 1; i < run.n; ++i) {
+        ctx.root.moveIndex = i;
+        const int v = searchWithRequests(ctx, run.profile.laterRootMove, run.list[i], depth, run.rootScore);
+        if (ctx.signals.stopSearch) break;
+        ctx.root.scores[i] = v;
+        if (v > run.rootScore) {
+            run.bestMove = run.list[i];
+            run.rootScore = v;
+            ctx.stack.adoptLine(0, run.list[i]);
+            run.think(run.rootScore);
+            if (mateLimitReached(run.rootScore, run.options.mateMoves)) break;
         }
-        if (ctx.root.iterationDepth > kLastIteration) {
-            if (sitting()) waitWhileSitting(ctx);
-            limitReached = true;
-            break;
-        }
-        ctx.root.moveIndex = 0;
-        profile.iterationStarts(ctx, rootScore);
-        const bool timeUp = !options.standalone && ctx.root.iterationDepth >= 2 && !profile.iterationDue(ctx, pace);
-        if ((timeUp || (params().sd != 0 && ctx.root.iterationDepth >= params().sd)) && !sitting()) {
-            ctx.signals.stopSearch = true;
-            limitReached = true;
-            break;
-        }
+    }
+}
+
+// One iteration of the principal variation search over the root list, which
+// is sorted by score after it. False when the search ends with it.
+bool singleLineStep(RootRun& run, int depth) {
+    SearchContext& ctx = run.ctx;
+    if (!searchFirstMove(run, depth)) return false;
+    searchLaterMoves(run, depth);
+    if (mateLimitReached(run.rootScore, run.options.mateMoves)) {
+        run.limitReached = true;
+        return false;
+    }
+
+    sortMovesByScore(run.list, ctx.root.scores, run.n);
+    if (!ctx.signals.stopSearch) {
+        ctx.analysis.depthSearched = ctx.root.iterationDepth;
+        run.pace.record(run.bestMove, run.rootScore);
+    }
+    // Every other move mated: nothing is left to choose, unless the host
+    // asked for a depth with a single move to search.
+    stopIfDecided(run, ctx.root.scores[1] < -mateScore(3) && !(run.n == 1 && run.everyLine));
+    return !ctx.signals.stopSearch;
+}
+
+// Iterative deepening from run.start until a limit, the clock, a mate or a
+// stop ends it; the helpers stop with it.
+void iterate(RootRun& run) {
+    SearchContext& ctx = run.ctx;
+    for (ctx.root.iterationDepth = run.start; startIteration(run); ++ctx.root.iterationDepth) {
         const int depth = iterationDepthQuarterPlies(ctx.root.iterationDepth);
-
-        if (multiPv > 1) {
-            if (!multiPvIteration(ctx, multiPv, depth, ctx.root.iterationDepth == start, firstMoveSearch,
-                                  laterMoveSearch))
-                break;
-            const RootLine& top = ctx.root.lines.line[0];
-            bestMove = top.move;
-            rootScore = top.score;
-            ctx.stack.pvLength[0] = top.length;
-            for (int j = 0; j < top.length; ++j) ctx.stack.pv[0][j] = top.pv[j];
-            if (rootScore > bestEver) {
-                bestEver = rootScore;
-                bestMoveEver = bestMove;
-                keepEverLine();
-            }
-            if (speaks) linesOutput(ctx);
-            ctx.analysis.depthSearched = ctx.root.iterationDepth;
-            if (mateLimitReached(rootScore, options.mateMoves)) {
-                limitReached = true;
-                break;
-            }
-            ctx.skill.nodeBudget = nodeBudget;
-            if (nodeBudget != 0 && ctx.counters.searches + ctx.counters.quiesces >= nodeBudget) break;
-            pace.record(bestMove, rootScore);
-            if (!mode().analyzeMode && (!sitting() || ctx.signals.pondering) && profile.mateEndsSearch(ctx, rootScore))
-                ctx.signals.stopSearch = true;
-            if (ctx.signals.stopSearch) break;
-            continue;
-        }
-
-        int s;
-        if (hashFound) {
-            hashFound = false;
-            s = rootScore;
-        } else {
-            s = searchWithRequests(ctx, firstMoveSearch, list[0], depth, rootScore);
-        }
-        if (ctx.signals.stopSearch) break;
-
-        rootScore = s;
-        bestMove = list[0];
-        ctx.root.scores[0] = s;
-        ctx.stack.adoptLine(0, list[0]);
-        if (s > bestEver) {
-            bestEver = s;
-            bestMoveEver = list[0];
-            keepEverLine();
-        }
-        think(rootScore);
-        if (mateLimitReached(rootScore, options.mateMoves)) {
-            limitReached = true;
-            break;
-        }
-
-        profile.firstMoveScored(ctx, s);
-
-        for (int i = 1; i < n; ++i) {
-            ctx.root.moveIndex = i;
-            int v = searchWithRequests(ctx, laterMoveSearch, list[i], depth, rootScore);
-            if (ctx.signals.stopSearch) break;
-            ctx.root.scores[i] = v;
-            if (v > rootScore) {
-                bestMove = list[i];
-                rootScore = v;
-                ctx.stack.adoptLine(0, list[i]);
-                think(rootScore);
-                if (mateLimitReached(rootScore, options.mateMoves)) break;
-            }
-        }
-        if (mateLimitReached(rootScore, options.mateMoves)) {
-            limitReached = true;
-            break;
-        }
-
-        sortMovesByScore(list, ctx.root.scores, n);
-        if (!ctx.signals.stopSearch) {
-            ctx.analysis.depthSearched = ctx.root.iterationDepth;
-            pace.record(bestMove, rootScore);
-        }
-
-        if (!mode().analyzeMode && (!sitting() || ctx.signals.pondering)) {
-            const bool mate = profile.mateEndsSearch(ctx, rootScore);
-            // Every other move mated: nothing is left to choose, unless the
-            // host asked for a depth with a single move to search.
-            const bool onlyChoice = ctx.root.scores[1] < -mateScore(3) && !(n == 1 && everyLine);
-            if (mate || onlyChoice) ctx.signals.stopSearch = true;
-        }
-        if (ctx.signals.stopSearch) break;
+        if (!(run.multiPv > 1 ? multiPvStep(run, depth) : singleLineStep(run, depth))) break;
     }
     stopHelpers(ctx);
+}
+
+// The search's lines as its answer: the level's pick for a weakened search,
+// else the best line (the single line's record with one line).
+void settleLines(RootRun& run) {
+    SearchContext& ctx = run.ctx;
     ctx.skill.nodeBudget = 0;
     ctx.skill.weakened = false;
-    if (nodeBudget != 0 && ctx.root.lines.count > 1) playSkillLine(ctx, skill, bestMove, rootScore);
-    if (multiPv <= 1) {
+    if (run.nodeBudget != 0 && ctx.root.lines.count > 1) playSkillLine(ctx, run.skill, run.bestMove, run.rootScore);
+    if (run.multiPv <= 1) {
         RootLine& line = ctx.root.lines.line[0];
-        line.move = bestMove;
-        line.score = rootScore;
+        line.move = run.bestMove;
+        line.score = run.rootScore;
         line.length = ctx.stack.pvLength[0];
         for (int j = 0; j < line.length; ++j) line.pv[j] = ctx.stack.pv[0][j];
         ctx.root.lines.count = 1;
     }
+}
 
-    // When everything looks lost, play the move that once had the best score.
-    if (rootScore <= -10000 && isRealMove(bestMoveEver) && !mode().analyzeMode && bestMove != bestMoveEver) {
-        bestMove = bestMoveEver;
-        ctx.stack.pvLength[0] = everLine.length;
-        for (int j = 0; j < everLine.length; ++j) ctx.stack.pv[0][j] = everLine.pv[j];
-        // A client that reads every line sees the move it will get.
-        if (everyLine) thinkingOutput(ctx, bestEver);
-    }
-    if (!analysing && speaks) tellPartnerNeeds(ctx, bestMove, rootScore);
+// When everything looks lost, play the move that once had the best score.
+void fallBackWhenLost(RootRun& run) {
+    SearchContext& ctx = run.ctx;
+    if (run.rootScore > -10000 || !isRealMove(run.bestMoveEver) || mode().analyzeMode ||
+        run.bestMove == run.bestMoveEver)
+        return;
+    run.bestMove = run.bestMoveEver;
+    ctx.stack.pvLength[0] = run.everLine.length;
+    for (int j = 0; j < run.everLine.length; ++j) ctx.stack.pv[0][j] = run.everLine.pv[j];
+    // A client that reads every line sees the move it will get.
+    if (run.everyLine) thinkingOutput(ctx, run.bestEver);
+}
+
+// The partner's tells, the last line, the result and the summary; an
+// analysis that reached its limit waits for a new one.
+void finishRootSearch(RootRun& run) {
+    SearchContext& ctx = run.ctx;
+    if (!run.analysing && run.speaks) tellPartnerNeeds(ctx, run.bestMove, run.rootScore);
 
     // A game's move search closes with its last line and the summary.
-    const bool summary = speaks && !ctx.signals.searchAgain && !mode().analyzeMode && !mode().forceMode;
+    const bool summary = run.speaks && !ctx.signals.searchAgain && !mode().analyzeMode && !mode().forceMode;
     if (summary) {
-        thinkingOutput(ctx, rootScore);
+        thinkingOutput(ctx, run.rootScore);
         ctx.times.end = nowMs();
     }
-    result(summary);
+    run.result(summary);
     if (summary) ctx.times.total += ctx.times.end - ctx.times.start;
 
     // The analysis waits for the command that asks for a new one (the main
     // loop starts no search meanwhile), unless one came while it ran.
-    if (analysing && mode().analyzeMode && ctx.analysis.current && limitReached) ctx.analysis.done = true;
-    if (mode().forceMode && ctx.root.iterationDepth >= 32 && !options.standalone) waitForInput();
+    if (run.analysing && mode().analyzeMode && ctx.analysis.current && run.limitReached) ctx.analysis.done = true;
+    if (mode().forceMode && ctx.root.iterationDepth >= 32 && !run.options.standalone) waitForInput();
+}
+
+}  // namespace
+
+void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options) {
+    beginRootSearch(ctx, options);
+    const SearchOverMark overMark{ctx.analysis};
+    const PollsOff pollsOff(options.standalone);
+    const NodeLimit nodeLimit(ctx, options.standalone ? 0 : options.nodes);
+    RootRun run(ctx, options, bestMove, rootScore, maxIterations);
+    prepareRootMoves(run);
+    if (answeredWithoutIterations(run)) return;
+    prepareIterations(run);
+    iterate(run);
+    settleLines(run);
+    fallBackWhenLost(run);
+    finishRootSearch(run);
 }
