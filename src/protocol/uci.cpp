@@ -408,38 +408,38 @@ void sendClosingInfo(SearchContext& ctx, Move best, int score) {
     if (uciInfoLine(info, nowMs() - goStartMs, line, sizeof line) > 0) send("%s", line);
 }
 
-void go(const char* args) {
-    GoLimits g;
-    readGo(args, g);
-    SearchContext& ctx = engineSearch();
-    static Move legal[kMaxMoves];
-    gameBoard.copyBoard(scratch);
-    // In the search's order: the first is the answer of a search without one.
-    const int legalCount = generateLegalMoves(scratch, legal, ctx.history.targets);
-    stopRequested = false;
+// The answers of a go with nothing to search: no usable position, or no
+// legal move in it. True when the go has answered.
+bool answeredWithoutSearch(int legalCount) {
     if (!positionUsable) {
         send("info string no position to search: the last position line was refused\n");
         send("bestmove 0000\n");
-        return;
+        return true;
     }
     if (legalCount == 0) {
         // Mated, or stalemated (which crazyhouse scores as a draw).
         send(kingAttackers(scratch, scratch.sideToMove) ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
         send("bestmove 0000\n");
-        return;
+        return true;
     }
+    return false;
+}
 
-    const Colour us = gameBoard.sideToMove;
-    gameBoard.engineColour = us;
-    // The main loop stays idle: no game in the xboard sense is in progress.
+// The engine plays the side to move; the main loop stays idle: no game in
+// the xboard sense is in progress.
+void takeSideToMove() {
+    gameBoard.engineColour = gameBoard.sideToMove;
     editMode().xboardMode = false;
     editMode().gameInProgress = false;
     editMode().forceMode = false;
     editMode().analyzeMode = false;
+}
 
-    // The UCI clock becomes the game's clock; a side without a time given
-    // keeps what it had. The strong profile's budget takes the client's
-    // overhead off the clock itself; for the classic one it is taken here.
+// The UCI clock becomes the game's clock; a side without a time given keeps
+// what it had. The strong profile's budget takes the client's overhead off
+// the clock itself; for the classic one it is taken here.
+void takeClocks(SearchContext& ctx, const GoLimits& g) {
+    const Colour us = gameBoard.sideToMove;
     const int overhead = mode().moveOverheadMs;
     for (Colour c = kWhite; c <= kBlack; ++c)
         realClock[c] = g.clock[c] >= 0 ? g.clock[c] : gameBoard.clockMs[c];
@@ -453,37 +453,49 @@ void go(const char* args) {
         setStartingClock(ctx, realClock[kBlack]);
     else
         takeStartingClock(ctx, realClock[kBlack]);
+}
 
+// The depth, ponder and infinite words; a search the clock does not limit
+// gets clocks that never run out. Returns the depth setting to put back.
+int takeLimits(const GoLimits& g) {
     const int savedSd = params().sd;
     editParams().sd = 0;
     if (g.depth > 0) editParams().sd = g.depth >= kLastIteration ? kLastIteration + 1 : g.depth + 1;
     ponderActive = g.ponder;
     infiniteGo = g.infinite;
-    const bool timed = g.clock[us] >= 0 && !g.infinite && g.moveTime < 0;
+    const bool timed = g.clock[gameBoard.sideToMove] >= 0 && !g.infinite && g.moveTime < 0;
     noTimeLimit = !timed || g.ponder;
     if (noTimeLimit) {
         const int endless[2] = {kEndlessClock, kEndlessClock};
         setClocks(gameBoard, endless);
     }
+    return savedSd;
+}
 
-    // As the engine's own move routine: counters, a fresh copy, the flags.
+// As the engine's own move routine: counters, a fresh copy, the flags; the
+// movetime's deadline (from ponderhit for a ponder search).
+void startSearchClock(SearchContext& ctx, const GoLimits& g) {
     ctx.timeControl.game.totalQuiesces += ctx.counters.quiesces;
     ctx.timeControl.game.totalSearches += ctx.counters.searches;
-    engineSearch().signals.pondering = false;
+    ctx.signals.pondering = false;
     ctx.counters = NodeCounters{};
     ttNewSlotCount = 0;
     gameBoard.stampClock();
     goStartMs = nowMs();
     moveDeadline = 0;
+    const int overhead = mode().moveOverheadMs;
     const int moveTime = g.moveTime > overhead ? g.moveTime - overhead : g.moveTime >= 0 ? 0 : -1;
     ponderMoveTime = g.ponder ? moveTime : -1;
     if (moveTime >= 0 && !g.ponder) moveDeadline = moveTimeDeadline(goStartMs, moveTime);
     gameBoard.copyBoard(ctx.board);
     editPartner().move = kNoMove;
-    engineSearch().signals.moveNow = engineSearch().signals.searchAgain = engineSearch().signals.stopSearch = editPartner().saidGo = false;
+    ctx.signals.moveNow = ctx.signals.searchAgain = ctx.signals.stopSearch = editPartner().saidGo = false;
+}
 
-    Move best = kNoMove;
-    int score = 0;
+// The root search with go's searchmoves, mate and nodes. A search that ended
+// early under "infinite" or "go ponder" still owes its bestmove only after
+// stop (or ponderhit).
+void searchForGo(SearchContext& ctx, const GoLimits& g, Move& best, int& score) {
     result = ResultLine{};
     searching = true;
     RootOptions options;
@@ -494,20 +506,26 @@ void go(const char* args) {
     options.mateMoves = g.mate;
     options.nodes = g.nodes;
     rootSearch(ctx, kLastIteration + 1, best, score, options);
-    // A search that ended early under "infinite" or "go ponder" still owes
-    // its bestmove only after stop (or ponderhit).
     while (!stopRequested && (infiniteGo || ponderActive)) waitForInput();
     searching = false;
+}
+
+// The settings and clocks as they were before the go.
+void endGo(SearchContext& ctx, int savedSd) {
     historyAge(ctx.history);
     editParams().sd = savedSd;
     setClocks(gameBoard, realClock);
     moveDeadline = 0;
     noTimeLimit = false;
     ponderActive = infiniteGo = false;
+}
 
-    // The searched moves when searchmoves named any that are legal here.
+// The bestmove (with its ponder move when the line has a legal one), after
+// the info line with a score it is owed. A search without a legal answer
+// plays the first searchmoves move that is legal, else `firstLegal`.
+void sendBestMove(SearchContext& ctx, const GoLimits& g, Move best, int score, Move firstLegal) {
     const bool searched = isRealMove(best) && isLegalMove(gameBoard, best);
-    if (!searched) best = g.onlyCount > 0 && isLegalMove(gameBoard, g.only[0]) ? g.only[0] : legal[0];
+    if (!searched) best = g.onlyCount > 0 && isLegalMove(gameBoard, g.only[0]) ? g.only[0] : firstLegal;
     if (!result.infoSent || !searched) sendClosingInfo(ctx, best, searched ? score : kNoScore);
     char text[kMoveTextSize], reply[kMoveTextSize];
     uciMoveText(best, text);
@@ -518,6 +536,28 @@ void go(const char* args) {
     } else {
         send("bestmove %s\n", text);
     }
+}
+
+void go(const char* args) {
+    GoLimits g;
+    readGo(args, g);
+    SearchContext& ctx = engineSearch();
+    static Move legal[kMaxMoves];
+    gameBoard.copyBoard(scratch);
+    // In the search's order: the first is the answer of a search without one.
+    const int legalCount = generateLegalMoves(scratch, legal, ctx.history.targets);
+    stopRequested = false;
+    if (answeredWithoutSearch(legalCount)) return;
+
+    takeSideToMove();
+    takeClocks(ctx, g);
+    const int savedSd = takeLimits(g);
+    startSearchClock(ctx, g);
+    Move best = kNoMove;
+    int score = 0;
+    searchForGo(ctx, g, best, score);
+    endGo(ctx, savedSd);
+    sendBestMove(ctx, g, best, score, legal[0]);
 }
 
 void ponderHit() {
