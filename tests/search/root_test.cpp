@@ -3,6 +3,9 @@
 // exact texts of the thinking output.
 #include "search_fixture.h"
 
+#include <string>
+#include <vector>
+
 namespace searchtest {
 namespace {
 
@@ -722,6 +725,108 @@ TEST_F(ThinkingOutput, PollPassWritesTheStatusLineOnlyWhileAnalysingAGame) {
             << c.analyze << c.inGame << c.over << ": " << captured;
     }
     ctx().analysis.over = true;
+}
+
+// A host that takes every thinking line (the first root move's, its iteration
+// first, then each move that beats it; a stopped crazyhouse search's closing
+// line is a whisper) and the result.
+struct RecordingHost final : SearchHost {
+    struct Line {
+        int depth = 0, score = 0;
+        Move move = kNoMove;
+    };
+    std::vector<Line> lines;
+    Line result;
+    bool timeIsUp(const SearchContext&) override { return false; }
+    bool wantsEveryLine() const override { return true; }
+    void report(const SearchInfo& info) override {
+        if (info.kind == ReportKind::Result) result = {info.depth, info.score, info.move};
+        const bool line = info.kind == ReportKind::Thinking || info.kind == ReportKind::Whisper;
+        if (line && info.pvCount > 0) lines.push_back({info.depth, info.score, info.pv[0]});
+    }
+    // The first line of each iteration among the first `count` lines.
+    std::vector<Line> firstOfEachIteration(std::size_t count) const {
+        std::vector<Line> firsts;
+        for (std::size_t i = 0; i < count && i < lines.size(); ++i)
+            if (firsts.empty() || firsts.back().depth != lines[i].depth) firsts.push_back(lines[i]);
+        return firsts;
+    }
+};
+
+// Searches gameBoard to `sd` in `profile` with the host recording it.
+RecordingHost searchRecorded(Profile profile, int sd, Move& best, int& score) {
+    RecordingHost host;
+    editMode().profile = profile;
+    ctx().host = &host;
+    gameBoard.copyBoard(ctx().board);
+    editParams().sd = sd;
+    ctx().signals.stopSearch = ctx().signals.searchAgain = ctx().signals.moveNow = false;
+    rootSearch(ctx(), 32, best, score);
+    ctx().host = nullptr;
+    return host;
+}
+
+// Every move mated but one: once an iteration has shown it, the search ends
+// with that move instead of deepening to its limit. With two moves that hold
+// the search runs to the limit.
+TEST_F(RootSearch, OnlyMoveNotMatedEndsTheSearch) {
+    const struct {
+        const char* fen;
+        const char* only;  // nullptr: more than one move holds
+    } cases[] = {
+        // In check from the rook on b1: of the four queen drops between, only f1 holds.
+        {"6k1/8/8/8/8/8/5PPP/1r4K1[Q] w - -", "Q@f1"},
+        {"6k1/8/8/8/8/8/5PPP/1r4K1[QR] w - -", nullptr},
+    };
+    const int sd = 9;
+    for (Profile profile : {Profile::Strong, Profile::Classic}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(profileName(profile)) + " " + c.fen);
+            ttClear();
+            setPosition(c.fen);
+            Move best = kNoMove;
+            int score = 0;
+            const RecordingHost host = searchRecorded(profile, sd, best, score);
+            // The result's depth is the iteration the search ended in: at the
+            // limit, the one the depth setting refused.
+            if (c.only) {
+                EXPECT_EQ(best, findLegalMove(gameBoard, c.only));
+                EXPECT_LT(host.result.depth, sd - 3) << "searched on although one move was left";
+            } else {
+                EXPECT_EQ(host.result.depth, sd);
+            }
+        }
+    }
+}
+
+// When the search ends with every line lost (mated, or 100 pawns down), it
+// plays the move whose line once scored best as an iteration's first move,
+// and a host that reads every line sees that line last, at that score.
+TEST_F(RootSearch, LostPositionPlaysTheMoveThatOnceScoredBest) {
+    // Two queens to drop against a king behind its pawns: every defence is mated.
+    setPosition("k7/8/8/8/8/8/1r3PPP/6K1[qq] w - -");
+    editMode().forceMode = true;  // no summary: the search's own lines only
+    for (Profile profile : {Profile::Strong, Profile::Classic}) {
+        SCOPED_TRACE(profileName(profile));
+        ttClear();
+        Move best = kNoMove;
+        int score = 0;
+        const RecordingHost host = searchRecorded(profile, 9, best, score);
+        ASSERT_GE(host.lines.size(), 2u);
+        // The iterations' lines: all but the last, the line of the move played.
+        const std::vector<RecordingHost::Line> firsts = host.firstOfEachIteration(host.lines.size() - 1);
+        RecordingHost::Line ever = firsts[0];
+        for (const auto& line : firsts)
+            if (line.score > ever.score) ever = line;
+        // The position shows the case only while the last iteration's best
+        // move is another.
+        ASSERT_LE(score, -10000);
+        ASSERT_NE(host.lines[host.lines.size() - 2].move, ever.move) << "nothing to fall back on";
+        EXPECT_EQ(best, ever.move);
+        EXPECT_EQ(host.result.move, ever.move);
+        EXPECT_EQ(host.lines.back().move, ever.move);
+        EXPECT_EQ(host.lines.back().score, ever.score);
+    }
 }
 
 // The helpers spread over the depths: in each group (helpers 1-2, 3-6,
