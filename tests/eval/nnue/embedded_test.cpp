@@ -28,7 +28,7 @@ const struct Shipped {
     const char* name;
     int scores[std::size(kPositions)];  // centipawns for the side to move
 } kShipped[] = {
-    {"qm-39e324d3e02f.nnue", {11, -19, 14, 156, 86, 472}},
+    {"qm-5ffda165a607.nnue", {13, -49, -4, 200, 82, 401}},
 };
 
 using EmbeddedNet = NnueTest;
