@@ -467,7 +467,7 @@ void playSkillLine(SearchContext& ctx, double skill, Move& bestMove, int& rootSc
 }  // namespace
 
 void rootSearch(SearchContext& ctx, int maxIterations, Move& bestMove, int& rootScore, const RootOptions& options) {
-    ctx.profile = &searchProfile(mode().profile);
+    ctx.profile = &searchProfile(profileForGame(mode(), ctx.board.isCrazyhouse()));
     const SearchProfile& profile = *ctx.profile;
     if (profile.usesHelpers) followThreadCount(ctx);
     ctx.skill.weakened = false;

@@ -18,7 +18,7 @@ class StrongSearch : public SearchTest {
 protected:
     void SetUp() override {
         SearchTest::SetUp();
-        editMode().profile = Profile::Strong;
+        chooseProfile(Profile::Strong);
         ctx().strong.selective = true;
     }
     void TearDown() override {
