@@ -155,6 +155,16 @@ bool EngineParams::tune(const char* name, int v) {
 
 const char* profileName(Profile p) { return p == Profile::Strong ? "strong" : "classic"; }
 
+Profile profileForGame(const GameMode& m, bool crazyhouse) {
+    if (m.profileChosen || crazyhouse) return m.profile;
+    return kDefaultBughouseProfile;
+}
+
+void chooseProfile(Profile p) {
+    editMode().profile = p;
+    editMode().profileChosen = true;
+}
+
 bool profileFromName(const char* word, Profile& p) {
     for (Profile candidate : {Profile::Classic, Profile::Strong}) {
         if (strcasecmp(word, profileName(candidate)) == 0) {

@@ -23,6 +23,11 @@ constexpr int kMaxPersonalities = 10;
 enum class Profile : std::uint8_t { Classic = 0, Strong = 1 };
 // The profile the engine plays with until told otherwise, and the one "bench" benches.
 constexpr Profile kDefaultProfile = Profile::Strong;
+// The profile of a bughouse game when none was chosen: the strong profile
+// plays bughouse by default only once a match has shown it beats the
+// classic one there (strong pair against classic pair, 60 s, at least 60
+// games, above 55 %), which it has not.
+constexpr Profile kDefaultBughouseProfile = Profile::Classic;
 // "classic" or "strong".
 const char* profileName(Profile p);
 // The profile named by `word`, in any case; false for any other word.
@@ -52,6 +57,9 @@ struct GameMode {
     // Chosen by "profile" (the command line, the initialisation file, the
     // protocol-2 and UCI options); a search takes it when it starts.
     Profile profile = kDefaultProfile;
+    // On once a profile was chosen (any of the ways above): it then plays
+    // every game, bughouse too.
+    bool profileChosen = false;
     // The threads the strong profile's search runs on, the main thread
     // included (1..kMaxSearchThreads): "threads", protocol 2's "cores", UCI's
     // Threads. The helper threads follow it between searches.
@@ -90,6 +98,11 @@ extern GameMode gameMode;
 }
 inline const GameMode& mode() { return settings_detail::gameMode; }
 inline GameMode& editMode() { return settings_detail::gameMode; }
+// The one rule for the profile a game plays with: the one chosen, else the
+// default of the game's rules. Every search and clock of a game asks it.
+Profile profileForGame(const GameMode& m, bool crazyhouse);
+// Chooses a profile (the "profile" command, UCI's and protocol 2's option).
+void chooseProfile(Profile p);
 
 // Engine parameters, named by the commands that set them. One instance, read
 // through params() (a reference to it, as cheap as a plain global on the hot

@@ -90,7 +90,7 @@ int occurrences(const std::vector<std::pair<std::uint64_t, int>>& seen, const Bo
 void pinSelfPlaySettings() {
     resetParameters();
     editParams().sd = 0;
-    editMode().profile = Profile::Strong;
+    chooseProfile(Profile::Strong);
     editMode().threads = 1;
     editMode().learning = false;
     editMode().analyzeMode = false;

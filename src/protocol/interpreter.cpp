@@ -234,16 +234,23 @@ void doRating(const Command& cmd) {
 
 void doSd(const Command& cmd) { editParams().sd = readNumber(cmd.word[1]); }
 
-// "profile [classic|strong]": names the profile in use, or chooses one; a
-// search that runs keeps the profile it started with.
+// "profile [classic|strong]": names the profile in use (and the bughouse
+// one while none was chosen and they differ), or chooses one for every game;
+// a search that runs keeps the profile it started with.
 void doProfile(const Command& cmd) {
     Profile chosen = mode().profile;
-    if (cmd.word[1][0] != '\0' && !profileFromName(cmd.word[1], chosen)) {
-        outputf("Error (profile must be classic or strong): %s\n", cmd.word[1]);
-        return;
+    if (cmd.word[1][0] != '\0') {
+        if (!profileFromName(cmd.word[1], chosen)) {
+            outputf("Error (profile must be classic or strong): %s\n", cmd.word[1]);
+            return;
+        }
+        chooseProfile(chosen);
     }
-    editMode().profile = chosen;
-    outputf("Profile: %s\n", profileName(chosen));
+    const Profile bughouse = profileForGame(mode(), false);
+    if (bughouse != chosen)
+        outputf("Profile: %s (bughouse: %s)\n", profileName(chosen), profileName(bughouse));
+    else
+        outputf("Profile: %s\n", profileName(chosen));
 }
 
 // "threads [N]": names the search's thread count, or sets it.

@@ -109,6 +109,7 @@ BenchTotals runBench(SearchContext& ctx, int depth, Profile profile) {
     const Restored<bool> keptAnalyze(editMode().analyzeMode), keptLearning(editMode().learning);
     const Restored<int> keptRating(editMode().ratingDiff);
     const Restored<Profile> keptProfile(editMode().profile);
+    const Restored<bool> keptChosen(editMode().profileChosen);
     const Restored<EngineParams> keptParams(editParams());
     const bool keptStop = ctx.signals.stopSearch;
     const Restored<bool> keptAgain(ctx.signals.searchAgain), keptMoveNow(ctx.signals.moveNow), keptPonder(ctx.signals.pondering);
@@ -124,7 +125,7 @@ BenchTotals runBench(SearchContext& ctx, int depth, Profile profile) {
     editParams().sd = depth;
     editMode().analyzeMode = editMode().learning = false;
     editMode().ratingDiff = 0;
-    editMode().profile = profile;
+    chooseProfile(profile);  // its bughouse positions too
     ctx.signals.pondering = false;
     PartnerState& p = editPartner();
     p.engineSitting = p.sitting = p.saidGo = false;

@@ -331,4 +331,9 @@ struct SearchContext {
     PonderLists ponderLists;
     SkillState skill;
     ArrivalWatch arrivals;
+    // The pieces the bughouse move decision put into the searched hands on
+    // top of what each side holds, as the partners may pass them; all zero in
+    // every other search. A mate that drops more of a kind than the mater
+    // holds is one the partner has to make possible.
+    Holdings assumedHands = {};
 };

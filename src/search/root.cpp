@@ -522,9 +522,9 @@ struct RootRun {
 };
 
 // The context's per-search records as a root search starts, the profile
-// being the settings'.
+// being the game's.
 void beginRootSearch(SearchContext& ctx, const RootOptions& options) {
-    ctx.profile = &searchProfile(mode().profile);
+    ctx.profile = &searchProfile(profileForGame(mode(), ctx.board.isCrazyhouse()));
     if (ctx.profile->usesHelpers) followThreadCount(ctx);
     ctx.skill.weakened = false;
     ctx.standaloneNodeLimit =

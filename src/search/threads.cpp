@@ -65,6 +65,7 @@ private:
     int rootMoveCount = 0;
     const SearchProfile* profile = nullptr;
     bool selective = true;
+    Holdings assumedHands = {};
 
     std::mutex mutex;
     std::condition_variable wake, allIdle;
@@ -112,6 +113,7 @@ void HelperPool::start(const SearchContext& main, const Move* list, int n) {
     rootMoveCount = n;
     profile = main.profile;
     selective = main.strong.selective;
+    std::memcpy(assumedHands, main.assumedHands, sizeof assumedHands);
     active = true;
     wakeAll();
 }
@@ -169,6 +171,7 @@ void HelperPool::run(int index) {
         ctx.root.moveCount = rootMoveCount;
         ctx.profile = profile;
         ctx.strong.selective = selective;
+        std::memcpy(ctx.assumedHands, assumedHands, sizeof assumedHands);
         ctx.times.allotted = kNoTimeLimit;
         helperRootSearch(ctx, index + 1);
 

@@ -35,14 +35,14 @@ constexpr int kSitTradeMargin = 150;
 
 // The pieces the partner is expected to pass: one rook, knight and pawn more
 // for each side, so the search does not count on pieces that only one side
-// receives.
-void assumePassedPieces(Board& b) {
-    b.addToHand(kWhite, kRook);
-    b.addToHand(kBlack, kRook);
-    b.addToHand(kWhite, kKnight);
-    b.addToHand(kBlack, kKnight);
-    b.addToHand(kWhite, kPawn);
-    b.addToHand(kBlack, kPawn);
+// receives. The context records them, so a mate that needs them is told
+// from one made with pieces in hand.
+void assumePassedPieces(SearchContext& ctx) {
+    for (Colour c = kWhite; c <= kBlack; ++c)
+        for (PieceType t : {kRook, kKnight, kPawn}) {
+            ctx.board.addToHand(c, t);
+            ++ctx.assumedHands[c][t];
+        }
 }
 
 // --- The engine's clock during its turn -------------------------------------
@@ -56,7 +56,7 @@ void followTurn(SearchContext& ctx) {
         turn.clockMs = clock;
         turn.runsFromMs = int(gameBoard.clockStamp);
         const int opponent = gameBoard.clockMs[opposite(me)];
-        turn.reserveMs = searchProfile(mode().profile).sitReserveMs(clock, opponent);
+        turn.reserveMs = searchProfile(profileForGame(mode(), gameBoard.isCrazyhouse())).sitReserveMs(clock, opponent);
     } else if (clock != turn.clockMs) {
         // A "time" during the turn: the clock as it stands now.
         turn.clockMs = clock;
@@ -414,13 +414,14 @@ void chooseMove(SearchContext& ctx, Move& out) {
         const bool stuck = !gameBoard.isCrazyhouse() && !hasLegalMove(gameBoard);
         // With no legal move the assumed pieces show what the engine needs.
         if (!gameBoard.isCrazyhouse() && (stuck || (!d.mustMove && !partner().sitting && !partner().told.dead)))
-            assumePassedPieces(ctx.board);
+            assumePassedPieces(ctx);
         ctx.signals.moveNow = false;
         ctx.signals.searchAgain = false;
         ctx.signals.stopSearch = false;
 
         int score = 0;
         rootSearch(ctx, 32, out, score, options);
+        std::memset(ctx.assumedHands, 0, sizeof ctx.assumedHands);
 
         if (gameBoard.isCrazyhouse()) {
             if (!ctx.signals.searchAgain || isLegalMove(gameBoard, partner().move) || ctx.signals.moveNow) break;
@@ -461,7 +462,7 @@ void ponder(SearchContext& ctx) {
     Move* const list = ctx.ponderLists.moves;
     int* const scores = ctx.ponderLists.scores;
 
-    ctx.profile = &searchProfile(mode().profile);
+    ctx.profile = &searchProfile(profileForGame(mode(), gameBoard.isCrazyhouse()));
     if (ctx.profile->usesHelpers) followThreadCount(ctx);  // before the pondering counts as a search
     ctx.signals.pondering = true;
     gameBoard.copyBoard(ctx.board);

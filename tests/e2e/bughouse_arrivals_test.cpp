@@ -3,7 +3,8 @@
 // line reaches the running search,
 // which starts again on the new hands and plays a move that sees them; the
 // restart is noted in the engine's log. The same hands sent again change
-// nothing.
+// nothing. The strong profile plays (chosen: bughouse's default is the
+// classic one).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,7 +47,7 @@ TEST(BinaryBughouseArrivals, APieceArrivingDuringTheSearchChangesTheMove) {
         char dir[] = "/tmp/qm-bughouse-arrivals-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         qmtest::EngineProcess engine(dir, {}, {{"HOME", std::string(dir)}, {"DB_DIRECTORY", std::nullopt}});
-        for (const char* line : {"xboard", "protocol 2", "variant bughouse", "partner bob", "st 2", "post",
+        for (const char* line : {"xboard", "protocol 2", "option Profile=strong", "variant bughouse", "partner bob", "st 2", "post",
                                  "setboard 6k1/1r3ppp/8/2b5/8/8/1R4PP/7K w - -", "time 6000", "otim 6000",
                                  "ptell go"})
             engine.sendLine(line);

@@ -81,7 +81,7 @@ protected:
     void start(const char* fen, Profile profile, const std::vector<std::string>& before, int engine = -1) {
         freezeClock(kTurnStart);  // before the partner's word, which lapses in time
         runAll({"variant bughouse", "partner bob"});
-        editMode().profile = profile;
+        chooseProfile(profile);
         ASSERT_TRUE(setupPosition(gameBoard, fen)) << fen;
         gameBoard.engineColour = engine < 0 ? gameBoard.sideToMove : Colour(engine);
         runAll({"time 6000", "otim 6000", "ptell go"});

@@ -66,6 +66,8 @@ protected:
     void SetUp() override {
         FrontendTest::SetUp();
         setLineHandler(interpretCommand);
+        // The waits below are timed by the strong profile's guard.
+        chooseProfile(Profile::Strong);
         script.clear();
         outputAtFirstLine.clear();
     }
@@ -221,7 +223,7 @@ TEST_F(BughouseWait, ASitEndsForGood) {
 // The piece the engine waited for lets its drop out, sit or no sit; the
 // sit still holds its next move.
 TEST_F(BughouseWait, ASitOutlastsThePieceTheEngineWaitedFor) {
-    editMode().profile = Profile::Classic;  // its choice at depth 3 is the fork
+    chooseProfile(Profile::Classic);  // its choice at depth 3 is the fork
     start("6k1/3q3p/8/8/8/8/PP6/K7 w - -", {"ptell sit"});  // N@f6+ forks king and queen
     Decided d = decide({{1000, "holding [N] []"}});
     EXPECT_EQ(text(d.move), "N@f6");

@@ -22,7 +22,7 @@ protected:
     // The allotments below are the classic profile's clock.
     void SetUp() override {
         FrontendTest::SetUp();
-        editMode().profile = Profile::Classic;
+        chooseProfile(Profile::Classic);
     }
 
     void send(const std::vector<std::string>& lines) {

@@ -196,10 +196,18 @@ TEST_F(InterpreterTest, DispatchTable) {
         {"sd missing", {"sd 5"}, "sd", "", [] { EXPECT_EQ(params().sd, 0); }},
         {"sd text", {"sd 5"}, "sd abc", "", [] { EXPECT_EQ(params().sd, 0); }},
 
-        // profile: named, chosen in any case, a wrong word changes nothing.
-        {"profile named", {}, "profile", "Profile: strong\n", [] { EXPECT_EQ(mode().profile, Profile::Strong); }},
+        // profile: named (with bughouse's own while none was chosen), chosen
+        // in any case for every game, a wrong word changes nothing.
+        {"profile named", {}, "profile", "Profile: strong (bughouse: classic)\n", [] {
+             EXPECT_EQ(mode().profile, Profile::Strong);
+             EXPECT_FALSE(mode().profileChosen);
+         }},
         {"profile classic", {}, "profile classic", "Profile: classic\n",
          [] { EXPECT_EQ(mode().profile, Profile::Classic); }},
+        {"profile strong chosen", {}, "profile strong", "Profile: strong\n", [] {
+             EXPECT_EQ(profileForGame(mode(), false), Profile::Strong);
+             EXPECT_EQ(profileForGame(mode(), true), Profile::Strong);
+         }},
         {"profile back", {"profile strong"}, "profile Classic", "Profile: classic\n",
          [] { EXPECT_EQ(mode().profile, Profile::Classic); }},
         {"profile unknown", {"profile strong"}, "profile fast", "Error (profile must be classic or strong): fast\n",

@@ -40,7 +40,7 @@ TEST_F(Allocation, SearchesAllocateNothing) {
         {"r1b1k2r/ppp2ppp/2n2n2/3qp3/1b1P4/2N2N2/PPP2PPP/R1BQKB1R[Pp] w KQkq -", "", false, 9, Profile::Strong, true},
     };
     for (const Case& c : cases) {
-        editMode().profile = c.profile;
+        chooseProfile(c.profile);
         if (c.net)
             nnuetest::installNet(nnuetest::randomWeights(12));
         else

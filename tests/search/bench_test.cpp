@@ -96,10 +96,10 @@ TEST_F(BenchTest, TheCommandSearchesOnlyAtADepthItAcceptsAndOnlyWhenNothingElseS
 // the classic one, the same count every time, and leaves the game's profile
 // as it was.
 TEST_F(BenchTest, EachProfileHasItsOwnRepeatableCount) {
-    editMode().profile = Profile::Strong;
+    chooseProfile(Profile::Strong);
     const BenchTotals classic = runBench(ctx(), kDepth, Profile::Classic);
     EXPECT_EQ(mode().profile, Profile::Strong);
-    editMode().profile = Profile::Classic;
+    chooseProfile(Profile::Classic);
     const BenchTotals strong = runBench(ctx(), kDepth, Profile::Strong);
     const BenchTotals again = runBench(ctx(), kDepth, Profile::Strong);
     EXPECT_EQ(mode().profile, Profile::Classic);

@@ -27,7 +27,7 @@ TEST_F(ProfileRecord, EachRootSearchTakesTheSettingsProfile) {
     } cases[] = {{Profile::Classic, false}, {Profile::Strong, true}, {Profile::Classic, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(profileName(c.profile));
-        editMode().profile = c.profile;
+        chooseProfile(c.profile);
         setPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R[] w KQkq - 2 3");
         int score = 0;
         searchToDepth(4, score);
@@ -35,6 +35,36 @@ TEST_F(ProfileRecord, EachRootSearchTakesTheSettingsProfile) {
         ASSERT_GT(ctx().counters.quiesces, 0);
         EXPECT_EQ(reportedNodes(ctx()),
                   ctx().counters.searches + (c.countsQuiescence ? ctx().counters.quiesces.get() : 0LL));
+    }
+}
+
+// Until a profile is chosen, a bughouse game plays with bughouse's default
+// profile and a crazyhouse game with the engine's; a chosen profile plays
+// both.
+TEST_F(ProfileRecord, AChosenProfilePlaysEveryGameElseTheRulesDefaultPlays) {
+    const char* start = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R[] w KQkq - 2 3";
+    const struct {
+        const char* name;
+        bool choose;
+        Profile chosen;
+        bool crazyhouse;
+        Profile plays;
+    } cases[] = {
+        {"crazyhouse, none chosen", false, Profile::Strong, true, kDefaultProfile},
+        {"bughouse, none chosen", false, Profile::Strong, false, kDefaultBughouseProfile},
+        {"bughouse, strong chosen", true, Profile::Strong, false, Profile::Strong},
+        {"bughouse, classic chosen", true, Profile::Classic, false, Profile::Classic},
+        {"crazyhouse, classic chosen", true, Profile::Classic, true, Profile::Classic},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetAllSettings();
+        if (c.choose) chooseProfile(c.chosen);
+        setPosition(start, "", c.crazyhouse);
+        int score = 0;
+        searchToDepth(3, score);
+        EXPECT_EQ(ctx().profile->id, c.plays);
+        EXPECT_EQ(profileForGame(mode(), c.crazyhouse), c.plays);
     }
 }
 

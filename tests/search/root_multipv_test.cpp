@@ -69,7 +69,7 @@ const struct Case {
 };
 
 TEST_F(MultiPv, TheLinesAreTheBestMovesWithTheirMinimaxScores) {
-    editMode().profile = Profile::Strong;
+    chooseProfile(Profile::Strong);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         setPosition(c.fen);
@@ -108,7 +108,7 @@ TEST_F(MultiPv, TheLinesAreTheBestMovesWithTheirMinimaxScores) {
 // lines of k different moves, best first, the best line the search's answer.
 TEST_F(MultiPv, BothProfilesGiveRankedLinesOfDifferentMoves) {
     for (Profile profile : {Profile::Classic, Profile::Strong}) {
-        editMode().profile = profile;
+        chooseProfile(profile);
         for (const Case& c : kCases) {
             SCOPED_TRACE(std::string(c.what) + " " + profileName(profile));
             setPosition(c.fen);
@@ -126,7 +126,7 @@ TEST_F(MultiPv, BothProfilesGiveRankedLinesOfDifferentMoves) {
 // Each completed iteration reports its k lines ranked from 1; one line is
 // the search's own line.
 TEST_F(MultiPv, EveryIterationReportsItsLinesInRank) {
-    editMode().profile = Profile::Strong;
+    chooseProfile(Profile::Strong);
     editMode().analyzeMode = true;  // every thinking line goes out
     setPosition(kCases[0].fen);
     int score = 0;

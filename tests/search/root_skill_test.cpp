@@ -62,7 +62,7 @@ const struct Position {
 };
 
 TEST_F(SkillSearch, EveryLevelPlaysALegalMoveOfItsLinesWithinItsBudget) {
-    editMode().profile = Profile::Strong;
+    chooseProfile(Profile::Strong);
     for (const Position& p : kPositions)
         for (double level : {0.0, 3.0, 7.5, 10.0, 14.0}) {
             SCOPED_TRACE(std::string(p.what) + " level " + std::to_string(level));
@@ -86,7 +86,7 @@ TEST_F(SkillSearch, EveryLevelPlaysALegalMoveOfItsLinesWithinItsBudget) {
 // move leaves it to be taken. With every legal move a line of its own, the
 // weakened levels still move the queen, and to no square where it falls.
 TEST_F(SkillSearch, NoMiddleLevelLeavesTheQueenEnPrise) {
-    editMode().profile = Profile::Strong;
+    chooseProfile(Profile::Strong);
     setPosition("rnb1kbnr/ppp1pppp/8/3q4/8/2N5/PPPP1PPP/R1BQKBNR[Pp] b KQkq - 1 3");
     const Square queen = qmtest::sq("d5");
     for (double level : {0.0, 5.0, 10.0, 15.0})
@@ -104,7 +104,7 @@ TEST_F(SkillSearch, NoMiddleLevelLeavesTheQueenEnPrise) {
 }
 
 TEST_F(SkillSearch, EveryLevelPlaysAMateInOne) {
-    editMode().profile = Profile::Strong;
+    chooseProfile(Profile::Strong);
     setPosition("6k1/5ppp/8/8/8/8/5PPP/6K1[R] w - - 0 1");
     for (int level = kMinSkillLevel; level <= kFullSkillLevel; level += 4)
         for (std::uint64_t seed = 1; seed <= 4; ++seed) {
@@ -120,7 +120,7 @@ TEST_F(SkillSearch, EveryLevelPlaysAMateInOne) {
 }
 
 TEST_F(SkillSearch, TheSameSeedPlaysTheSameMoveAndOtherSeedsVary) {
-    editMode().profile = Profile::Strong;
+    chooseProfile(Profile::Strong);
     // The start: its best lines are close, so every level has a choice.
     setPosition(kPositions[0].fen);
     for (double level : {3.0, 8.0}) {
@@ -140,7 +140,7 @@ TEST_F(SkillSearch, TheSameSeedPlaysTheSameMoveAndOtherSeedsVary) {
 // At full strength the lines are searched as asked and the best is played,
 // whatever the seed; below it, the same lines do not always give the best.
 TEST_F(SkillSearch, FullStrengthPlaysTheBestLine) {
-    editMode().profile = Profile::Strong;
+    chooseProfile(Profile::Strong);
     setPosition(kPositions[0].fen);
     int notBest = 0;
     for (std::uint64_t seed = 1; seed <= 8; ++seed) {
@@ -156,7 +156,7 @@ TEST_F(SkillSearch, FullStrengthPlaysTheBestLine) {
 // search evaluates by hand even with a net loaded: the same move and nodes
 // as without the net, and no accumulator built. Full strength uses the net.
 TEST_F(SkillSearch, WeakenedLevelsEvaluateByHandWithANetLoaded) {
-    editMode().profile = Profile::Strong;
+    chooseProfile(Profile::Strong);
     setPosition(kPositions[1].fen);
     const Move byHand = play(10.0, 7);
     const long long nodesByHand = nodes();

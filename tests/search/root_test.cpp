@@ -175,7 +175,7 @@ TEST_F(RootSearch, FixedDepthSearchIsDeterministic) {
 }
 
 TEST_F(RootSearch, MateAtTheRootEndsTheSearchWithoutKibitzForAShortMate) {
-    editMode().profile = Profile::Classic;  // the strong profile confirms a mate one iteration deeper
+    chooseProfile(Profile::Classic);  // the strong profile confirms a mate one iteration deeper
     setPosition("k7/8/1K6/8/8/8/8/7R w - -");
     editMode().xboardMode = true;
     int score = 0;

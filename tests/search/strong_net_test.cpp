@@ -16,7 +16,7 @@ class StrongNet : public SearchTest {
 protected:
     void SetUp() override {
         SearchTest::SetUp();
-        editMode().profile = Profile::Strong;
+        chooseProfile(Profile::Strong);
         ctx().strong.accumulators.clear();
         zeroStackCounts();  // the counts outlive clear(): an earlier test's would show here
         setPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[Pp] w KQkq", "");
@@ -67,7 +67,7 @@ TEST_F(StrongNet, WithoutTheNetTheSearchIsTheHandWrittenOne) {
     long long handWritten[2] = {0, 0};
     Move moves[2] = {kNoMove, kNoMove};
     for (const Run& r : runs) {
-        editMode().profile = r.profile;
+        chooseProfile(r.profile);
         editMode().useNet = r.useNet;
         if (r.netLoaded)
             nnuetest::installNet(nnuetest::randomWeights(6));

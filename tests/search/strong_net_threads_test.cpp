@@ -13,7 +13,7 @@ class StrongNetThreads : public SearchTest {
 protected:
     void SetUp() override {
         SearchTest::SetUp();
-        editMode().profile = Profile::Strong;
+        chooseProfile(Profile::Strong);
         nnuetest::installNet(nnuetest::randomWeights(9));
     }
     void TearDown() override {

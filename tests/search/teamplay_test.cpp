@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         SearchTest::SetUp();
         // The move choices below are the classic profile's.
-        editMode().profile = Profile::Classic;
+        chooseProfile(Profile::Classic);
         resetTeamPlay(ctx().teamPlay);
     }
 

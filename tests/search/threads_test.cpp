@@ -24,7 +24,7 @@ class SearchThreads : public SearchTest {
 protected:
     void SetUp() override {
         SearchTest::SetUp();
-        editMode().profile = Profile::Strong;
+        chooseProfile(Profile::Strong);
     }
     void TearDown() override {
         useThreads(1);

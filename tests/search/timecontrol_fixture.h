@@ -113,7 +113,7 @@ protected:
         resetAllSettings();
         // The allotments and decisions these tests expect are the classic
         // profile's; timecontrol_strong_test.cpp sets the strong one.
-        editMode().profile = Profile::Classic;
+        chooseProfile(Profile::Classic);
         ctx().signals = SearchSignals{};
         resetQueueForTests();
         setLineHandler(handleLine);

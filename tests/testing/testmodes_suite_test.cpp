@@ -190,7 +190,7 @@ TEST_F(TestModeTest, EngineSearchesForTheSideToMoveOnItsClock) {
     // White 8 s gives 8000 / 50 = 160 ms, Black 4 s gives 100 ms, halved to 50
     // as White has more. The root search may double its time, never shrink it.
     // These are the classic profile's allotments.
-    editMode().profile = Profile::Classic;
+    chooseProfile(Profile::Classic);
     editParams().sd = 0;
     ctx().timeControl.startingClock = 0;
     gameBoard.clockMs[kWhite] = 8000;

@@ -79,11 +79,33 @@ constexpr int innerBound(int x) {
 }
 constexpr int stepMate(int best) { return best <= -kMateScoreBound ? best + kMateStep : best; }
 
+// What a bughouse mate that needs pieces from the partner loses against a
+// sure one: more than the mate distance of any line the search can see and
+// the pieces missing in hand together, and the pieces' worth beside, since a
+// pawn is passed far sooner than a queen.
+constexpr int kBorrowedMateMargin = 1000;
+
+// The mate on `b` as the mater's hand shows it: 0 when the mater held every
+// piece it dropped, else the margin and the worth of the pieces it dropped
+// beyond its own (those `assumed` added to the searched hands).
+int borrowedForMate(const Board& b, const Holdings& assumed) {
+    const Colour mater = b.otherSide();
+    int worth = 0;
+    for (PieceType t = kPawn; t <= kQueen; ++t)
+        if (b.holdings[mater][t] < assumed[mater][t])
+            worth += (assumed[mater][t] - b.holdings[mater][t]) * params().pieceValue[t];
+    return worth > 0 ? kBorrowedMateMargin + worth : 0;
+}
+
 // No legal move: mate, except in bughouse where a check that a dropped piece
-// could block (or no check at all) only waits for the partner's piece.
-int noMoveScore(const Board& b) {
-    if (b.isCrazyhouse() || isUnblockableCheck(b)) return shared::missingInHand(b, b.otherSide()) + kMatedScore;
-    return kBughouseStuck;
+// could block (or no check at all) only waits for the partner's piece. A
+// bughouse mate lies nearer 0 by the pieces the mater misses in hand, and
+// further by those it dropped without holding them.
+int noMoveScore(const SearchContext& ctx) {
+    const Board& b = ctx.board;
+    if (b.isCrazyhouse()) return kMatedScore;
+    if (!isUnblockableCheck(b)) return kBughouseStuck;
+    return kMatedScore + shared::missingInHand(b, b.otherSide()) + borrowedForMate(b, ctx.assumedHands);
 }
 
 bool hasPieces(const Board& b, Colour c) {
@@ -400,7 +422,7 @@ int strongQuiesce(SearchContext& ctx, int alpha, int beta, int ply, int qply) {
             if (ctx.signals.stopSearch) return 0;
             if (take(m)) break;
         }
-        if (legal == 0) best = noMoveScore(b);
+        if (legal == 0) best = noMoveScore(ctx);
     } else {
         const int standPat = staticEvaluation(ctx, ply);
         if (standPat >= beta) return standPat;
@@ -551,7 +573,7 @@ int strongSearch(SearchContext& ctx, int alpha, int beta, int depth, int ply, bo
 
     // 7. The end of the node.
     if (legal == 0) {
-        best = stepMate(noMoveScore(b));
+        best = stepMate(noMoveScore(ctx));
         ttStoreBound(b, depth, kNoMove, best, kBoundExact);
         return best;
     }

@@ -26,7 +26,7 @@ class StrongDecision : public TimeControlTest {
 protected:
     void SetUp() override {
         TimeControlTest::SetUp();
-        editMode().profile = Profile::Strong;
+        chooseProfile(Profile::Strong);
     }
 
     // The decision on a clock of ten seconds and an increment of a tenth: the

@@ -18,7 +18,7 @@ class StrongSearch : public SearchTest {
 protected:
     void SetUp() override {
         SearchTest::SetUp();
-        editMode().profile = Profile::Strong;
+        chooseProfile(Profile::Strong);
         ctx().strong.selective = true;
     }
     void TearDown() override {
@@ -76,6 +76,52 @@ TEST_F(StrongSearch, BughouseTakesOnlyUnblockableChecksForMate) {
     EXPECT_GE(score, kMateScoreBound);
     EXPECT_LT(score, mateScore(1));
     EXPECT_EQ(qmtest::coordinateText(best), "N@f7");
+}
+
+// The bughouse decision searches with a rook, knight and pawn more in each
+// hand, as the partners may pass them. A mate that drops one of those is one
+// the mater's partner has to make possible: the king flees towards it, and
+// its score lies above every sure mate the search can see (whatever the
+// mater misses in hand, which moves every bughouse mate). White, in the
+// knight's check, has Kh3 (a rook drop mates: Black holds the rook) and Kg1
+// (only a knight drop mates: Black holds none).
+TEST_F(StrongSearch, BughouseMatesWithPiecesNotHeldAreLessSure) {
+    const int* value = params().pieceValue;
+    const int sureMateCeiling = -mateScore(kSearchPlies) + value[kRook] + value[kKnight] + value[kPawn];
+    const struct {
+        const char* name;
+        const char* fen;  // the hands as held
+        bool assumed;     // the decision's pieces on top
+        const char* best;
+        int low, high;    // the score's range
+    } cases[] = {
+        {"borrowed knight against held rook", "k7/8/8/5p2/8/4nP2/6pK/5n1B[r] w - - 0 1", true, "h2g1",
+         sureMateCeiling + 1, -kMateScoreBound},
+        {"both pieces held: a sure mate either way", "k7/8/8/5p2/8/4nP2/6pK/5n1B[RNPrrnp] w - - 0 1", false, nullptr,
+         -mateScore(1), sureMateCeiling},
+        {"no knight and nothing assumed: Kg1 is safe", "k7/8/8/5p2/8/4nP2/6pK/5n1B[r] w - - 0 1", false, "h2g1",
+         -kMateScoreBound + 1, kMateScoreBound - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setPosition(c.fen, "", false);
+        std::memset(ctx().assumedHands, 0, sizeof ctx().assumedHands);
+        for (Colour side = kWhite; side <= kBlack && c.assumed; ++side) {
+            for (PieceType t : {kRook, kKnight, kPawn}) {
+                gameBoard.addToHand(side, t);
+                ctx().assumedHands[side][t] = 1;
+            }
+        }
+        int score = 0;
+        const Move best = searchToDepth(5, score);
+        std::memset(ctx().assumedHands, 0, sizeof ctx().assumedHands);
+        ASSERT_TRUE(isLegalMove(gameBoard, best));
+        if (c.best) {
+            EXPECT_EQ(qmtest::coordinateText(best), c.best);
+        }
+        EXPECT_GE(score, c.low);
+        EXPECT_LE(score, c.high);
+    }
 }
 
 TEST_F(StrongSearch, WinsMaterial) {
