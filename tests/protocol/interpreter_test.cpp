@@ -198,7 +198,8 @@ TEST_F(InterpreterTest, DispatchTable) {
 
         // profile: named (with bughouse's own while none was chosen), chosen
         // in any case for every game, a wrong word changes nothing.
-        {"profile named", {}, "profile", "Profile: strong (bughouse: classic)\n", [] {
+        {"profile named", {}, "profile",
+         kDefaultBughouseProfile == kDefaultProfile ? "Profile: strong\n" : "Profile: strong (bughouse: classic)\n", [] {
              EXPECT_EQ(mode().profile, Profile::Strong);
              EXPECT_FALSE(mode().profileChosen);
          }},
