@@ -149,8 +149,9 @@ int chebyshevDistance(Square a, Square b) {
 // off, the board is a bughouse one or the search plays below full strength;
 // nullptr for the hand-written evaluation. The nets are trained on
 // crazyhouse games, whose hands stay small, so bughouse is evaluated by hand
-// until a net has shown its worth there; the levels for people were measured
-// with the hand-written evaluation.
+// until a net has shown its worth there (the third net on bughouse boards:
+// 12-0-17 against the hand-written evaluation, pair against pair at 60 s);
+// the levels for people were measured with the hand-written evaluation.
 const nnue::Network* netInUse(const SearchContext& ctx) {
     return mode().useNet && ctx.board.isCrazyhouse() && !ctx.skill.weakened ? nnue::activeNetwork() : nullptr;
 }
