@@ -1,7 +1,7 @@
 #include "protocol/inert.h"
 
-#include <cctype>
 #include <cstring>
+#include <strings.h>
 
 #include "protocol/protocol2.h"
 #include "protocol/words.h"
@@ -32,19 +32,13 @@ const char* const kInertLevel2Words[] = {"ping", "."};
 
 const char* const kInertUciWords[] = {"isready", "debug", "register"};
 
-bool sameLetters(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != *b) return false;
-    return *a == *b;
-}
-
 // "ptell help [topic]": the answer is a tell and the record of tells sent,
 // which only the main thread reads. Any other tell may change what the
 // partner is said to want or do, which the evaluation reads.
 bool onlyAsksForHelp(const char* afterPtell) {
     char word[kWordSize];
     nextWord(afterPtell, word);
-    return sameLetters(word, "help");
+    return strcasecmp(word, "help") == 0;
 }
 
 }  // namespace

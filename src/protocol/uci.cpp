@@ -444,7 +444,7 @@ void takeClocks(SearchContext& ctx, const GoLimits& g) {
     for (Colour c = kWhite; c <= kBlack; ++c)
         realClock[c] = g.clock[c] >= 0 ? g.clock[c] : gameBoard.clockMs[c];
     setClocks(gameBoard, realClock);
-    if (!searchProfile(profileForGame(mode(), gameBoard.isCrazyhouse())).budgetTakesOverhead && g.clock[us] >= 0)
+    if (!gameProfile(gameBoard).budgetTakesOverhead && g.clock[us] >= 0)
         gameBoard.clockMs[us] = realClock[us] > overhead ? realClock[us] - overhead : 0;
     // A game's first go gives its starting clock (ucinewgame starts a game);
     // a GUI that sends no ucinewgame still has a new one at ply 1 or 2.

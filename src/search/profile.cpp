@@ -5,6 +5,8 @@
 
 const SearchProfile& searchProfile(Profile p) { return p == Profile::Classic ? classic::profile() : strong::profile(); }
 
+const SearchProfile& gameProfile(const Board& b) { return searchProfile(profileForGame(mode(), b.isCrazyhouse())); }
+
 void IterationPace::record(Move m, int s) {
     if (iterations > 0) {
         bestChanged = m != best;

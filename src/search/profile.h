@@ -85,3 +85,6 @@ struct SearchProfile {
 // The instance of each profile; the engine's default is
 // searchProfile(kDefaultProfile).
 const SearchProfile& searchProfile(Profile p);
+// The profile a game on `b` plays: the chosen one, else the default of its
+// kind of game (profileForGame).
+const SearchProfile& gameProfile(const Board& b);

@@ -524,7 +524,7 @@ struct RootRun {
 // The context's per-search records as a root search starts, the profile
 // being the game's.
 void beginRootSearch(SearchContext& ctx, const RootOptions& options) {
-    ctx.profile = &searchProfile(profileForGame(mode(), ctx.board.isCrazyhouse()));
+    ctx.profile = &gameProfile(ctx.board);
     if (ctx.profile->usesHelpers) followThreadCount(ctx);
     ctx.skill.weakened = false;
     ctx.standaloneNodeLimit =

@@ -56,7 +56,7 @@ void followTurn(SearchContext& ctx) {
         turn.clockMs = clock;
         turn.runsFromMs = int(gameBoard.clockStamp);
         const int opponent = gameBoard.clockMs[opposite(me)];
-        turn.reserveMs = searchProfile(profileForGame(mode(), gameBoard.isCrazyhouse())).sitReserveMs(clock, opponent);
+        turn.reserveMs = gameProfile(gameBoard).sitReserveMs(clock, opponent);
     } else if (clock != turn.clockMs) {
         // A "time" during the turn: the clock as it stands now.
         turn.clockMs = clock;
@@ -462,7 +462,7 @@ void ponder(SearchContext& ctx) {
     Move* const list = ctx.ponderLists.moves;
     int* const scores = ctx.ponderLists.scores;
 
-    ctx.profile = &searchProfile(profileForGame(mode(), gameBoard.isCrazyhouse()));
+    ctx.profile = &gameProfile(gameBoard);
     if (ctx.profile->usesHelpers) followThreadCount(ctx);  // before the pondering counts as a search
     ctx.signals.pondering = true;
     gameBoard.copyBoard(ctx.board);
