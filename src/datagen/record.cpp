@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "board/attacks.h"
+
 namespace {
 
 // Engine piece type (kPawn .. kKing) to the record's (P N B R Q K = 0..5),
@@ -32,6 +34,8 @@ std::uint64_t get64(const std::uint8_t* at) {
 
 }  // namespace
 
+bool fitsRecord(const Board& b) { return popCount(b.occupied()) <= kRecordMen; }
+
 PositionRecord encodeRecord(const Board& b, int score, int result, int ply, std::uint32_t game) {
     PositionRecord r;
     std::memset(r.bytes, 0, sizeof r.bytes);
@@ -42,7 +46,7 @@ PositionRecord encodeRecord(const Board& b, int score, int result, int ply, std:
         const Square s = transposeSquare(sq);  // rank * 8 + file to the engine's file * 8 + rank
         const PieceType t = b.squares[s];
         if (t == kEmpty) continue;
-        if (men == 32) break;  // not in crazyhouse; the record cannot hold it
+        if (men == kRecordMen) break;  // not in crazyhouse; the record cannot hold it
         const int colour = (b.byColour[kBlack] >> s) & 1;
         const int code = colour * 8 + kRecordType[t];
         r.bytes[8 + men / 2] |= std::uint8_t(men % 2 == 0 ? code : code << 4);
@@ -60,7 +64,8 @@ PositionRecord encodeRecord(const Board& b, int score, int result, int ply, std:
         }
     r.bytes[38] = std::uint8_t((b.sideToMove & 1) | (b.castling[kWhite][kKingSide] ? 2 : 0) |
                                (b.castling[kWhite][kQueenSide] ? 4 : 0) | (b.castling[kBlack][kKingSide] ? 8 : 0) |
-                               (b.castling[kBlack][kQueenSide] ? 16 : 0));
+                               (b.castling[kBlack][kQueenSide] ? 16 : 0) |
+                               (b.isCrazyhouse() ? 0 : kRecordBughouseFlag));
     r.bytes[39] = std::uint8_t(std::int8_t(result > 0 ? 1 : result < 0 ? -1 : 0));
     if (score > kRecordScoreLimit) score = kRecordScoreLimit;
     if (score < -kRecordScoreLimit) score = -kRecordScoreLimit;
@@ -78,7 +83,7 @@ RecordPosition decodeRecord(const PositionRecord& r) {
     for (int sq = 0; sq < 64; ++sq) {
         p.piece[sq] = -1;
         p.promoted[sq] = false;
-        if (((occupied >> sq) & 1) == 0 || men == 32) continue;
+        if (((occupied >> sq) & 1) == 0 || men == kRecordMen) continue;
         const std::uint8_t byte = r.bytes[8 + men / 2];
         p.piece[sq] = men % 2 == 0 ? byte & 15 : byte >> 4;
         p.promoted[sq] = (promoted >> men) & 1;
@@ -88,6 +93,7 @@ RecordPosition decodeRecord(const PositionRecord& r) {
         for (int i = 0; i < 5; ++i) p.hands[c][i] = r.bytes[28 + c * 5 + i];
     const std::uint8_t flags = r.bytes[38];
     p.sideToMove = flags & 1;
+    p.bughouse = (flags & kRecordBughouseFlag) != 0;
     for (int i = 0; i < 4; ++i) p.castling[i] = (flags >> (i + 1)) & 1;
     p.result = std::int8_t(r.bytes[39]);
     p.score = std::int16_t(std::uint16_t(r.bytes[40] | r.bytes[41] << 8));

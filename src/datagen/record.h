@@ -1,4 +1,4 @@
-// The training record: one crazyhouse position of a self-play game with the
+// The training record: one crazyhouse or bughouse position of a self-play game with the
 // search's score and the game's result, 48 bytes, little endian, packed so
 // that a file of them is an array a trainer maps as it is
 // (tools/nnue/train.py reads the same layout).
@@ -11,13 +11,16 @@
 //                          ascending square order, the first in the low
 //                          nibble of byte 0: colour * 8 + type, type 0..5 =
 //                          P N B R Q K, colour 0 White, 1 Black (at most 32
-//                          men, which a crazyhouse position never exceeds)
+//                          men, which a crazyhouse position never exceeds;
+//                          a bughouse board may hold more and is not kept)
 //  24     4     promoted   uint32, bit i set when the i-th occupied square
 //                          (same order) holds a promoted piece
 //  28     10    hands      uint8[2][5], White's then Black's P N B R Q in hand
 //  38     1     flags      bit 0 side to move (1 Black); bits 1..4 castling
 //                          rights White king side, White queen side, Black
-//                          king side, Black queen side
+//                          king side, Black queen side; bit 5 a bughouse
+//                          board (0 in crazyhouse, so older files read the
+//                          same); bits 6, 7 are 0
 //  39     1     result     int8, the game's result for the side to move:
 //                          1 won, 0 drawn, -1 lost
 //  40     2     score      int16, the search's score for the side to move in
@@ -33,6 +36,8 @@
 
 constexpr int kRecordBytes = 48;
 constexpr int kRecordScoreLimit = 4000;
+constexpr int kRecordMen = 32;
+constexpr std::uint8_t kRecordBughouseFlag = 1 << 5;
 
 struct PositionRecord {
     std::uint8_t bytes[kRecordBytes];
@@ -46,6 +51,7 @@ struct RecordPosition {
     bool promoted[64];
     int hands[2][5];
     int sideToMove;   // 0 White, 1 Black
+    bool bughouse;     // a bughouse board's position
     bool castling[4];  // White K, White Q, Black K, Black Q
     int result;        // for the side to move
     int score;
@@ -53,8 +59,13 @@ struct RecordPosition {
     std::uint32_t game;
 };
 
-// Packs b (crazyhouse: at most 32 men) with its score and result, both for
-// the side to move; the score is held to +-kRecordScoreLimit.
+// Whether b's men fit a record: every crazyhouse position, a bughouse one
+// only with at most kRecordMen men on the board.
+bool fitsRecord(const Board& b);
+
+// Packs b (fitsRecord) with its score and result, both for the side to move;
+// the score is held to +-kRecordScoreLimit. The rules of b set the bughouse
+// flag.
 PositionRecord encodeRecord(const Board& b, int score, int result, int ply, std::uint32_t game);
 RecordPosition decodeRecord(const PositionRecord& r);
 

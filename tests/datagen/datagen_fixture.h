@@ -26,10 +26,11 @@ protected:
         pinSelfPlaySettings();
     }
 
-    // A crazyhouse Board of the FEN text (the Board is large: on the heap).
-    static std::unique_ptr<Board> boardOf(const char* fen) {
+    // A Board of the FEN text, crazyhouse unless told (the Board is large:
+    // on the heap).
+    static std::unique_ptr<Board> boardOf(const char* fen, Rules rules = Rules::Crazyhouse) {
         auto b = std::make_unique<Board>();
-        useCrazyhouseRules(*b);
+        useRules(*b, rules);
         b->resetBoard();
         EXPECT_EQ(readFen(*b, fen), FenResult::Ok) << fen;
         return b;

@@ -69,6 +69,40 @@ TEST_F(Record, FieldsSitAtTheirOffsets) {
     EXPECT_EQ(r.bytes[47], 1);
 }
 
+// A bughouse board's record carries the flag and nothing else changes; a
+// bughouse board with more men than the record holds is not packed at all.
+TEST_F(Record, TheBughouseFlagFollowsTheBoardsRules) {
+    const struct {
+        const char* fen;
+        Rules rules;
+        bool fits;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[] w KQkq - 0 1", Rules::Crazyhouse, true},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[] w KQkq - 0 1", Rules::Bughouse, true},
+        // 32 men and full hands: a bughouse board the record still holds.
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[QRRBBNNPPPPPPPPqrrbbnnpppppppp] b Kq - 0 9", Rules::Bughouse,
+         true},
+        // A 33rd man, a knight from the partner's board.
+        {"rnbqkbnr/pppppppp/8/8/4N3/8/PPPPPPPP/RNBQKBNR[] b KQkq - 0 9", Rules::Bughouse, false},
+    };
+    for (const auto& c : cases) {
+        const auto b = boardOf(c.fen, c.rules);
+        EXPECT_EQ(fitsRecord(*b), c.fits) << c.fen;
+        if (!c.fits) continue;
+        const bool bughouse = c.rules == Rules::Bughouse;
+        const PositionRecord r = encodeRecord(*b, 10, 0, 30, 1);
+        EXPECT_EQ(r.bytes[38] & kRecordBughouseFlag, bughouse ? kRecordBughouseFlag : 0) << c.fen;
+        EXPECT_EQ(r.bytes[38] & 0xC0, 0) << c.fen;
+        const RecordPosition p = decodeRecord(r);
+        EXPECT_EQ(p.bughouse, bughouse) << c.fen;
+        EXPECT_EQ(p.sideToMove, b->sideToMove) << c.fen;
+        const auto again = boardOf(recordFen(p).c_str(), c.rules);
+        EXPECT_EQ(std::memcmp(again->squares, b->squares, sizeof b->squares), 0) << c.fen;
+        EXPECT_EQ(std::memcmp(again->holdings, b->holdings, sizeof b->holdings), 0) << recordFen(p);
+        EXPECT_EQ(std::memcmp(again->castling, b->castling, sizeof b->castling), 0) << recordFen(p);
+    }
+}
+
 TEST_F(Record, ScoresAreHeldToTheLimitAndResultsToTheirSign) {
     const auto b = boardOf("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[] w KQkq - 0 1");
     const struct {

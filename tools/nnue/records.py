@@ -1,7 +1,7 @@
 """The generator's training records and the net's input features.
 
 A record (written by `quillmoor datagen`, laid out in src/datagen/record.h) is
-48 bytes, little endian:
+48 bytes, little endian, a crazyhouse or a bughouse board's position:
 
   offset size  field
    0     8     occupied   uint64, bit sq set for an occupied square, a1 = 0,
@@ -12,7 +12,8 @@ A record (written by `quillmoor datagen`, laid out in src/datagen/record.h) is
   24     4     promoted   uint32, bit i: the i-th occupied square holds a
                           promoted piece (the net sees the piece it is now)
   28     10    hands      uint8[2][5], White's then Black's P N B R Q in hand
-  38     1     flags      bit 0 side to move (1 Black), bits 1..4 castling
+  38     1     flags      bit 0 side to move (1 Black), bits 1..4 castling,
+                          bit 5 a bughouse board (0 in crazyhouse records)
   39     1     result     int8, for the side to move: 1 won, 0 drawn, -1 lost
   40     2     score      int16, the search's score for the side to move, cp
   42     2     ply        uint16, half-moves from the start
@@ -37,6 +38,9 @@ RECORD = np.dtype({
     "itemsize": 48,
 })
 assert RECORD.itemsize == 48
+
+BUGHOUSE_FLAG = 1 << 5
+VARIANTS = ("crazyhouse", "bughouse", "both")
 
 INPUTS = 832
 HAND_CAP = np.array([16, 4, 4, 4, 4])
@@ -67,6 +71,20 @@ def load(directory, limit=None):
         raise ValueError(f"no chunk-*.bin files in {directory}")
     records = np.concatenate(parts)
     return records if limit is None else records[:limit]
+
+
+def is_bughouse(records):
+    """(N,) bool: the records of bughouse boards."""
+    return (records["flags"] & BUGHOUSE_FLAG) != 0
+
+
+def of_variant(records, variant):
+    """The records of one variant ("crazyhouse", "bughouse") or of "both"."""
+    if variant not in VARIANTS:
+        raise ValueError(f"variant {variant}: not one of {', '.join(VARIANTS)}")
+    if variant == "both":
+        return records
+    return records[is_bughouse(records) == (variant == "bughouse")]
 
 
 def board_codes(records):

@@ -194,7 +194,10 @@ def main():
     p.add_argument("--lam", type=float, default=0.75, help="weight of the search score against the result")
     p.add_argument("--k", type=float, default=None, help="sigmoid scale in centipawns (fitted if not given)")
     p.add_argument("--validation-percent", type=int, default=5)
-    p.add_argument("--limit", type=int, default=None, help="read at most this many records")
+    p.add_argument("--variant", choices=rec.VARIANTS, default="both",
+                   help="train on the records of crazyhouse games, of bughouse boards, or on both (every record)")
+    p.add_argument("--limit", type=int, default=None,
+                   help="read at most this many records from each directory (before --variant chooses)")
     p.add_argument("--minutes", type=float, default=None, help="stop after the epoch that passes this")
     p.add_argument("--patience", type=int, default=4,
                    help="stop after this many epochs without a better validation loss")
@@ -208,15 +211,15 @@ def main():
 
     # Each directory's games are split by their own index: two generations'
     # game g are different games, and each lands wholly on one side.
-    parts = [rec.load(d, args.limit) for d in args.data]
+    parts = [rec.of_variant(rec.load(d, args.limit), args.variant) for d in args.data]
     games = sum(len(np.unique(part["game"])) for part in parts)
     records = np.concatenate(parts)
     if args.limit is not None:
         records = records[:args.limit]
     validation_mask = is_validation(records["game"], args.validation_percent, args.seed)
     train, validation = records[~validation_mask], records[validation_mask]
-    print(f"{len(records)} records from {' '.join(args.data)}: {len(train)} training, {len(validation)} validation "
-          f"({games} games)", flush=True)
+    print(f"{len(records)} records ({args.variant}) from {' '.join(args.data)}: {len(train)} training, "
+          f"{len(validation)} validation ({games} games)", flush=True)
     if args.k is None:
         k, k_error = fit_k(train)
         print(f"K fitted: {k:.0f} (score-to-result error {k_error:.5f})", flush=True)
@@ -268,7 +271,8 @@ def main():
     with open(stem + ".nnue", "wb") as f:
         f.write(data)
     torch.save(model.state_dict(), stem + ".pt")
-    meta = {"sha256": digest, "data": [os.path.abspath(d) for d in args.data], "records": int(len(records)),
+    meta = {"sha256": digest, "data": [os.path.abspath(d) for d in args.data], "variant": args.variant,
+            "records": int(len(records)),
             "training": int(len(train)), "validation": int(len(validation)), "seed": args.seed,
             "k": k, "lambda": lam, "epochs": len(history), "net_epoch": best[0], "batch": args.batch, "lr": args.lr,
             "lr_decay": args.lr_decay, "validation_percent": args.validation_percent,
