@@ -79,20 +79,35 @@ bool useRunEvaluation(const DatagenSettings& s) {
 }
 
 // Everything that fixes a chunk's records; a resumed run must match it. A run
-// by hand writes no net line, as the first generation's directories have none.
+// by hand writes no net line, as the first generation's directories have none,
+// and a crazyhouse run no variant line, as no directory before bughouse has one.
 std::string manifestText(const DatagenSettings& s) {
     std::ostringstream text;
     const SelfPlaySettings& p = s.play;
-    text << "format 1\nrecord-bytes " << kRecordBytes << "\nseed " << s.seed << "\nchunk-games " << s.chunkGames
+    const bool bughouse = s.variant == Variant::Bughouse;
+    text << "format 1\n";
+    if (bughouse) text << "variant bughouse\n";
+    text << "record-bytes " << kRecordBytes << "\nseed " << s.seed << "\nchunk-games " << s.chunkGames
          << "\nnodes " << p.nodes << "\nrandom-plies " << p.minRandomPlies << ' ' << p.maxRandomPlies
-         << "\nopening-score-limit " << p.openingScoreLimit << "\nfirst-kept-ply " << p.firstKeptPly
-         << "\nmove-cap " << p.moveCap << "\nresign " << p.resignScore << ' ' << p.resignPlies << '\n';
+         << "\nopening-score-limit " << p.openingScoreLimit << "\nfirst-kept-ply " << p.firstKeptPly << '\n';
+    if (bughouse)
+        text << "ply-cap " << s.bughouse.plyCap << "\nwait-plies " << s.bughouse.waitPlies << '\n';
+    else
+        text << "move-cap " << p.moveCap << '\n';
+    text << "resign " << p.resignScore << ' ' << p.resignPlies << '\n';
     if (!s.net.empty() && nnue::activeNetwork()) {
         char checksum[24];
         std::snprintf(checksum, sizeof checksum, "%016llx", (unsigned long long)netChecksum(*nnue::activeNetwork()));
         text << "net " << fs::path(nnue::networkSource()).filename().string() << ' ' << checksum << '\n';
     }
     return text.str();
+}
+
+const char* variantName(Variant v) { return v == Variant::Bughouse ? "bughouse" : "crazyhouse"; }
+
+// The variant a manifest's games are of.
+Variant manifestVariant(const std::string& text) {
+    return text.find("\nvariant bughouse\n") != std::string::npos ? Variant::Bughouse : Variant::Crazyhouse;
 }
 
 std::string readFile(const fs::path& path) {
@@ -132,6 +147,65 @@ bool writeAll(int fd, const std::vector<PositionRecord>& records) {
     return true;
 }
 
+// What a chunk's games came to, for its progress line.
+struct ChunkTally {
+    int results[3] = {0, 0, 0};  // by whiteResult (crazyhouse) or team1Result (bughouse) + 1
+    int ends[kGameEnds] = {};
+    long long plies[2] = {0, 0};  // a crazyhouse game's in [0], a bughouse game's by board
+    long long tooManyMen = 0;
+
+    void add(const GameOutcome& o) {
+        ++results[o.whiteResult + 1];
+        ++ends[int(o.end)];
+        plies[0] += o.plies;
+    }
+    void add(const BughouseOutcome& o) {
+        ++results[o.team1Result + 1];
+        ++ends[int(o.end)];
+        plies[kBoardA] += o.plies[kBoardA];
+        plies[kBoardB] += o.plies[kBoardB];
+        tooManyMen += o.tooManyMen;
+    }
+    int ended(GameEnd end) const { return ends[int(end)]; }
+};
+
+ChunkTally playChunk(SearchContext& ctx, const DatagenSettings& s, long long chunk,
+                     std::vector<PositionRecord>& records) {
+    ChunkTally tally;
+    for (int g = 0; g < s.chunkGames; ++g) {
+        const auto game = std::uint32_t(chunk * s.chunkGames + g);
+        if (s.variant == Variant::Bughouse)
+            tally.add(playBughouseGame(ctx, s.play, s.bughouse, s.seed, game, records));
+        else
+            tally.add(playSelfPlayGame(ctx, s.play, s.seed, game, records));
+    }
+    return tally;
+}
+
+void reportChunk(const DatagenSettings& s, long long chunk, int worker, const ChunkTally& t, std::size_t positions,
+                 double seconds) {
+    const DirectoryTotals totals = countChunks(s.directory);
+    const double games = s.chunkGames;
+    const double rate = seconds > 0 ? double(positions) / seconds : 0.0;
+    if (s.variant == Variant::Bughouse) {
+        say(s, "datagen: chunk %lld (worker %d): %d bughouse games, %.1f plies a game (A %.1f, B %.1f), %zu positions "
+            "(%lld more on boards of over 32 men, not kept) in %.1f s, %.1f positions/s per core; team 1 +%d =%d -%d; "
+            "ends mate %d stuck %d resign %d repetition %d cap %d; %lld positions in %lld chunks\n",
+            chunk, worker, s.chunkGames, double(t.plies[kBoardA] + t.plies[kBoardB]) / games,
+            double(t.plies[kBoardA]) / games, double(t.plies[kBoardB]) / games, positions, t.tooManyMen, seconds,
+            rate, t.results[2], t.results[1], t.results[0], t.ended(GameEnd::Mate), t.ended(GameEnd::Stuck),
+            t.ended(GameEnd::Resign), t.ended(GameEnd::Repetition), t.ended(GameEnd::MoveCap), totals.positions,
+            totals.chunks);
+        return;
+    }
+    say(s, "datagen: chunk %lld (worker %d): %d games, %.1f plies a game, %zu positions in %.1f s, "
+        "%.1f positions/s per core; White +%d =%d -%d; ends mate %d resign %d repetition %d cap %d "
+        "stalemate %d; %lld positions in %lld chunks\n",
+        chunk, worker, s.chunkGames, double(t.plies[0]) / games, positions, seconds, rate, t.results[2],
+        t.results[1], t.results[0], t.ended(GameEnd::Mate), t.ended(GameEnd::Resign), t.ended(GameEnd::Repetition),
+        t.ended(GameEnd::MoveCap), t.ended(GameEnd::Stalemate), totals.positions, totals.chunks);
+}
+
 // Plays every chunk not yet written or claimed; returns the status.
 int runWorker(SearchContext& ctx, const DatagenSettings& s, long long chunks, int worker) {
     std::vector<PositionRecord> records;
@@ -147,16 +221,7 @@ int runWorker(SearchContext& ctx, const DatagenSettings& s, long long chunks, in
         }
         const auto start = std::chrono::steady_clock::now();
         records.clear();
-        int results[3] = {0, 0, 0};  // Black won, draw, White won
-        int ends[5] = {0, 0, 0, 0, 0};
-        long long plies = 0;
-        for (int g = 0; g < s.chunkGames; ++g) {
-            const auto game = std::uint32_t(chunk * s.chunkGames + g);
-            const GameOutcome o = playSelfPlayGame(ctx, s.play, s.seed, game, records);
-            ++results[o.whiteResult + 1];
-            ++ends[int(o.end)];
-            plies += o.plies;
-        }
+        const ChunkTally tally = playChunk(ctx, s, chunk, records);
         const bool written = writeAll(fd, records);
         const bool closed = ::close(fd) == 0;
         if (!written || !closed || std::rename(part.c_str(), path.c_str()) != 0) {
@@ -165,14 +230,7 @@ int runWorker(SearchContext& ctx, const DatagenSettings& s, long long chunks, in
         }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const DirectoryTotals totals = countChunks(s.directory);
-        say(s, "datagen: chunk %lld (worker %d): %d games, %.1f plies a game, %zu positions in %.1f s, "
-            "%.1f positions/s per core; White +%d =%d -%d; ends mate %d resign %d repetition %d cap %d "
-            "stalemate %d; %lld positions in %lld chunks\n",
-            chunk, worker, s.chunkGames, double(plies) / s.chunkGames, records.size(), seconds,
-            seconds > 0 ? double(records.size()) / seconds : 0.0, results[2], results[1], results[0],
-            ends[int(GameEnd::Mate)], ends[int(GameEnd::Resign)], ends[int(GameEnd::Repetition)],
-            ends[int(GameEnd::MoveCap)], ends[int(GameEnd::Stalemate)], totals.positions, totals.chunks);
+        reportChunk(s, chunk, worker, tally, records.size(), seconds);
     }
     return 0;
 }
@@ -212,8 +270,11 @@ bool readDatagenWords(int count, const char* const* words, DatagenSettings& s, s
             ok = readNumber(text, 1, 100000, v) && (s.chunkGames = int(v), true);
         else if (name == "net")
             ok = text[0] != '\0' && (s.net = text, true);
+        else if (name == "variant")
+            ok = (std::strcmp(text, "crazyhouse") == 0 && (s.variant = Variant::Crazyhouse, true)) ||
+                 (std::strcmp(text, "bughouse") == 0 && (s.variant = Variant::Bughouse, true));
         else {
-            error = "datagen: unknown setting " + name + " (games, workers, nodes, seed, chunk, net)";
+            error = "datagen: unknown setting " + name + " (games, workers, nodes, seed, chunk, net, variant)";
             return false;
         }
         if (!ok) {
@@ -245,7 +306,14 @@ int runDatagen(SearchContext& ctx, const DatagenSettings& s) {
     const fs::path manifest = fs::path(s.directory) / "datagen.cfg";
     const std::string wanted = manifestText(s);
     if (fs::exists(manifest)) {
-        if (readFile(manifest) != wanted) {
+        const std::string made = readFile(manifest);
+        if (manifestVariant(made) != s.variant) {
+            complain("datagen: %s holds %s games; a %s run cannot go on in it\n", s.directory.c_str(),
+                     variantName(manifestVariant(made)), variantName(s.variant));
+            ::close(lock);
+            return 1;
+        }
+        if (made != wanted) {
             complain("datagen: %s was made with other settings (see %s)\n", s.directory.c_str(), manifest.string().c_str());
             ::close(lock);
             return 1;
@@ -260,9 +328,9 @@ int runDatagen(SearchContext& ctx, const DatagenSettings& s) {
     pinSelfPlaySettings();
     const long long chunks = (s.games + s.chunkGames - 1) / s.chunkGames;
     const DirectoryTotals before = countChunks(s.directory);
-    say(s, "datagen: %s, seed %llu, %lld nodes a move, %s, %lld chunks of %d games (%lld there, %lld positions), "
+    say(s, "datagen: %s, %sseed %llu, %lld nodes a move, %s, %lld chunks of %d games (%lld there, %lld positions), "
         "%d workers\n",
-        s.directory.c_str(), (unsigned long long)s.seed, s.play.nodes,
+        s.directory.c_str(), s.variant == Variant::Bughouse ? "bughouse, " : "", (unsigned long long)s.seed, s.play.nodes,
         s.net.empty() ? "evaluation by hand" : ("net " + nnue::networkSource()).c_str(), chunks, s.chunkGames,
         before.chunks, before.positions, s.workers);
     int status = 0;

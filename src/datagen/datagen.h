@@ -1,5 +1,7 @@
 // The generating run, `quillmoor datagen DIR [games N] [workers N] [nodes N]
-// [seed N] [chunk N]`: self-play games (datagen/selfplay.h) in chunks of
+// [seed N] [chunk N] [net builtin|FILE] [variant crazyhouse|bughouse]`:
+// self-play games (crazyhouse, datagen/selfplay.h, or bughouse,
+// datagen/bughouse.h, whose two boards are one game) in chunks of
 // `chunk` games, chunk c holding games c * chunk .. c * chunk + chunk - 1,
 // each written as DIR/chunk-NNNNNN.bin (an array of 48-byte records,
 // datagen/record.h) once all its games are over.
@@ -9,7 +11,8 @@
 // .part file and played again) and started again with the same command
 // continues where it stopped and leaves the same files as one run would.
 // DIR/datagen.cfg records what fixes the output (seed, nodes, chunk size, the
-// game's settings): a run with others in the same directory is refused.
+// game's settings, the variant): a run with others in the same directory is
+// refused.
 // `games` (rounded up to whole chunks) and `workers` may change between runs.
 //
 // The evaluation: by hand unless `net` names one ("builtin" for the net
@@ -26,8 +29,11 @@
 #include <cstdint>
 #include <string>
 
+#include "datagen/bughouse.h"
 #include "datagen/selfplay.h"
 #include "search/context.h"
+
+enum class Variant { Crazyhouse, Bughouse };
 
 struct DatagenSettings {
     std::string directory;
@@ -37,7 +43,9 @@ struct DatagenSettings {
     std::uint64_t seed = 1;
     std::string net;  // "" evaluates by hand; "builtin" or a net file
     bool log = true;  // the progress lines on standard output
+    Variant variant = Variant::Crazyhouse;
     SelfPlaySettings play;
+    BughouseSettings bughouse;  // the bughouse games' own rules
 };
 
 // Reads "DIR [name value]..." (the words after "datagen"). False with a
@@ -48,7 +56,8 @@ bool readDatagenWords(int count, const char* const* words, DatagenSettings& sett
 // Plays the run's missing chunks and returns the process status (0 when every
 // chunk is there, 1 on a refused directory, a net that cannot be loaded or a
 // failed write). A run with a net leaves that net in use. Prints a line
-// per chunk with its rate in positions per second per worker.
+// per chunk with how its games ended and its rate in positions per second
+// per worker.
 int runDatagen(SearchContext& ctx, const DatagenSettings& settings);
 
 // The file of chunk `index` in `directory`.

@@ -32,7 +32,9 @@ struct SelfPlaySettings {
     int resignPlies = 6;       // see at least this far behind loses
 };
 
-enum class GameEnd { Mate, Stalemate, Repetition, MoveCap, Resign };
+// How a game ended; Stuck only in bughouse (datagen/bughouse.h).
+enum class GameEnd { Mate, Stalemate, Repetition, MoveCap, Resign, Stuck };
+constexpr int kGameEnds = 6;
 
 struct GameOutcome {
     int whiteResult = 0;  // 1 White won, 0 draw, -1 Black won

@@ -73,7 +73,8 @@ int runDatagenMode(SearchContext& ctx, int count, const char* const* words) {
     DatagenSettings settings;
     std::string error;
     if (!readDatagenWords(count, words, settings, error)) {
-        std::fprintf(stderr, "%s\nusage: quillmoor datagen DIR [games N] [workers N] [nodes N] [seed N] [chunk N] [net builtin|FILE]\n",
+        std::fprintf(stderr, "%s\nusage: quillmoor datagen DIR [games N] [workers N] [nodes N] [seed N] [chunk N] [net builtin|FILE] "
+                     "[variant crazyhouse|bughouse]\n",
                      error.c_str());
         return 2;
     }
