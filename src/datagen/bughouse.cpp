@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "board/score.h"
-#include "datagen/gameplay.h"
 #include "movegen/legality.h"
 
 namespace {
@@ -70,10 +69,14 @@ BughouseOutcome playBughouseGame(SearchContext& ctx, const SelfPlaySettings& pla
                                  const BughouseObservers& observers) {
     forgetEarlierGames(ctx);
     GameRandom random(seed, gameIndex);
-    const auto owned = std::make_unique<BughouseBoards>();
-    BughouseBoards& boards = *owned;
-    for (Board& b : boards.board) playRandomStart(ctx, play, random, b, Rules::Bughouse);
+    const auto boards = std::make_unique<BughouseBoards>();
+    for (Board& b : boards->board) playRandomStart(ctx, play, random, b, Rules::Bughouse);
+    return playBughouseBoards(ctx, play, rules, *boards, random, gameIndex, out, observers);
+}
 
+BughouseOutcome playBughouseBoards(SearchContext& ctx, const SelfPlaySettings& play, const BughouseSettings& rules,
+                                   BughouseBoards& boards, GameRandom& random, std::uint32_t gameIndex,
+                                   std::vector<PositionRecord>& out, const BughouseObservers& observers) {
     const std::size_t first = out.size();
     std::vector<int> recordTeams;  // the team of each kept record's side to move
     PositionsSeen seen[2];

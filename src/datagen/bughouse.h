@@ -41,6 +41,7 @@
 #include <functional>
 #include <vector>
 
+#include "datagen/gameplay.h"
 #include "datagen/record.h"
 #include "datagen/selfplay.h"
 #include "search/context.h"
@@ -103,3 +104,10 @@ struct BughouseObservers {
 BughouseOutcome playBughouseGame(SearchContext& ctx, const SelfPlaySettings& play, const BughouseSettings& rules,
                                  std::uint64_t seed, std::uint32_t game, std::vector<PositionRecord>& out,
                                  const BughouseObservers& observers = {});
+
+// The game from `boards` on, the board to move drawn from `random`: the part
+// of playBughouseGame after the random start (which tests replace by
+// positions of their own). ctx's tables are left as they are.
+BughouseOutcome playBughouseBoards(SearchContext& ctx, const SelfPlaySettings& play, const BughouseSettings& rules,
+                                   BughouseBoards& boards, GameRandom& random, std::uint32_t game,
+                                   std::vector<PositionRecord>& out, const BughouseObservers& observers = {});

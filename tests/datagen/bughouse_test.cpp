@@ -3,6 +3,7 @@
 // (fixed by seed and index, every man of the two sets kept between the two
 // boards and four hands, records flagged, filtered and scored for the team of
 // their side to move).
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -164,6 +165,44 @@ TEST_F(Bughouse, TheEndRulesTellAMateFromAWait) {
     }
 }
 
+// A side without a move that a piece could help waits while only the other
+// board moves, and loses at the bound unless a piece comes (the bound is
+// short here: 4 plies).
+TEST_F(Bughouse, AWaitEndsWithAPieceOrALossAtTheBound) {
+    // White on A, in a back-rank check, can block with any piece but a pawn.
+    const char* waiting = "4k3/8/8/8/8/8/6PP/r6K[] w - - 0 1";
+    const struct {
+        const char* b;
+        bool helped;
+    } cases[] = {
+        // Kings and pawns on B: nothing but pawns can come over, and no
+        // pawn drops onto the first rank.
+        {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3[] w - - 0 1", false},
+        // Black on B takes the knight that attacks its own: White on A gets it.
+        {"4k3/8/8/3n4/8/4N3/8/4K3[] b - - 0 1", true},
+    };
+    BughouseSettings rules;
+    rules.waitPlies = 4;
+    for (const auto& c : cases) {
+        const auto boards = boardsOf(waiting, c.b);
+        std::vector<int> movedBoards;
+        BughouseObservers observers;
+        observers.moved = [&](const BughouseBoards&, int x, Move) { movedBoards.push_back(x); };
+        GameRandom random(1, 0);
+        std::vector<PositionRecord> records;
+        const BughouseOutcome o = playBughouseBoards(ctx(), tiny(), rules, *boards, random, 0, records, observers);
+        ASSERT_FALSE(movedBoards.empty()) << c.b;
+        EXPECT_EQ(movedBoards[0], kBoardB) << c.b;
+        if (c.helped) {
+            EXPECT_NE(std::find(movedBoards.begin(), movedBoards.end(), kBoardA), movedBoards.end()) << c.b;
+        } else {
+            EXPECT_EQ(movedBoards, std::vector<int>(4, kBoardB)) << c.b;
+            EXPECT_EQ(o.end, GameEnd::Stuck);
+            EXPECT_EQ(o.team1Result, -1);
+        }
+    }
+}
+
 // The men of the two sets, by type (pawn .. king), over both boards and the
 // four hands, a promoted piece counted as the pawn it was.
 std::array<int, 7> menOfBothSets(const BughouseBoards& boards) {
@@ -177,15 +216,20 @@ std::array<int, 7> menOfBothSets(const BughouseBoards& boards) {
     return men;
 }
 
+// Played games: every man of the two sets stays on a board or in a hand, and
+// the boards move in a drawn order, neither in turn nor one alone.
 TEST_F(Bughouse, EveryManStaysInPlayAfterEveryMove) {
     const std::array<int, 7> sets = {0, 32, 8, 8, 8, 4, 4};
     for (std::uint32_t game = 0; game < 2; ++game) {
         std::vector<PositionRecord> records;
         int moves[2] = {0, 0};
         int passed = 0;  // moves after which a hand held a piece
+        int last = -1, repeats = 0, switches = 0;
         BughouseObservers observers;
         observers.moved = [&](const BughouseBoards& boards, int x, Move) {
             ++moves[x];
+            if (last >= 0) (x == last ? repeats : switches) += 1;
+            last = x;
             ASSERT_EQ(menOfBothSets(boards), sets) << "game " << game << " after move " << moves[0] + moves[1];
             char why[kVerifyTextSize];
             for (const Board& b : boards.board) ASSERT_TRUE(verifyBoard(b, why)) << why;
@@ -195,6 +239,8 @@ TEST_F(Bughouse, EveryManStaysInPlayAfterEveryMove) {
         EXPECT_GT(moves[kBoardA], 0) << game;
         EXPECT_GT(moves[kBoardB], 0) << game;
         EXPECT_GT(passed, 0) << "game " << game << " passed no piece";
+        EXPECT_GT(repeats, 0) << game;
+        EXPECT_GT(switches, 0) << game;
         // The outcome's plies are the boards' own, the random start included.
         EXPECT_GE(o.plies[kBoardA], moves[kBoardA]);
         EXPECT_GE(o.plies[kBoardB], moves[kBoardB]);

@@ -1,8 +1,9 @@
 // The generating run: its files are the same whether it ran at once, was
 // stopped and resumed (a half-written chunk left behind included) or ran on
 // two workers; a directory made with other settings (another net among them)
-// is refused; a net that cannot be loaded stops the run before it plays; the
-// words of the command line are read or refused with a reason.
+// or with the other variant is refused; a net that cannot be loaded stops the
+// run before it plays; the words of the command line are read or refused with
+// a reason.
 #include <unistd.h>
 
 #include <algorithm>
@@ -136,6 +137,43 @@ TEST_F(DatagenRun, ADirectoryMadeWithOtherSettingsIsRefused) {
     }
 }
 
+// A bughouse run writes bughouse records only, the same on two workers as on
+// one, and names its variant in the manifest; neither variant's directory
+// takes a run of the other, and the refused run leaves its files alone.
+TEST_F(DatagenRun, AVariantKeepsItsDirectory) {
+    DatagenSettings bughouse = settingsFor("bughouse", 4);
+    bughouse.variant = Variant::Bughouse;
+    ASSERT_EQ(runDatagen(ctx(), bughouse), 0);
+    const auto made = chunks((root / "bughouse").string());
+    ASSERT_EQ(made.size(), 2u);
+    for (const auto& [name, bytes] : made) {
+        ASSERT_GT(bytes.size(), 0u) << name;
+        ASSERT_EQ(bytes.size() % kRecordBytes, 0u) << name;
+        for (std::size_t at = 0; at < bytes.size(); at += kRecordBytes)
+            EXPECT_EQ(bytes[at + 38] & kRecordBughouseFlag, kRecordBughouseFlag) << name << " at " << at;
+    }
+    EXPECT_NE(contents((root / "bughouse" / "datagen.cfg").string()).find("\nvariant bughouse\n"), std::string::npos);
+    DatagenSettings two = settingsFor("bughouse-two", 4);
+    two.variant = Variant::Bughouse;
+    two.workers = 2;
+    ASSERT_EQ(runDatagen(ctx(), two), 0);
+    EXPECT_EQ(chunks((root / "bughouse-two").string()), made);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runDatagen(ctx(), settingsFor("bughouse", 6)), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("holds bughouse games"), std::string::npos);
+    EXPECT_EQ(chunks((root / "bughouse").string()), made);
+
+    ASSERT_EQ(runDatagen(ctx(), settingsFor("crazyhouse", 2)), 0);
+    const auto crazyhouse = chunks((root / "crazyhouse").string());
+    DatagenSettings intoCrazyhouse = settingsFor("crazyhouse", 4);
+    intoCrazyhouse.variant = Variant::Bughouse;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runDatagen(ctx(), intoCrazyhouse), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("holds crazyhouse games"), std::string::npos);
+    EXPECT_EQ(chunks((root / "crazyhouse").string()), crazyhouse);
+}
+
 struct WordsCase {
     std::vector<const char*> words;
     bool ok;
@@ -154,6 +192,9 @@ TEST(DatagenWords, AreReadOrRefusedWithAReason) {
         {{"/tmp/d", "depth", "5"}, false, "unknown setting depth"},
         {{"/tmp/d", "net", "builtin"}, true, ""},
         {{"/tmp/d", "net", ""}, false, "bad value for net"},
+        {{"/tmp/d", "variant", "bughouse"}, true, ""},
+        {{"/tmp/d", "variant", "crazyhouse"}, true, ""},
+        {{"/tmp/d", "variant", "chess"}, false, "bad value for variant"},
     };
     for (const WordsCase& c : cases) {
         DatagenSettings s;
@@ -164,7 +205,7 @@ TEST(DatagenWords, AreReadOrRefusedWithAReason) {
     DatagenSettings s;
     std::string error;
     const std::vector<const char*> words = {"out", "games", "500", "workers", "6", "nodes", "6000", "seed", "3",
-                                            "chunk", "50", "net", "nets/x.nnue"};
+                                            "chunk", "50", "net", "nets/x.nnue", "variant", "bughouse"};
     ASSERT_TRUE(readDatagenWords(int(words.size()), words.data(), s, error));
     EXPECT_EQ(s.directory, "out");
     EXPECT_EQ(s.games, 500);
@@ -173,6 +214,8 @@ TEST(DatagenWords, AreReadOrRefusedWithAReason) {
     EXPECT_EQ(s.seed, 3u);
     EXPECT_EQ(s.chunkGames, 50);
     EXPECT_EQ(s.net, "nets/x.nnue");
+    EXPECT_EQ(s.variant, Variant::Bughouse);
+    EXPECT_EQ(DatagenSettings{}.variant, Variant::Crazyhouse);
 }
 
 }  // namespace
