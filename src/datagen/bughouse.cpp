@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "board/score.h"
+#include "eval/strong/eval.h"
 #include "movegen/legality.h"
 
 namespace {
@@ -64,6 +65,11 @@ BughouseStep judgeBoards(BughouseBoards& boards, const int waited[2], int waitPl
     return step;
 }
 
+bool keepsBughousePosition(const Board& b, int ply, int score, Move best, const SelfPlaySettings& play) {
+    const bool judged = score == kNoScore || (score <= kStrongEvalBound && score >= -kStrongEvalBound);
+    return judged && keepsPosition(b, ply, score, best, play);
+}
+
 BughouseOutcome playBughouseGame(SearchContext& ctx, const SelfPlaySettings& play, const BughouseSettings& rules,
                                  std::uint64_t seed, std::uint32_t gameIndex, std::vector<PositionRecord>& out,
                                  const BughouseObservers& observers) {
@@ -116,7 +122,7 @@ BughouseOutcome playBughouseBoards(SearchContext& ctx, const SelfPlaySettings& p
             outcome.team1Result = lossFor(teamOf(x, whiteAhead[x] > 0 ? kBlack : kWhite));
             break;
         }
-        if (keepsPosition(game, ply, s.score, s.best, play)) {
+        if (keepsBughousePosition(game, ply, s.score, s.best, play)) {
             const bool fits = fitsRecord(game);
             if (fits) {
                 out.push_back(encodeRecord(game, s.score, 0, ply, gameIndex));

@@ -98,6 +98,11 @@ struct BughouseObservers {
     std::function<void(const BughouseBoards&, int board, Move)> moved;
 };
 
+// The crazyhouse filter, and no score beyond every evaluation: a side
+// without a move until a piece comes (the search's stuck score) is a line's
+// end the search knows, not a judgement a learner can make.
+bool keepsBughousePosition(const Board& b, int ply, int score, Move best, const SelfPlaySettings& play);
+
 // Plays bughouse game `game` of the run seeded `seed` in ctx (its Board,
 // tables and history are overwritten) and appends its kept positions,
 // results filled in, to `out`.

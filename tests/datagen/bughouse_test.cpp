@@ -14,6 +14,8 @@
 #include "board/attacks.h"
 #include "board/score.h"
 #include "board/verify.h"
+#include "eval/strong/eval.h"
+#include "search/search.h"
 #include "datagen/bughouse.h"
 #include "datagen/record.h"
 #include "datagen_fixture.h"
@@ -264,6 +266,28 @@ TEST_F(Bughouse, AGameIsFixedByItsSeedAndIndex) {
     EXPECT_EQ(a.team1Result, b.team1Result);
     EXPECT_TRUE(otherGame.size() != first.size() ||
                 std::memcmp(first.data(), otherGame.data(), first.size() * sizeof(PositionRecord)) != 0);
+}
+
+TEST_F(Bughouse, TheFilterLeavesOutAStuckSidesScore) {
+    // White to move; a stuck score is the search's knowledge that a side has
+    // no move until a piece comes.
+    const char* quiet = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R[] w KQkq - 2 3";
+    const struct {
+        int score;
+        bool kept;
+    } cases[] = {
+        {35, true},
+        {kStrongEvalBound, true},           // the evaluation's own bound is still a judgement
+        {-kStrongEvalBound, true},
+        {-kBughouseStuck - 10, false},      // the opponent stuck after the line
+        {kBughouseStuck + 10, false},       // this side stuck
+        {mateScore(3), false},              // and the crazyhouse filter still holds
+    };
+    auto b = boardsOf(quiet, quiet);
+    const Move m = qmtest::findLegalMove(b->board[kBoardA], "f1c4");
+    ASSERT_TRUE(isRealMove(m));
+    for (const auto& c : cases)
+        EXPECT_EQ(keepsBughousePosition(b->board[kBoardA], 20, c.score, m, tiny()), c.kept) << c.score;
 }
 
 TEST_F(Bughouse, KeptRecordsAreFlaggedFilteredAndScoredForTheTeam) {
