@@ -124,11 +124,11 @@ void refreshAccumulator(const Network& net, const Board& b, Accumulator& into) {
             into.hands[c][t] = std::uint8_t(t >= kPawn && t <= kQueen ? b.holdings[c][t] : 0);
     into.ply = b.ply;
     into.key = b.hashKey;
-    into.generation = networkGeneration();
+    into.generation = generationOf(net);
 }
 
 const Accumulator& currentAccumulator(const Network& net, const Board& b, AccumulatorStack& stack, int rootPly) {
-    const std::uint32_t generation = networkGeneration();
+    const std::uint32_t generation = generationOf(net);
     Accumulator& top = stack.at(b.ply);
     if (isCurrent(top, b.ply, b.hashKey, generation)) return top;
 

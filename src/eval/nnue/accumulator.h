@@ -10,10 +10,12 @@
 // nothing, and make/unmake and Board copies stay as they were.
 //
 // An entry is current for a ply when it was built for the same key and the
-// same net. The walk back stops at the search's root: the game's earlier
-// plies may have had their hands changed between moves (bughouse), which the
-// moves do not show, so the root itself is built from scratch when its entry
-// is not current.
+// same net, told by the net's generation (nnue/network.h): a net loaded
+// since, or the other slot's net (a search of a bughouse board after one of
+// a crazyhouse board), finds no entry current and builds afresh. The walk
+// back stops at the search's root: the game's earlier plies may have had
+// their hands changed between moves (bughouse), which the moves do not show,
+// so the root itself is built from scratch when its entry is not current.
 #pragma once
 
 #include <cstdint>

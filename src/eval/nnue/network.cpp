@@ -14,17 +14,24 @@ namespace nnue {
 
 namespace {
 
-// The one net in use, shared read-only by every search context; replaced
-// only between searches (see loadNetworkFile).
+// The nets in use, one a slot, shared read-only by every search context;
+// replaced only between searches (see loadNetworkFile). The generations of
+// both slots come from one count, so no two nets ever share one.
 struct ActiveNet {
     std::unique_ptr<Network> net;
     std::uint32_t generation = 0;
     std::string source;
 };
-ActiveNet& active() {
-    static ActiveNet a;
-    return a;
+struct ActiveNets {
+    ActiveNet slots[kNetSlots];
+    std::uint32_t lastGeneration = 0;
+};
+ActiveNets& nets() {
+    static ActiveNets n;
+    return n;
 }
+ActiveNet& active(NetSlot slot) { return nets().slots[int(slot)]; }
+std::uint32_t nextGeneration() { return ++nets().lastGeneration; }
 
 std::uint32_t readU32(const unsigned char* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
@@ -93,21 +100,28 @@ bool readNetwork(const unsigned char* data, std::size_t size, Network& into, std
     return true;
 }
 
-const Network* activeNetwork() { return active().net.get(); }
-std::uint32_t networkGeneration() { return active().generation; }
-const std::string& networkSource() { return active().source; }
+const Network* activeNetwork(NetSlot slot) { return active(slot).net.get(); }
+std::uint32_t networkGeneration(NetSlot slot) { return active(slot).generation; }
+const std::string& networkSource(NetSlot slot) { return active(slot).source; }
 
-bool loadNetworkImage(const unsigned char* data, std::size_t size, const char* source, std::string& error) {
+std::uint32_t generationOf(const Network& net) {
+    for (const ActiveNet& a : nets().slots)
+        if (a.net.get() == &net) return a.generation;
+    return 0;
+}
+
+bool loadNetworkImage(const unsigned char* data, std::size_t size, const char* source, std::string& error,
+                      NetSlot slot) {
     auto net = std::make_unique<Network>();
     if (!readNetwork(data, size, *net, error)) return false;
-    ActiveNet& a = active();
+    ActiveNet& a = active(slot);
     a.net = std::move(net);
-    ++a.generation;
+    a.generation = nextGeneration();
     a.source = source;
     return true;
 }
 
-bool loadNetworkFile(const char* path, std::string& error) {
+bool loadNetworkFile(const char* path, std::string& error, NetSlot slot) {
     std::FILE* file = std::fopen(path, "rb");
     if (!file) {
         error = std::string("cannot open ") + path + ": " + std::strerror(errno);
@@ -137,7 +151,7 @@ bool loadNetworkFile(const char* path, std::string& error) {
         error = std::string("cannot read ") + path;
         return false;
     }
-    if (!loadNetworkImage(image.data(), image.size(), path, error)) {
+    if (!loadNetworkImage(image.data(), image.size(), path, error, slot)) {
         error = std::string(path) + ": " + error;
         return false;
     }
@@ -146,18 +160,18 @@ bool loadNetworkFile(const char* path, std::string& error) {
 
 bool hasEmbeddedNetwork() { return embeddedNetData() != nullptr; }
 
-bool loadEmbeddedNetwork(std::string& error) {
+bool loadEmbeddedNetwork(std::string& error, NetSlot slot) {
     if (!hasEmbeddedNetwork()) {
         error = "no net is built into this binary";
         return false;
     }
-    return loadNetworkImage(embeddedNetData(), embeddedNetSize(), embeddedNetName(), error);
+    return loadNetworkImage(embeddedNetData(), embeddedNetSize(), embeddedNetName(), error, slot);
 }
 
-void unloadNetwork() {
-    ActiveNet& a = active();
+void unloadNetwork(NetSlot slot) {
+    ActiveNet& a = active(slot);
     a.net.reset();
-    ++a.generation;
+    a.generation = nextGeneration();
     a.source.clear();
 }
 

@@ -36,23 +36,36 @@ struct Network {
 // `error` and leaves `into` untouched.
 bool readNetwork(const unsigned char* data, std::size_t size, Network& into, std::string& error);
 
-// The net the strong evaluation uses, nullptr when none is loaded. Its
-// generation changes with every net installed, so that accumulators built
-// from another net are not mistaken for this one's.
-const Network* activeNetwork();
-std::uint32_t networkGeneration();
-// What the net in use came from: a file name, "embedded", or "" for none.
-const std::string& networkSource();
+// The slots a net is installed in: the strong search evaluates a board with
+// the net of its rules' slot. The crazyhouse slot takes the built-in net at
+// start-up; the bughouse slot starts empty (nothing is built in for it), and
+// bughouse boards are evaluated by hand while it is.
+enum class NetSlot { Crazyhouse, Bughouse };
+constexpr int kNetSlots = 2;
 
-// Installs the net from a file or a file image. On failure the net in use
-// stays and `error` says why. Not while a search runs: commands reach this
-// between searches or while the helper threads are paused.
-bool loadNetworkFile(const char* path, std::string& error);
-bool loadNetworkImage(const unsigned char* data, std::size_t size, const char* source, std::string& error);
+// The net of a slot, nullptr when it holds none.
+const Network* activeNetwork(NetSlot slot = NetSlot::Crazyhouse);
+// A slot's generation changes with every net installed in it or dropped from
+// it, and no two installed nets share one, whichever slots they are in: an
+// accumulator records the generation of the net it was built from, so that
+// it is not mistaken for another net's, the other slot's included.
+std::uint32_t networkGeneration(NetSlot slot = NetSlot::Crazyhouse);
+// The generation of the net a slot holds; 0 for a net no slot holds (a
+// tool's or a test's own).
+std::uint32_t generationOf(const Network& net);
+// What a slot's net came from: a file name, "embedded", or "" for none.
+const std::string& networkSource(NetSlot slot = NetSlot::Crazyhouse);
+
+// Installs a net in a slot from a file or a file image. On failure the slot's
+// net stays and `error` says why. Not while a search runs: commands reach
+// this between searches or while the helper threads are paused.
+bool loadNetworkFile(const char* path, std::string& error, NetSlot slot = NetSlot::Crazyhouse);
+bool loadNetworkImage(const unsigned char* data, std::size_t size, const char* source, std::string& error,
+                      NetSlot slot = NetSlot::Crazyhouse);
 // The net built into the binary, if there is one (false otherwise).
-bool loadEmbeddedNetwork(std::string& error);
+bool loadEmbeddedNetwork(std::string& error, NetSlot slot = NetSlot::Crazyhouse);
 bool hasEmbeddedNetwork();
-// Drops the net: the strong evaluation goes back to the hand-written one.
-void unloadNetwork();
+// Empties a slot: its boards go back to the hand-written evaluation.
+void unloadNetwork(NetSlot slot = NetSlot::Crazyhouse);
 
 }  // namespace nnue

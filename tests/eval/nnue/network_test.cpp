@@ -1,7 +1,9 @@
 // Reading net files: a good file gives exactly its weights; every kind of bad
 // file (missing, empty, truncated, too long, wrong magic, version or shape,
 // output weights the int32 sum cannot hold) is refused with a message naming
-// the fault, and the net in use stays as it was.
+// the fault, and the net in use stays as it was. The two slots (crazyhouse
+// and bughouse boards) keep their nets apart, and no accumulator built from
+// one net is taken for another's.
 #include "eval/nnue/network.h"
 
 #include <cstdio>
@@ -122,6 +124,60 @@ TEST_F(NetFiles, ANewNetIsNotReadThroughTheOldOnesAccumulators) {
     EXPECT_EQ(nnue::evaluateNetwork(*nnue::activeNetwork(), b, stack, b.ply), referenceEval(first, b));
     installNet(second);
     EXPECT_EQ(nnue::evaluateNetwork(*nnue::activeNetwork(), b, stack, b.ply), referenceEval(second, b));
+}
+
+// Each slot keeps its own net: loading one, a file refused for it and
+// emptying it leave the other as it was. Every net installed, in either
+// slot, has a generation of its own, so one stack evaluating the same
+// position with both nets in turn (as a crazyhouse search and a bughouse
+// search of one position would) gives each net's own score, and so does a
+// net that takes an emptied slot's place.
+TEST_F(NetFiles, TheSlotsKeepTheirNetsApart) {
+    using nnue::NetSlot;
+    const NetWeights crazyhouse = randomWeights(21), bughouse = randomWeights(22), later = randomWeights(23);
+    installNet(crazyhouse);
+    writeFile("bughouse.nnue", netImage(bughouse));
+    std::string error;
+    ASSERT_TRUE(nnue::loadNetworkFile("bughouse.nnue", error, NetSlot::Bughouse)) << error;
+    const nnue::Network* c = nnue::activeNetwork(NetSlot::Crazyhouse);
+    const nnue::Network* g = nnue::activeNetwork(NetSlot::Bughouse);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(g, nullptr);
+    EXPECT_NE(c, g);
+    EXPECT_EQ(nnue::networkSource(NetSlot::Crazyhouse), "test net");
+    EXPECT_EQ(nnue::networkSource(NetSlot::Bughouse), "bughouse.nnue");
+    EXPECT_EQ(nnue::generationOf(*c), nnue::networkGeneration(NetSlot::Crazyhouse));
+    EXPECT_EQ(nnue::generationOf(*g), nnue::networkGeneration(NetSlot::Bughouse));
+    EXPECT_NE(nnue::generationOf(*c), nnue::generationOf(*g));
+
+    ASSERT_TRUE(setupPosition(b, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[Pp] w KQkq"));
+    nnue::AccumulatorStack stack;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(nnue::evaluateNetwork(*c, b, stack, b.ply), referenceEval(crazyhouse, b)) << round;
+        EXPECT_EQ(nnue::evaluateNetwork(*g, b, stack, b.ply), referenceEval(bughouse, b)) << round;
+    }
+
+    std::vector<unsigned char> half = netImage(later);
+    half.resize(half.size() / 2);
+    writeFile("half.nnue", half);
+    EXPECT_FALSE(nnue::loadNetworkFile("half.nnue", error, NetSlot::Bughouse));
+    EXPECT_NE(error.find("truncated"), std::string::npos) << error;
+    EXPECT_EQ(nnue::activeNetwork(NetSlot::Bughouse), g);
+    EXPECT_EQ(nnue::networkSource(NetSlot::Bughouse), "bughouse.nnue");
+    EXPECT_EQ(nnue::evaluateNetwork(*g, b, stack, b.ply), referenceEval(bughouse, b));
+
+    const std::uint32_t crazyhouseGeneration = nnue::networkGeneration(NetSlot::Crazyhouse);
+    nnue::unloadNetwork(NetSlot::Bughouse);
+    EXPECT_EQ(nnue::activeNetwork(NetSlot::Bughouse), nullptr);
+    EXPECT_EQ(nnue::networkSource(NetSlot::Bughouse), "");
+    EXPECT_EQ(nnue::activeNetwork(NetSlot::Crazyhouse), c);
+    EXPECT_EQ(nnue::networkGeneration(NetSlot::Crazyhouse), crazyhouseGeneration);
+
+    // The emptied slot takes another net (perhaps where the last one was in
+    // memory): the stack's entries of the last one are not its own.
+    installNet(later, NetSlot::Bughouse, "later");
+    EXPECT_EQ(nnue::evaluateNetwork(*nnue::activeNetwork(NetSlot::Bughouse), b, stack, b.ply), referenceEval(later, b));
+    EXPECT_EQ(nnue::evaluateNetwork(*c, b, stack, b.ply), referenceEval(crazyhouse, b));
 }
 
 }  // namespace

@@ -60,10 +60,17 @@ inline std::vector<unsigned char> netImage(const NetWeights& w, const Header& h 
     return out;
 }
 
-inline void installNet(const NetWeights& w) {
+inline void installNet(const NetWeights& w, nnue::NetSlot slot = nnue::NetSlot::Crazyhouse,
+                       const char* source = "test net") {
     const std::vector<unsigned char> image = netImage(w);
     std::string error;
-    ASSERT_TRUE(nnue::loadNetworkImage(image.data(), image.size(), "test net", error)) << error;
+    ASSERT_TRUE(nnue::loadNetworkImage(image.data(), image.size(), source, error, slot)) << error;
+}
+
+// Both slots emptied, as a test that filled either must leave them.
+inline void unloadNets() {
+    nnue::unloadNetwork(nnue::NetSlot::Crazyhouse);
+    nnue::unloadNetwork(nnue::NetSlot::Bughouse);
 }
 
 // The net's piece number (P N B R Q K = 0..5) of the engine's piece type.
@@ -118,7 +125,7 @@ inline int referenceEval(const NetWeights& w, const Board& b) {
 class NnueTest : public evaltest::EvalTest {
 protected:
     void TearDown() override {
-        nnue::unloadNetwork();
+        unloadNets();
         evaltest::EvalTest::TearDown();
     }
 };
