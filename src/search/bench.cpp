@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 
 #include "board/board.h"
 #include "eval/nnue/network.h"
@@ -139,13 +140,18 @@ BenchTotals runBench(SearchContext& ctx, int depth, Profile profile) {
     if (searching.usesHelpers) followThreadCount(ctx);
     char threads[32] = "";
     if (searching.usesHelpers && searchThreads(ctx) > 1) std::snprintf(threads, sizeof threads, ", %d threads", searchThreads(ctx));
-    // The net is part of the result too: its name, when the strong profile evaluates with one.
-    char net[96] = "";
-    if (searching.mayUseNet && mode().useNet && nnue::activeNetwork())
-        std::snprintf(net, sizeof net, ", net %s", nnue::networkSource().c_str());
+    // The nets are part of the result too: their names, when the strong
+    // profile evaluates with them (the bughouse slot's on the bughouse positions).
+    std::string nets;
+    if (searching.mayUseNet && mode().useNet) {
+        if (nnue::activeNetwork(nnue::NetSlot::Crazyhouse))
+            nets += ", net " + nnue::networkSource(nnue::NetSlot::Crazyhouse);
+        if (nnue::activeNetwork(nnue::NetSlot::Bughouse))
+            nets += ", bughouse net " + nnue::networkSource(nnue::NetSlot::Bughouse);
+    }
     outputf("bench: %d positions, depth %d, %llu MiB table%s%s%s\n", kPositionCount, depth,
             (unsigned long long)(ttEntries * 2 * sizeof(TTEntry) >> 20),
-            searching.benchNote, threads, net);
+            searching.benchNote, threads, nets.c_str());
     BenchTotals totals;
     const int start = nowMs();
     for (int i = 0; i < kPositionCount; ++i) {

@@ -28,6 +28,7 @@ TEST_F(Allocation, SearchesAllocateNothing) {
         int depth;
         Profile profile;
         bool net = false;  // the strong profile evaluating with a net
+        nnue::NetSlot slot = nnue::NetSlot::Crazyhouse;  // the net's
     } cases[] = {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5", true, 9,
          Profile::Classic},
@@ -38,13 +39,13 @@ TEST_F(Allocation, SearchesAllocateNothing) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5", true, 10,
          Profile::Strong, true},
         {"r1b1k2r/ppp2ppp/2n2n2/3qp3/1b1P4/2N2N2/PPP2PPP/R1BQKB1R[Pp] w KQkq -", "", false, 9, Profile::Strong, true},
+        {"r1b1k2r/ppp2ppp/2n2n2/3qp3/1b1P4/2N2N2/PPP2PPP/R1BQKB1R[Pp] w KQkq -", "", false, 9, Profile::Strong, true,
+         nnue::NetSlot::Bughouse},
     };
     for (const Case& c : cases) {
         chooseProfile(c.profile);
-        if (c.net)
-            nnuetest::installNet(nnuetest::randomWeights(12));
-        else
-            nnue::unloadNetwork();
+        nnuetest::unloadNets();
+        if (c.net) nnuetest::installNet(nnuetest::randomWeights(12), c.slot);
         setPosition(c.fen, c.moves, c.crazy);
         staticOutputLength = 0;
         setOutputSink(intoStaticBuffer);
@@ -58,7 +59,7 @@ TEST_F(Allocation, SearchesAllocateNothing) {
         EXPECT_TRUE(isRealMove(best));
         EXPECT_NE(std::strstr(staticOutput, "Found move: "), nullptr);
     }
-    nnue::unloadNetwork();
+    nnuetest::unloadNets();
 }
 
 }  // namespace

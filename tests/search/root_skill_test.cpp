@@ -153,22 +153,27 @@ TEST_F(SkillSearch, FullStrengthPlaysTheBestLine) {
 }
 
 // The levels were measured with the hand-written evaluation, so a weakened
-// search evaluates by hand even with a net loaded: the same move and nodes
-// as without the net, and no accumulator built. Full strength uses the net.
+// search evaluates by hand even with a net loaded for its board (crazyhouse,
+// or bughouse with the bughouse slot's net): the same move and nodes as
+// without the net, and no accumulator built. Full strength uses the net.
 TEST_F(SkillSearch, WeakenedLevelsEvaluateByHandWithANetLoaded) {
     chooseProfile(Profile::Strong);
-    setPosition(kPositions[1].fen);
-    const Move byHand = play(10.0, 7);
-    const long long nodesByHand = nodes();
-    nnuetest::installNet(nnuetest::randomWeights(11));
-    ctx().strong.accumulators.clear();
-    ctx().strong.accumulators.refreshes = ctx().strong.accumulators.updates = 0;
-    EXPECT_EQ(play(10.0, 7), byHand);
-    EXPECT_EQ(nodes(), nodesByHand);
-    EXPECT_EQ(ctx().strong.accumulators.refreshes + ctx().strong.accumulators.updates, 0);
-    play(kFullSkillLevel, 7, 0, 5);
-    EXPECT_GT(ctx().strong.accumulators.updates, 0);
-    nnue::unloadNetwork();
+    for (const nnue::NetSlot slot : {nnue::NetSlot::Crazyhouse, nnue::NetSlot::Bughouse}) {
+        const bool crazy = slot == nnue::NetSlot::Crazyhouse;
+        SCOPED_TRACE(crazy ? "crazyhouse" : "bughouse");
+        setPosition(kPositions[1].fen, "", crazy);
+        const Move byHand = play(10.0, 7);
+        const long long nodesByHand = nodes();
+        nnuetest::installNet(nnuetest::randomWeights(11), slot);
+        ctx().strong.accumulators.clear();
+        ctx().strong.accumulators.refreshes = ctx().strong.accumulators.updates = 0;
+        EXPECT_EQ(play(10.0, 7), byHand);
+        EXPECT_EQ(nodes(), nodesByHand);
+        EXPECT_EQ(ctx().strong.accumulators.refreshes + ctx().strong.accumulators.updates, 0);
+        play(kFullSkillLevel, 7, 0, 5);
+        EXPECT_GT(ctx().strong.accumulators.updates, 0);
+        nnuetest::unloadNets();
+    }
 }
 
 }  // namespace

@@ -145,15 +145,17 @@ int chebyshevDistance(Square a, Square b) {
     return df > dr ? df : dr;
 }
 
-// The net the strong search evaluates with: the one loaded, unless UseNet is
-// off, the board is a bughouse one or the search plays below full strength;
-// nullptr for the hand-written evaluation. The nets are trained on
-// crazyhouse games, whose hands stay small, so bughouse is evaluated by hand
-// until a net has shown its worth there (the third net on bughouse boards:
-// 12-0-17 against the hand-written evaluation, pair against pair at 60 s);
-// the levels for people were measured with the hand-written evaluation.
+// The net the strong search evaluates with: the one of the board's slot,
+// unless UseNet is off or the search plays below full strength; nullptr for
+// the hand-written evaluation. The crazyhouse nets learn from crazyhouse
+// games, whose hands stay small, so a bughouse board takes the bughouse
+// slot's net, and is evaluated by hand while that slot is empty (the third
+// crazyhouse net on bughouse boards: 12-0-17 against the hand-written
+// evaluation, pair against pair at 60 s); the levels for people were
+// measured with the hand-written evaluation.
 const nnue::Network* netInUse(const SearchContext& ctx) {
-    return mode().useNet && ctx.board.isCrazyhouse() && !ctx.skill.weakened ? nnue::activeNetwork() : nullptr;
+    if (!mode().useNet || ctx.skill.weakened) return nullptr;
+    return nnue::activeNetwork(ctx.board.isCrazyhouse() ? nnue::NetSlot::Crazyhouse : nnue::NetSlot::Bughouse);
 }
 
 // The static evaluation of a node `ply` plies from the root.
