@@ -14,33 +14,38 @@
 
 namespace {
 
-// --- EvalFile: the net file the strong profile evaluates with ----------------
+// --- EvalFile, BughouseEvalFile: the nets the strong profile evaluates with --
+// One loader for both, by the slot it fills: EvalFile the crazyhouse boards'
+// net, BughouseEvalFile the bughouse boards' (nnue::NetSlot).
 
 constexpr char kNoNet[] = "<none>";
 
+template <nnue::NetSlot slot>
 std::string netInUse() {
-    const std::string& source = nnue::networkSource();
+    const std::string& source = nnue::networkSource(slot);
     return source.empty() ? kNoNet : source;
 }
 
+template <nnue::NetSlot slot>
 bool loadEvalFile(const char* text, std::string& message) {
     std::string error;
     bool loaded = false;
     if (strcasecmp(text, "none") == 0 || std::strcmp(text, kNoNet) == 0 || text[0] == '\0') {
-        nnue::unloadNetwork();
-        message = "no net: the strong profile evaluates by hand";
+        nnue::unloadNetwork(slot);
+        message = slot == nnue::NetSlot::Bughouse ? "no net: the strong profile evaluates bughouse boards by hand"
+                                                  : "no net: the strong profile evaluates by hand";
         return true;
     }
     if (strcasecmp(text, "embedded") == 0 ||
         (nnue::hasEmbeddedNetwork() && std::strcmp(text, nnue::embeddedNetName()) == 0))
-        loaded = nnue::loadEmbeddedNetwork(error);
+        loaded = nnue::loadEmbeddedNetwork(error, slot);
     else
-        loaded = nnue::loadNetworkFile(text, error);
+        loaded = nnue::loadNetworkFile(text, error, slot);
     if (!loaded) {
-        message = error + "; the net in use stays (" + netInUse() + ")";
+        message = error + "; the net in use stays (" + netInUse<slot>() + ")";
         return false;
     }
-    message = "net " + nnue::networkSource() + " loaded";
+    message = "net " + nnue::networkSource(slot) + " loaded";
     return true;
 }
 
@@ -51,7 +56,10 @@ constexpr EngineOption kOptions[] = {
     {"UCI_LimitStrength", "UCI_LimitStrength", "limitstrength", 0, 1, 0, &GameMode::limitStrength,
      OptionKind::Check},
     {"UCI_Elo", "UCI_Elo", "elo", kMinSkillElo, kMaxSkillElo, GameMode{}.uciElo, &GameMode::uciElo},
-    {"EvalFile", "EvalFile", "evalfile", 0, 0, 0, nullptr, OptionKind::File, netInUse, loadEvalFile},
+    {"EvalFile", "EvalFile", "evalfile", 0, 0, 0, nullptr, OptionKind::File, netInUse<nnue::NetSlot::Crazyhouse>,
+     loadEvalFile<nnue::NetSlot::Crazyhouse>},
+    {"BughouseEvalFile", "BughouseEvalFile", "bughouseevalfile", 0, 0, 0, nullptr, OptionKind::File,
+     netInUse<nnue::NetSlot::Bughouse>, loadEvalFile<nnue::NetSlot::Bughouse>},
     {"UseNet", "UseNet", "usenet", 0, 1, 1, &GameMode::useNet, OptionKind::Check},
 };
 

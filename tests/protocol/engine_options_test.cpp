@@ -1,8 +1,9 @@
-// The options of the one option table (EvalFile, UseNet) through each front
-// end: the console's commands, UCI's option lines and setoption, protocol 2's
-// option: a net loaded from a file, a missing or broken one refused with the
-// net in use kept, no net, and the choice between net and hand-written
-// evaluation.
+// The options of the one option table (EvalFile, BughouseEvalFile, UseNet)
+// through each front end: the console's commands, UCI's option lines and
+// setoption, protocol 2's option: a net loaded from a file, a missing or
+// broken one refused with the net in use kept, no net, each of the two net
+// options leaving the other's slot alone, and the choice between net and
+// hand-written evaluation.
 #include <cstdio>
 #include <string>
 
@@ -24,9 +25,13 @@ protected:
         std::vector<unsigned char> broken = nnuetest::netImage(nnuetest::randomWeights(8));
         broken.resize(broken.size() / 2);
         writeNet("half.nnue", broken);
+        writeNet("bughouse.nnue", nnuetest::netImage(nnuetest::randomWeights(9)));
+        nnuetest::Header wide;
+        wide.fields[2] = 512;  // hidden
+        writeNet("wide.nnue", nnuetest::netImage(nnuetest::randomWeights(9), wide));
     }
     void TearDown() override {
-        nnue::unloadNetwork();
+        nnuetest::unloadNets();
         UciFrontendTest::TearDown();
     }
     static void writeNet(const char* name, const std::vector<unsigned char>& bytes) {
@@ -78,6 +83,66 @@ TEST_F(EngineOptions, TheConsoleLoadsRefusesAndDropsNets) {
     }
 }
 
+// BughouseEvalFile fills the bughouse boards' slot with the words and
+// messages of EvalFile: each refusal (a missing file, a truncated one, one
+// of another shape) keeps the net it had, "none" empties it, and the
+// crazyhouse slot's net stays what EvalFile loaded throughout.
+TEST_F(EngineOptions, TheConsoleLoadsRefusesAndDropsTheBughouseNet) {
+    ASSERT_EQ(run("evalfile good.nnue"), "EvalFile: net good.nnue loaded\n");
+    const nnue::Network* crazyhouse = nnue::activeNetwork(nnue::NetSlot::Crazyhouse);
+    struct Case {
+        const char* line;
+        const char* output;
+        const char* source;  // the bughouse slot's net afterwards
+    };
+    const Case cases[] = {
+        {"bughouseevalfile", "BughouseEvalFile: <none>\n", ""},
+        {"bughouseevalfile bughouse.nnue", "BughouseEvalFile: net bughouse.nnue loaded\n", "bughouse.nnue"},
+        {"bughouseevalfile missing.nnue",
+         "Error (BughouseEvalFile): cannot open missing.nnue: No such file or directory; the net in use stays "
+         "(bughouse.nnue)\n",
+         "bughouse.nnue"},
+        {"bughouseevalfile half.nnue",
+         "Error (BughouseEvalFile): half.nnue: truncated: 213776 bytes, a net has 427552; the net in use stays "
+         "(bughouse.nnue)\n",
+         "bughouse.nnue"},
+        {"bughouseevalfile wide.nnue",
+         "Error (BughouseEvalFile): wide.nnue: hidden is 512, not 256; the net in use stays (bughouse.nnue)\n",
+         "bughouse.nnue"},
+        {"bughouseevalfile", "BughouseEvalFile: bughouse.nnue\n", "bughouse.nnue"},
+        {"bughouseevalfile none", "BughouseEvalFile: no net: the strong profile evaluates bughouse boards by hand\n",
+         ""},
+        {"bughouseevalfile wide.nnue",
+         "Error (BughouseEvalFile): wide.nnue: hidden is 512, not 256; the net in use stays (<none>)\n", ""},
+        {"bughouseevalfile good.nnue", "BughouseEvalFile: net good.nnue loaded\n", "good.nnue"},
+        // The default a GUI shows and sends back.
+        {"bughouseevalfile <none>", "BughouseEvalFile: no net: the strong profile evaluates bughouse boards by hand\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run(c.line), c.output);
+        EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Bughouse), c.source);
+        EXPECT_EQ(nnue::activeNetwork(nnue::NetSlot::Bughouse) != nullptr, c.source[0] != '\0');
+        EXPECT_EQ(nnue::activeNetwork(nnue::NetSlot::Crazyhouse), crazyhouse);
+        EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Crazyhouse), "good.nnue");
+    }
+    // The built-in net goes into the bughouse slot too, when the build has one.
+    if (nnue::hasEmbeddedNetwork()) {
+        EXPECT_EQ(run("bughouseevalfile embedded"),
+                  std::string("BughouseEvalFile: net ") + nnue::embeddedNetName() + " loaded\n");
+        EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Bughouse), nnue::embeddedNetName());
+    } else {
+        EXPECT_EQ(run("bughouseevalfile embedded"),
+                  "Error (BughouseEvalFile): no net is built into this binary; the net in use stays (<none>)\n");
+    }
+    EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Crazyhouse), "good.nnue");
+    // And EvalFile's "none" leaves the bughouse slot alone.
+    ASSERT_EQ(run("bughouseevalfile bughouse.nnue"), "BughouseEvalFile: net bughouse.nnue loaded\n");
+    EXPECT_EQ(run("evalfile none"), "EvalFile: no net: the strong profile evaluates by hand\n");
+    EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Bughouse), "bughouse.nnue");
+}
+
 TEST_F(EngineOptions, TheConsoleChoosesTheEvaluation) {
     EXPECT_TRUE(mode().useNet);
     EXPECT_EQ(run("usenet"), "UseNet: on\n");
@@ -92,7 +157,14 @@ TEST_F(EngineOptions, TheConsoleChoosesTheEvaluation) {
 TEST_F(EngineOptions, UciListsAndSetsThem) {
     const std::string listed = frontend("uci");
     EXPECT_NE(listed.find("option name EvalFile type string default <none>\n"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("option name BughouseEvalFile type string default <none>\n"), std::string::npos) << listed;
     EXPECT_NE(listed.find("option name UseNet type check default true\n"), std::string::npos) << listed;
+    EXPECT_EQ(frontend("setoption name BughouseEvalFile value bughouse.nnue"),
+              "info string net bughouse.nnue loaded\n");
+    EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Bughouse), "bughouse.nnue");
+    EXPECT_EQ(frontend("setoption name BughouseEvalFile value half.nnue"),
+              "info string half.nnue: truncated: 213776 bytes, a net has 427552; the net in use stays (bughouse.nnue)\n");
+    EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Bughouse), "bughouse.nnue");
     EXPECT_EQ(frontend("setoption name EvalFile value good.nnue"), "info string net good.nnue loaded\n");
     EXPECT_EQ(nnue::networkSource(), "good.nnue");
     EXPECT_EQ(frontend("setoption name EvalFile value missing.nnue"),
@@ -100,7 +172,14 @@ TEST_F(EngineOptions, UciListsAndSetsThem) {
     EXPECT_EQ(nnue::networkSource(), "good.nnue");
     EXPECT_EQ(frontend("setoption name usenet value false"), "");
     EXPECT_FALSE(mode().useNet);
-    EXPECT_NE(frontend("uci").find("option name EvalFile type string default good.nnue\n"), std::string::npos);
+    const std::string after = frontend("uci");
+    EXPECT_NE(after.find("option name EvalFile type string default good.nnue\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("option name BughouseEvalFile type string default bughouse.nnue\n"), std::string::npos)
+        << after;
+    EXPECT_EQ(frontend("setoption name BughouseEvalFile value none"),
+              "info string no net: the strong profile evaluates bughouse boards by hand\n");
+    EXPECT_EQ(nnue::activeNetwork(nnue::NetSlot::Bughouse), nullptr);
+    EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Crazyhouse), "good.nnue");
 }
 
 TEST_F(EngineOptions, ProtocolTwoSetsThemByName) {
@@ -118,9 +197,17 @@ TEST_F(EngineOptions, ProtocolTwoSetsThemByName) {
     EXPECT_EQ(nnue::networkSource(), "good.nnue");
     EXPECT_NE(send("option EvalFile=missing.nnue").find("Error (EvalFile): cannot open missing.nnue"), std::string::npos);
     EXPECT_EQ(nnue::networkSource(), "good.nnue");
+    EXPECT_EQ(send("option BughouseEvalFile=bughouse.nnue"), "");
+    EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Bughouse), "bughouse.nnue");
+    EXPECT_NE(send("option BughouseEvalFile=wide.nnue").find("Error (BughouseEvalFile): wide.nnue: hidden is 512"),
+              std::string::npos);
+    EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Bughouse), "bughouse.nnue");
+    EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Crazyhouse), "good.nnue");
     EXPECT_EQ(send("option UseNet=0"), "");
     EXPECT_FALSE(mode().useNet);
-    EXPECT_NE(send("protover 2").find("feature option=\"EvalFile -file good.nnue\"\nfeature option=\"UseNet -check 0\"\n"),
+    EXPECT_NE(send("protover 2").find("feature option=\"EvalFile -file good.nnue\"\n"
+                                      "feature option=\"BughouseEvalFile -file bughouse.nnue\"\n"
+                                      "feature option=\"UseNet -check 0\"\n"),
               std::string::npos);
 }
 

@@ -74,6 +74,11 @@ TEST(InertCommands, OnlyCommandsThatChangeNothingAHelperReadsLeaveThemSearching)
         {"option MultiPV=3", false, false, false},
         {"profile classic", false, false, false},
         {"usenet 0", false, false, false},
+        // The nets the helpers evaluate with: loaded only while they stand still.
+        {"evalfile none", false, false, false},
+        {"bughouseevalfile none", false, false, false},
+        {"option BughouseEvalFile=none", false, false, false},
+        {"setoption name BughouseEvalFile value none", false, false, false},
         {"capext 3", false, false, false},
         {"qvalue 900", false, false, false},
         {"sd 12", false, false, false},

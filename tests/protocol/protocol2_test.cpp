@@ -105,6 +105,7 @@ TEST_F(Protocol2Test, ProtoverAnswersTheOptionsAndOneFeatureLineAtLevelTwoOnly) 
                                 "feature option=\"UCI_LimitStrength -check 0\"\n"
                                 "feature option=\"UCI_Elo -spin 1500 1270 3000\"\n"
                                 "feature option=\"EvalFile -file <none>\"\n"
+                                "feature option=\"BughouseEvalFile -file <none>\"\n"
                                 "feature option=\"UseNet -check 1\"\n";
     ASSERT_EQ(features.substr(0, options.size()), options);
     features.erase(0, options.size());

@@ -6,11 +6,17 @@
 // and MultiPV hold for all the threads.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_fixture.h"
+#include "eval/nnue/network.h"
+#include "eval/nnue/nnue_fixture.h"
+#include "support/scratch_dir.h"
 #include "core/launch.h"
 #include "movegen/legality.h"
 #include "notation/notation.h"
@@ -241,8 +247,8 @@ TEST_F(UciThreads, LimitsHoldOnFourThreads) {
 
 // Protocol 2's analysis on four threads, one line at each poll: the
 // commands that change nothing the helpers read leave them searching; those
-// that change the table, the settings, the partner's wishes or the thread
-// count pause them while they run (a reallocated table under searching
+// that change the table, the settings, the partner's wishes, the thread
+// count or a net pause them while they run (a reallocated table under searching
 // helpers would end the process), and the analysis goes on until "exit".
 struct PauseCase {
     const char* line;
@@ -257,6 +263,7 @@ const PauseCase kAnalysisLines[] = {
     {"capext 4", 1},       {"level 40 5 0", 1}, {"option MultiPV=1", 1},  {"ping 2", 0},
     {"exit", 1},
 };
+std::span<const PauseCase> analysisLines;
 std::size_t analysisLine = 0;
 std::vector<int> pausesAfter;
 std::vector<bool> searchingAfter;
@@ -264,8 +271,8 @@ void nextAnalysisLine(char* text) {
     frontendInputLine(text);
     pausesAfter.push_back(helperPauses(ctx()));
     searchingAfter.push_back(!helpersIdle(ctx()));
-    if (++analysisLine < std::size(kAnalysisLines)) {
-        feedInput(kAnalysisLines[analysisLine].line);
+    if (++analysisLine < analysisLines.size()) {
+        feedInput(analysisLines[analysisLine].line);
         feedInput("\n");
     }
 }
@@ -277,37 +284,76 @@ protected:
         followThreadCount(ctx());
         FrontendTest::TearDown();
     }
+
+    // The set-up lines, then an analysis that takes `lines` one at each poll
+    // ("exit" last): each line pauses the helpers as often as its row says,
+    // and they search again after every line but the last.
+    static void expectPausesWhileAnalysing(std::initializer_list<const char*> setUp,
+                                           std::span<const PauseCase> lines) {
+        installFrontend(ctx());
+        for (const char* l : setUp) {
+            char buffer[kLineSize];
+            std::snprintf(buffer, sizeof buffer, "%s", l);
+            frontendCommand(buffer);
+        }
+        analysisLines = lines;
+        analysisLine = 0;
+        pausesAfter.clear();
+        searchingAfter.clear();
+        setLineHandler(nextAnalysisLine);
+        feedInput(lines[0].line);
+        feedInput("\n");
+        Move m = kNoMove;
+        chooseMove(ctx(), m);
+        setLineHandler(frontendInputLine);
+        ASSERT_EQ(pausesAfter.size(), lines.size()) << captured;
+        int pauses = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const PauseCase& c = lines[i];
+            SCOPED_TRACE(c.line);
+            pauses += c.pauses;
+            EXPECT_EQ(pausesAfter[i], pauses);
+            EXPECT_EQ(searchingAfter[i], i + 1 < lines.size());
+        }
+        EXPECT_TRUE(helpersIdle(ctx()));
+        EXPECT_GT(helperNodes(ctx()), 0);
+    }
 };
 
 TEST_F(XboardThreads, AnalysisPausesOnlyForCommandsThatChangeWhatHelpersRead) {
-    installFrontend(ctx());
-    for (const char* l : {"protocol 2", "cores 4", "new", "variant crazyhouse", "analyze"}) {
-        char buffer[kLineSize];
-        std::snprintf(buffer, sizeof buffer, "%s", l);
-        frontendCommand(buffer);
-    }
-    analysisLine = 0;
-    pausesAfter.clear();
-    searchingAfter.clear();
-    setLineHandler(nextAnalysisLine);
-    feedInput(kAnalysisLines[0].line);
-    feedInput("\n");
-    Move m = kNoMove;
-    chooseMove(ctx(), m);
-    setLineHandler(frontendInputLine);
-    ASSERT_EQ(pausesAfter.size(), std::size(kAnalysisLines)) << captured;
-    int pauses = 0;
-    for (std::size_t i = 0; i < std::size(kAnalysisLines); ++i) {
-        const PauseCase& c = kAnalysisLines[i];
-        SCOPED_TRACE(c.line);
-        pauses += c.pauses;
-        EXPECT_EQ(pausesAfter[i], pauses);
-        // Paused or not, the helpers search again after every line but the last.
-        EXPECT_EQ(searchingAfter[i], i + 1 < std::size(kAnalysisLines));
-    }
+    expectPausesWhileAnalysing({"protocol 2", "cores 4", "new", "variant crazyhouse", "analyze"}, kAnalysisLines);
     EXPECT_NE(captured.find("pong 2"), std::string::npos);
-    EXPECT_TRUE(helpersIdle(ctx()));
-    EXPECT_GT(helperNodes(ctx()), 0);
+}
+
+// A bughouse analysis on four threads, its helpers evaluating with the
+// bughouse slot's net: BughouseEvalFile replaces that net in a poll of the
+// analysis while every helper stands still (a net freed under searching
+// helpers is what the thread sanitizer's build would report), a refused
+// file pauses them too and changes nothing, and the analysis goes on with
+// the new net.
+TEST_F(XboardThreads, ABughouseNetIsReplacedOnlyWhileTheHelpersStandStill) {
+    qmtest::ScratchDirectory scratch{"qm-threads-net"};
+    ASSERT_TRUE(scratch.ready());
+    for (const auto& [file, seed] : {std::pair{"first.nnue", 41u}, std::pair{"second.nnue", 42u}}) {
+        const std::vector<unsigned char> image = nnuetest::netImage(nnuetest::randomWeights(seed));
+        std::FILE* f = std::fopen(file, "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(image.data(), 1, image.size(), f), image.size());
+        std::fclose(f);
+    }
+    const PauseCase lines[] = {
+        {"ping 1", 0},
+        {"option BughouseEvalFile=second.nnue", 1},
+        {"option BughouseEvalFile=missing.nnue", 1},
+        {"ping 2", 0},
+        {"exit", 1},
+    };
+    expectPausesWhileAnalysing(
+        {"protocol 2", "cores 4", "new", "variant bughouse", "option BughouseEvalFile=first.nnue", "analyze"}, lines);
+    EXPECT_NE(captured.find("pong 2"), std::string::npos);
+    EXPECT_NE(captured.find("Error (BughouseEvalFile): cannot open missing.nnue"), std::string::npos) << captured;
+    EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Bughouse), "second.nnue");
+    nnuetest::unloadNets();
 }
 
 }  // namespace
