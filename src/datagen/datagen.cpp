@@ -67,13 +67,20 @@ std::uint64_t netChecksum(const nnue::Network& net) {
     return hash;
 }
 
+// The slot the run's net goes into: the one its variant's boards are
+// evaluated with.
+nnue::NetSlot runSlot(const DatagenSettings& s) {
+    return s.variant == Variant::Bughouse ? nnue::NetSlot::Bughouse : nnue::NetSlot::Crazyhouse;
+}
+
 // Installs the run's evaluation: the net it names, or none (by hand).
 bool useRunEvaluation(const DatagenSettings& s) {
     editMode().useNet = !s.net.empty();
     if (s.net.empty()) return true;
     std::string error;
-    const bool loaded = s.net == "builtin" ? nnue::loadEmbeddedNetwork(error)
-                                           : nnue::loadNetworkFile(s.net.c_str(), error);
+    const nnue::NetSlot slot = runSlot(s);
+    const bool loaded = s.net == "builtin" ? nnue::loadEmbeddedNetwork(error, slot)
+                                           : nnue::loadNetworkFile(s.net.c_str(), error, slot);
     if (!loaded) complain("datagen: cannot use the net %s: %s\n", s.net.c_str(), error.c_str());
     return loaded;
 }
@@ -95,10 +102,11 @@ std::string manifestText(const DatagenSettings& s) {
     else
         text << "move-cap " << p.moveCap << '\n';
     text << "resign " << p.resignScore << ' ' << p.resignPlies << '\n';
-    if (!s.net.empty() && nnue::activeNetwork()) {
+    const nnue::Network* net = nnue::activeNetwork(runSlot(s));
+    if (!s.net.empty() && net) {
         char checksum[24];
-        std::snprintf(checksum, sizeof checksum, "%016llx", (unsigned long long)netChecksum(*nnue::activeNetwork()));
-        text << "net " << fs::path(nnue::networkSource()).filename().string() << ' ' << checksum << '\n';
+        std::snprintf(checksum, sizeof checksum, "%016llx", (unsigned long long)netChecksum(*net));
+        text << "net " << fs::path(nnue::networkSource(runSlot(s))).filename().string() << ' ' << checksum << '\n';
     }
     return text.str();
 }
@@ -331,7 +339,7 @@ int runDatagen(SearchContext& ctx, const DatagenSettings& s) {
     say(s, "datagen: %s, %sseed %llu, %lld nodes a move, %s, %lld chunks of %d games (%lld there, %lld positions), "
         "%d workers\n",
         s.directory.c_str(), s.variant == Variant::Bughouse ? "bughouse, " : "", (unsigned long long)s.seed, s.play.nodes,
-        s.net.empty() ? "evaluation by hand" : ("net " + nnue::networkSource()).c_str(), chunks, s.chunkGames,
+        s.net.empty() ? "evaluation by hand" : ("net " + nnue::networkSource(runSlot(s))).c_str(), chunks, s.chunkGames,
         before.chunks, before.positions, s.workers);
     int status = 0;
     if (s.workers == 1) {

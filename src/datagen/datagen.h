@@ -16,9 +16,11 @@
 // `games` (rounded up to whole chunks) and `workers` may change between runs.
 //
 // The evaluation: by hand unless `net` names one ("builtin" for the net
-// inside the binary, or a net file); the manifest then records the net's name
-// and a checksum of its weights, so a later generation's directory cannot be
-// resumed with another net.
+// inside the binary, or a net file), which goes into the slot of the run's
+// variant (a bughouse run's into the bughouse boards' slot, "builtin" there
+// too); the manifest then records the net's name and a checksum of its
+// weights, so a later generation's directory cannot be resumed with another
+// net, nor one made by hand with a net.
 //
 // Workers: one process per core, each taking the next chunk that no file
 // claims yet (a .part file made exclusively), so any number of them shares
@@ -55,7 +57,7 @@ bool readDatagenWords(int count, const char* const* words, DatagenSettings& sett
 
 // Plays the run's missing chunks and returns the process status (0 when every
 // chunk is there, 1 on a refused directory, a net that cannot be loaded or a
-// failed write). A run with a net leaves that net in use. Prints a line
+// failed write). A run with a net leaves that net in its slot. Prints a line
 // per chunk with how its games ended and its rate in positions per second
 // per worker.
 int runDatagen(SearchContext& ctx, const DatagenSettings& settings);

@@ -2,8 +2,9 @@
 // stopped and resumed (a half-written chunk left behind included) or ran on
 // two workers; a directory made with other settings (another net among them)
 // or with the other variant is refused; a net that cannot be loaded stops the
-// run before it plays; the words of the command line are read or refused with
-// a reason.
+// run before it plays; a bughouse run's net is the bughouse slot's and its
+// directory is kept to it as a crazyhouse run's is; the words of the command
+// line are read or refused with a reason.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "datagen_fixture.h"
 #include "eval/nnue/embedded.h"
 #include "eval/nnue/network.h"
+#include "eval/nnue/nnue_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -31,7 +33,10 @@ protected:
         fs::remove_all(root);
         fs::create_directories(root);
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override {
+        fs::remove_all(root);
+        nnuetest::unloadNets();
+    }
 
     DatagenSettings settingsFor(const std::string& name, long long games) const {
         DatagenSettings s;
@@ -172,6 +177,90 @@ TEST_F(DatagenRun, AVariantKeepsItsDirectory) {
     EXPECT_EQ(runDatagen(ctx(), intoCrazyhouse), 1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("holds crazyhouse games"), std::string::npos);
     EXPECT_EQ(chunks((root / "crazyhouse").string()), crazyhouse);
+}
+
+// A bughouse run by hand writes the manifest the directories made before the
+// bughouse net have (so they resume), and is resumed by a run by hand. With
+// a net (a file, or the built-in one) the net goes into the bughouse slot,
+// scores the games (they are not the games by hand, and the same again in
+// another directory) and is recorded as a crazyhouse run records its net;
+// the directory then refuses a run with another net of the same name, a run
+// by hand, and a directory by hand refuses a run with the net.
+TEST_F(DatagenRun, ABughouseRunWithANetIsItsOwnGeneration) {
+    auto bughouseRun = [&](const char* name, const std::string& net) {
+        DatagenSettings s = settingsFor(name, 2);
+        s.variant = Variant::Bughouse;
+        s.net = net;
+        return s;
+    };
+    auto writeNet = [&](const char* file, std::uint32_t seed) {
+        fs::create_directories((root / file).parent_path());
+        const std::vector<unsigned char> image = nnuetest::netImage(nnuetest::randomWeights(seed));
+        std::ofstream(root / file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                          std::streamsize(image.size()));
+        return (root / file).string();
+    };
+    auto refused = [&](const DatagenSettings& s) {
+        const auto before = chunks(s.directory);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runDatagen(ctx(), s), 1);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("other settings"), std::string::npos);
+        EXPECT_TRUE(chunks(s.directory) == before) << "a refused run changed " << s.directory;
+    };
+    const std::string net = writeNet("a.nnue", 31);
+
+    ASSERT_EQ(runDatagen(ctx(), bughouseRun("hand", "")), 0);
+    EXPECT_EQ(contents((root / "hand" / "datagen.cfg").string()),
+              "format 1\nvariant bughouse\nrecord-bytes 48\nseed 11\nchunk-games 2\nnodes 300\nrandom-plies 4 8\n"
+              "opening-score-limit 400\nfirst-kept-ply 16\nply-cap 800\nwait-plies 30\nresign 1200 6\n");
+    const auto byHand = chunks((root / "hand").string());
+    DatagenSettings moreByHand = bughouseRun("hand", "");
+    moreByHand.games = 4;
+    ASSERT_EQ(runDatagen(ctx(), moreByHand), 0);
+    const auto resumed = chunks((root / "hand").string());
+    ASSERT_EQ(resumed.size(), 2u);
+    EXPECT_TRUE(resumed[0] == byHand[0]) << "the resumed run changed the chunk there";
+
+    const nnue::Network* crazyhouse = nnue::activeNetwork(nnue::NetSlot::Crazyhouse);
+    ASSERT_EQ(runDatagen(ctx(), bughouseRun("net", net)), 0);
+    EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Bughouse), net);
+    EXPECT_EQ(nnue::activeNetwork(nnue::NetSlot::Crazyhouse), crazyhouse);
+    const auto withNet = chunks((root / "net").string());
+    ASSERT_EQ(withNet.size(), 1u);
+    EXPECT_TRUE(withNet != byHand) << "the net's games are the games by hand";
+    ASSERT_EQ(runDatagen(ctx(), bughouseRun("again", net)), 0);
+    EXPECT_TRUE(chunks((root / "again").string()) == withNet) << "the net's games differ when played again";
+
+    // The net's line, as the crazyhouse run with the same net writes it.
+    DatagenSettings crazyhouseRun = settingsFor("crazyhouse", 2);
+    crazyhouseRun.net = net;
+    ASSERT_EQ(runDatagen(ctx(), crazyhouseRun), 0);
+    auto netLine = [&](const char* dir) {
+        const std::string text = contents((root / dir / "datagen.cfg").string());
+        const std::size_t at = text.find("\nnet ");
+        return at == std::string::npos ? std::string() : text.substr(at + 1);
+    };
+    EXPECT_EQ(netLine("net").rfind("net a.nnue ", 0), 0u) << netLine("net");
+    EXPECT_EQ(netLine("net").size(), std::string("net a.nnue 0123456789abcdef\n").size()) << netLine("net");
+    EXPECT_EQ(netLine("net"), netLine("crazyhouse"));
+
+    DatagenSettings otherNet = bughouseRun("net", writeNet("other/a.nnue", 32));
+    otherNet.games = 4;
+    refused(otherNet);
+    DatagenSettings noNet = bughouseRun("net", "");
+    noNet.games = 4;
+    refused(noNet);
+    DatagenSettings netIntoHand = bughouseRun("hand", net);
+    netIntoHand.games = 6;
+    refused(netIntoHand);
+
+    if (nnue::hasEmbeddedNetwork()) {
+        ASSERT_EQ(runDatagen(ctx(), bughouseRun("builtin", "builtin")), 0);
+        EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Bughouse), nnue::embeddedNetName());
+        EXPECT_EQ(netLine("builtin").rfind(std::string("net ") + nnue::embeddedNetName() + " ", 0), 0u)
+            << netLine("builtin");
+        EXPECT_TRUE(chunks((root / "builtin").string()) != byHand) << "the built-in net's games are the games by hand";
+    }
 }
 
 struct WordsCase {
