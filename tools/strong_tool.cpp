@@ -6,12 +6,17 @@
 //   qm_strongtool fit <games.pgn>...         a logistic fit of evalStrong to
 //       the game results (coordinate descent on every tuned weight), printed
 //       as the StrongWeights initialiser to paste into eval/strong/eval.h;
-//   qm_strongtool terms <positions.fen>      evalStrong and its main terms per
-//       FEN line, from White's side, tab-separated, to set beside another
-//       engine's scores of the same positions;
-//   qm_strongtool net <net.nnue> <positions.fen>   the net's score and
-//       evalStrong per FEN line, from the side to move's view, for checking a
-//       trainer's own forward pass against the engine's integer inference.
+//   qm_strongtool terms <positions.fen> [crazyhouse|bughouse]   evalStrong
+//       and its main terms per FEN line, from White's side, tab-separated, to
+//       set beside another engine's scores of the same positions;
+//   qm_strongtool net <net.nnue> <positions.fen> [crazyhouse|bughouse]   the
+//       net's score and evalStrong per FEN line, from the side to move's view,
+//       for checking a trainer's own forward pass against the engine's
+//       integer inference.
+//
+// The last word of terms and net gives the rules the FEN lines are read
+// and evaluated under: crazyhouse when it is left out; bughouse for the
+// positions of bughouse boards, which may hold two sets' pieces.
 //
 // Games are read as move text: PGN tags and comments are skipped, move
 // numbers, check marks and results dropped, each move resolved by the
@@ -51,9 +56,9 @@ Board& scratchBoard() {
     return b;
 }
 
-void startBoard(Board& b) {
+void startBoard(Board& b, Rules rules = Rules::Crazyhouse) {
     b.resetBoard();
-    useCrazyhouseRules(b);
+    useRules(b, rules);
 }
 
 // Strips a token to its move text, or returns false for a token that is no
@@ -316,10 +321,10 @@ int runFit(int count, char** paths) {
     return 0;
 }
 
-// Calls `perPosition` with each position of a FEN file, one a line, after
-// `header`; "illegal" for a line readFen refuses.
+// Calls `perPosition` with each position of a FEN file, one a line, read
+// under `rules`, after `header`; "illegal" for a line readFen refuses.
 template <typename PerPosition>
-int forEachFenLine(const char* path, const char* header, PerPosition perPosition) {
+int forEachFenLine(const char* path, Rules rules, const char* header, PerPosition perPosition) {
     std::ifstream in(path);
     if (!in) {
         std::fprintf(stderr, "cannot open %s\n", path);
@@ -329,7 +334,7 @@ int forEachFenLine(const char* path, const char* header, PerPosition perPosition
     Board& b = scratchBoard();
     std::string line;
     while (std::getline(in, line)) {
-        startBoard(b);
+        startBoard(b, rules);
         if (readFen(b, line.c_str()) != FenResult::Ok) {
             std::printf("illegal\n");
             continue;
@@ -342,8 +347,8 @@ int forEachFenLine(const char* path, const char* header, PerPosition perPosition
 // One line per position: evalStrong, material, the king danger units and
 // penalties of White and Black, mobility and piece-square sums (White minus
 // Black), all in White's view.
-int runTerms(const char* path) {
-    return forEachFenLine(path, "eval\tmaterial\twhiteUnits\tblackUnits\twhitePenalty\tblackPenalty\tmobility\tpieceSquare",
+int runTerms(const char* path, Rules rules) {
+    return forEachFenLine(path, rules, "eval\tmaterial\twhiteUnits\tblackUnits\twhitePenalty\tblackPenalty\tmobility\tpieceSquare",
                           [](Board& b) {
                               const int score = b.sideToMove == kWhite ? evalStrong(b) : -evalStrong(b);
                               std::printf("%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", score, strongMaterial(b),
@@ -354,17 +359,29 @@ int runTerms(const char* path) {
 }
 
 // One line per position: the net's score, then evalStrong, both for the side
-// to move.
-int runNet(const char* netPath, const char* path) {
+// to move. The net goes into the slot the engine would evaluate the rules'
+// boards with.
+int runNet(const char* netPath, const char* path, Rules rules) {
+    const nnue::NetSlot slot = rules == Rules::Bughouse ? nnue::NetSlot::Bughouse : nnue::NetSlot::Crazyhouse;
     std::string error;
-    if (!nnue::loadNetworkFile(netPath, error)) {
+    if (!nnue::loadNetworkFile(netPath, error, slot)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     static nnue::AccumulatorStack stack;
-    return forEachFenLine(path, "net\tevalStrong", [](Board& b) {
-        std::printf("%d\t%d\n", nnue::evaluateNetwork(*nnue::activeNetwork(), b, stack, b.ply), evalStrong(b));
+    return forEachFenLine(path, rules, "net\tevalStrong", [slot](Board& b) {
+        std::printf("%d\t%d\n", nnue::evaluateNetwork(*nnue::activeNetwork(slot), b, stack, b.ply), evalStrong(b));
     });
+}
+
+// The rules of a command's last word: "crazyhouse" (also when it is left
+// out) or "bughouse", whose FEN lines may hold the pieces of two sets.
+bool readRules(int argc, char** argv, int words, Rules& rules) {
+    rules = Rules::Crazyhouse;
+    if (argc == words) return true;
+    if (argc != words + 1) return false;
+    if (std::strcmp(argv[words], "bughouse") == 0) rules = Rules::Bughouse;
+    return rules == Rules::Bughouse || std::strcmp(argv[words], "crazyhouse") == 0;
 }
 
 }  // namespace
@@ -376,9 +393,13 @@ int main(int argc, char** argv) {
     buildPieceSquareTables();
     if (argc == 3 && std::strcmp(argv[1], "speed") == 0) return runSpeed(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "fit") == 0) return runFit(argc - 2, argv + 2);
-    if (argc == 3 && std::strcmp(argv[1], "terms") == 0) return runTerms(argv[2]);
-    if (argc == 4 && std::strcmp(argv[1], "net") == 0) return runNet(argv[2], argv[3]);
+    Rules rules = Rules::Crazyhouse;
+    if (argc >= 3 && std::strcmp(argv[1], "terms") == 0 && readRules(argc, argv, 3, rules))
+        return runTerms(argv[2], rules);
+    if (argc >= 4 && std::strcmp(argv[1], "net") == 0 && readRules(argc, argv, 4, rules))
+        return runNet(argv[2], argv[3], rules);
     std::fprintf(stderr, "usage: qm_strongtool speed <games.pgn>\n       qm_strongtool fit <games.pgn>...\n"
-                         "       qm_strongtool terms <positions.fen>\n       qm_strongtool net <net.nnue> <positions.fen>\n");
+                         "       qm_strongtool terms <positions.fen> [crazyhouse|bughouse]\n"
+                         "       qm_strongtool net <net.nnue> <positions.fen> [crazyhouse|bughouse]\n");
     return 2;
 }

@@ -92,14 +92,24 @@ def integer_cp(net, record):
 
 def first_column(command, picked):
     """The first number of each line (after the header) that the command prints
-    for a file of the positions' FEN lines, given as its last argument."""
+    for a file of the positions' FEN lines, given after the command's words
+    and followed by the positions' rules: the records of bughouse boards are
+    read as bughouse positions (which may hold two sets' pieces), in a run of
+    their own."""
     import subprocess
     import tempfile
-    with tempfile.NamedTemporaryFile("w", suffix=".fen") as f:
-        f.write("".join(rec.fen(r) + "\n" for r in picked))
-        f.flush()
-        lines = subprocess.run(command + [f.name], check=True, capture_output=True, text=True).stdout.split("\n")
-    return np.array([int(line.split("\t")[0]) for line in lines[1:len(picked) + 1]])
+    column = np.zeros(len(picked), dtype=np.int64)
+    bughouse = rec.is_bughouse(picked)
+    for rules, part in (("crazyhouse", ~bughouse), ("bughouse", bughouse)):
+        if not part.any():
+            continue
+        with tempfile.NamedTemporaryFile("w", suffix=".fen") as f:
+            f.write("".join(rec.fen(r) + "\n" for r in picked[part]))
+            f.flush()
+            lines = subprocess.run(command + [f.name, rules], check=True, capture_output=True,
+                                   text=True).stdout.split("\n")
+        column[part] = [int(line.split("\t")[0]) for line in lines[1:int(part.sum()) + 1]]
+    return column
 
 
 def hand_written(tool, picked):
@@ -115,8 +125,9 @@ def main():
     p.add_argument("--positions", type=int, default=200)
     p.add_argument("--tolerance", type=float, default=2.0, help="centipawns")
     p.add_argument("--strongtool", help="qm_strongtool: also correlate the hand-written evaluation with the search")
-    p.add_argument("--engine", help="a qm_strongtool with the `net` command: the engine's own inference of the "
-                                    "net on the same positions must give the integer centipawns exactly")
+    p.add_argument("--engine", help="a qm_strongtool with the `net` command (and its rules word): the engine's own "
+                                    "inference of the net on the same positions, bughouse boards read as such, must "
+                                    "give the integer centipawns exactly")
     args = p.parse_args()
 
     net = read_net(args.net)
