@@ -88,6 +88,10 @@ bool useRunEvaluation(const DatagenSettings& s) {
 // Everything that fixes a chunk's records; a resumed run must match it. A run
 // by hand writes no net line, as the first generation's directories have none,
 // and a crazyhouse run no variant line, as no directory before bughouse has one.
+// A bughouse run's net is the bughouse slot's, named "bughouse-net": the
+// bughouse directories made while bughouse boards were evaluated by hand
+// whatever the net word said have a "net" line over games by hand, and a run
+// that evaluates with the net must not take them for its own.
 std::string manifestText(const DatagenSettings& s) {
     std::ostringstream text;
     const SelfPlaySettings& p = s.play;
@@ -106,7 +110,8 @@ std::string manifestText(const DatagenSettings& s) {
     if (!s.net.empty() && net) {
         char checksum[24];
         std::snprintf(checksum, sizeof checksum, "%016llx", (unsigned long long)netChecksum(*net));
-        text << "net " << fs::path(nnue::networkSource(runSlot(s))).filename().string() << ' ' << checksum << '\n';
+        text << (bughouse ? "bughouse-net " : "net ") << fs::path(nnue::networkSource(runSlot(s))).filename().string()
+             << ' ' << checksum << '\n';
     }
     return text.str();
 }

@@ -19,8 +19,9 @@
 // inside the binary, or a net file), which goes into the slot of the run's
 // variant (a bughouse run's into the bughouse boards' slot, "builtin" there
 // too); the manifest then records the net's name and a checksum of its
-// weights, so a later generation's directory cannot be resumed with another
-// net, nor one made by hand with a net.
+// weights ("net", a bughouse run's "bughouse-net"), so a later generation's
+// directory cannot be resumed with another net, nor one made by hand with a
+// net.
 //
 // Workers: one process per core, each taking the next chunk that no file
 // claims yet (a .part file made exclusively), so any number of them shares

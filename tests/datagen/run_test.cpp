@@ -183,9 +183,12 @@ TEST_F(DatagenRun, AVariantKeepsItsDirectory) {
 // bughouse net have (so they resume), and is resumed by a run by hand. With
 // a net (a file, or the built-in one) the net goes into the bughouse slot,
 // scores the games (they are not the games by hand, and the same again in
-// another directory) and is recorded as a crazyhouse run records its net;
-// the directory then refuses a run with another net of the same name, a run
-// by hand, and a directory by hand refuses a run with the net.
+// another directory) and is recorded by name and checksum as a crazyhouse
+// run records its net, as the bughouse slot's; the directory then refuses a
+// run with another net of the same name and a run by hand. A directory by
+// hand refuses a run with the net, and so does one whose manifest has the
+// crazyhouse line of the net over bughouse games by hand (as the runs wrote
+// when bughouse boards were evaluated by hand whatever the net word said).
 TEST_F(DatagenRun, ABughouseRunWithANetIsItsOwnGeneration) {
     auto bughouseRun = [&](const char* name, const std::string& net) {
         DatagenSettings s = settingsFor(name, 2);
@@ -235,14 +238,15 @@ TEST_F(DatagenRun, ABughouseRunWithANetIsItsOwnGeneration) {
     DatagenSettings crazyhouseRun = settingsFor("crazyhouse", 2);
     crazyhouseRun.net = net;
     ASSERT_EQ(runDatagen(ctx(), crazyhouseRun), 0);
+    // The manifest's last line, the net's.
     auto netLine = [&](const char* dir) {
         const std::string text = contents((root / dir / "datagen.cfg").string());
-        const std::size_t at = text.find("\nnet ");
+        const std::size_t at = text.rfind('\n', text.size() - 2);
         return at == std::string::npos ? std::string() : text.substr(at + 1);
     };
-    EXPECT_EQ(netLine("net").rfind("net a.nnue ", 0), 0u) << netLine("net");
-    EXPECT_EQ(netLine("net").size(), std::string("net a.nnue 0123456789abcdef\n").size()) << netLine("net");
-    EXPECT_EQ(netLine("net"), netLine("crazyhouse"));
+    EXPECT_EQ(netLine("crazyhouse").rfind("net a.nnue ", 0), 0u) << netLine("crazyhouse");
+    EXPECT_EQ(netLine("crazyhouse").size(), std::string("net a.nnue 0123456789abcdef\n").size());
+    EXPECT_EQ(netLine("net"), "bughouse-" + netLine("crazyhouse"));
 
     DatagenSettings otherNet = bughouseRun("net", writeNet("other/a.nnue", 32));
     otherNet.games = 4;
@@ -253,11 +257,15 @@ TEST_F(DatagenRun, ABughouseRunWithANetIsItsOwnGeneration) {
     DatagenSettings netIntoHand = bughouseRun("hand", net);
     netIntoHand.games = 6;
     refused(netIntoHand);
+    fs::create_directories(root / "old");
+    std::ofstream(root / "old" / "datagen.cfg", std::ios::binary)
+        << contents((root / "hand" / "datagen.cfg").string()) << netLine("crazyhouse");
+    refused(bughouseRun("old", net));
 
     if (nnue::hasEmbeddedNetwork()) {
         ASSERT_EQ(runDatagen(ctx(), bughouseRun("builtin", "builtin")), 0);
         EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Bughouse), nnue::embeddedNetName());
-        EXPECT_EQ(netLine("builtin").rfind(std::string("net ") + nnue::embeddedNetName() + " ", 0), 0u)
+        EXPECT_EQ(netLine("builtin").rfind(std::string("bughouse-net ") + nnue::embeddedNetName() + " ", 0), 0u)
             << netLine("builtin");
         EXPECT_TRUE(chunks((root / "builtin").string()) != byHand) << "the built-in net's games are the games by hand";
     }
