@@ -28,7 +28,7 @@ const struct Shipped {
     const char* name;
     int scores[std::size(kPositions)];  // centipawns for the side to move
 } kShipped[] = {
-    {"qm-5ffda165a607.nnue", {13, -49, -4, 200, 82, 401}},
+    {"qm-1d353d8a7dfe.nnue", {18, 6, 17, 184, 106, 337}},
 };
 
 using EmbeddedNet = NnueTest;
