@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 
+#include "notation/game.h"
 #include "notation/notation.h"
 #include "search/strong/search.h"
 #include "search/strong/clock.h"
@@ -143,6 +144,30 @@ TEST_F(StrongSearch, WinsMaterial) {
         EXPECT_EQ(qmtest::coordinateText(best), c.move);
         EXPECT_GE(score, c.atLeast);
     }
+}
+
+// --- Repetitions in a long game --------------------------------------------------
+
+// With four queens in Black's hand White is lost, but after a knight-and-king
+// shuffle has gone on for twice what the Board holds (its oldest plies
+// dropped twice), Ng1-f3 repeats a position of the kept record: the search
+// still sees it, as a draw.
+TEST_F(StrongSearch, SeesARepetitionAfterTheGameOutgrewTheBoard) {
+    const char* const fen = "k7/8/8/8/8/8/8/6NK[qqqq] w - - 0 1";
+    setPosition(fen);
+    int score = 0;
+    searchToDepth(4, score);
+    EXPECT_LT(score, -1000);
+
+    setPosition(fen);
+    const char* const shuffle[] = {"g1f3", "a8b8", "f3g1", "b8a8"};
+    for (int i = 0; i < 4 * (kLastGamePly / 2); ++i)
+        ASSERT_EQ(playMove(findLegalMove(gameBoard, shuffle[i % 4]), 0), 0) << i;
+    ASSERT_GE(gameBoard.droppedPlies, kLastGamePly);
+    ASSERT_EQ(gameBoard.sideToMove, kWhite);
+    const Move best = searchToDepth(4, score);
+    EXPECT_EQ(qmtest::coordinateText(best), "g1f3");
+    EXPECT_EQ(score, 0);
 }
 
 // --- Legal answers and the stop -------------------------------------------------
