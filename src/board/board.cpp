@@ -1,6 +1,9 @@
 // The game's Board, reset, copy and the null move.
 #include "board/board.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "board/attacks.h"
 #include "board/hashkeys.h"
 #include "board/setup.h"
@@ -18,6 +21,7 @@ constexpr Bitboard kBlackStart = 0xC0C0C0C0C0C0C0C0ull;
 
 void placeInitialPosition(Board& b) {
     b.ply = 1;
+    b.droppedPlies = 0;
     b.sideToMove = kWhite;
     b.pieceSquare = 0;
     b.engineColour = kBlack;
@@ -77,6 +81,18 @@ void Board::copyBoard(Board& destination) const {
     // One flat record: a block copy carries everything, the undo stack and the
     // make/unmake pair included.
     if (&destination != this) destination = *this;
+}
+
+void Board::dropOldestPlies(int count) {
+    // Slots count .. ply are the ones a takeback or the next move reads.
+    const std::size_t kept = std::size_t(ply - count + 1);
+    std::memmove(newAttacks, newAttacks + count, kept * sizeof newAttacks[0]);
+    std::memmove(moves, moves + count, kept * sizeof moves[0]);
+    std::memmove(history, history + count, kept * sizeof history[0]);
+    std::memmove(inCheck, inCheck + count, kept * sizeof inCheck[0]);
+    std::memmove(bestCaptureGain, bestCaptureGain + count, kept * sizeof bestCaptureGain[0]);
+    ply -= count;
+    droppedPlies += count;
 }
 
 void Board::stampClock() { clockStamp = double(nowMs()); }

@@ -54,6 +54,9 @@ struct Board {
     int inCheck[kMaxPly];
     int bestCaptureGain[kMaxPly];
     int ply;
+    // Plies dropped from the front of the record so that a long game goes on
+    // (dropOldestPlies): ply indexes the arrays, gamePly() counts the game.
+    int droppedPlies;
     std::uint64_t hashKey;
     // The rules and their make/unmake pair: set together by useRules only,
     // so they cannot disagree; a copy of the Board carries all three.
@@ -66,6 +69,10 @@ struct Board {
     // Position set-up and copy.
     void resetBoard();
     void copyBoard(Board& destination) const;
+    // Drops the oldest `count` plies of the record (count even and below
+    // ply): every slot moves down by count, so the last moves, their history
+    // and takebacks stay as they were, and side to move keeps ply's parity.
+    void dropOldestPlies(int count);
 
     // Moves.
     void makeNullMove();
@@ -77,6 +84,7 @@ struct Board {
     // fields in step.
     bool isCrazyhouse() const { return rules == Rules::Crazyhouse; }
     Colour otherSide() const { return 1 - sideToMove; }
+    int gamePly() const { return ply + droppedPlies; }
     void setSideToMove(Colour c) { sideToMove = c; epSquare = kNoEpSquare; }
     void stampClock();
     Bitboard occupied() const { return byColour[0] | byColour[1]; }

@@ -67,5 +67,6 @@ constexpr Colour opposite(Colour c) { return 1 - c; }
 using Holdings = int[2][7];  // [colour][piece type]; only pawn..queen are used
 
 // Capacity of the per-ply arrays of a Board; a move made at ply p writes slot
-// p + 1, so at most kMaxPly - 2 moves fit after a reset.
+// p + 1, so at most kMaxPly - 2 moves fit after a reset (a longer game drops
+// the oldest: Board::dropOldestPlies).
 constexpr int kMaxPly = 1200;

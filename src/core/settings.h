@@ -198,7 +198,7 @@ struct SitRequest {
     int sinceMs = 0;
     int toldAtMs = 0;
     int allowedMs = 0;
-    // gameBoard's ply when one was last asked and last ended: one of each
+    // The game ply (gamePly) when one was last asked and last ended: one of each
     // kind a turn at most.
     int askedPly = -1;
     int endedPly = -1;

@@ -6,8 +6,9 @@
 #include "core/settings.h"
 
 int playMove(Move m, int announce) {
-    if (!gameHasRoom() || !isLegalMove(gameBoard, m)) return -1;
+    if (!isLegalMove(gameBoard, m)) return -1;
     gameBoard.makeMove(m);
+    if (gameBoard.ply > kLastGamePly) gameBoard.dropOldestPlies(gameBoard.ply - 1 - kKeptPlies);
     if (announce == 1) giveMove(m);
     gameBoard.stampClock();
     return 0;
@@ -19,5 +20,3 @@ int takeBack() {
     gameBoard.stampClock();
     return 0;
 }
-
-bool gameHasRoom() { return gameBoard.ply <= kLastGamePly; }

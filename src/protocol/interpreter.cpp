@@ -394,14 +394,10 @@ void doMove(const Command& cmd) {
         writeQuoted("Illegal move: %s\n", cmd.line);
         return;
     }
-    if (!gameHasRoom()) {
-        writeQuoted("Illegal move (game too long): %s\n", cmd.line);
-        return;
-    }
     // Protocol 1 leaves the line open, as it always has; protocol 2 ends every line.
     if (gameBoard.sideToMove == gameBoard.engineColour && !mode().forceMode && !mode().analyzeMode)
         output(mode().protocol2Output ? "It is not your move\n" : "It is not your move");
-    playGameMove(m, 0);  // legal, and the game has room: it is played
+    playGameMove(m, 0);  // legal: it is played
     interruptSearch(engineSearch());
     if (mode().analyzeMode) analyseAfresh();
 }
@@ -505,12 +501,6 @@ void endGameIfMated() {
     editMode().forceMode = true;
     // The side to move is the mated one.
     announceResult(gameBoard.sideToMove == kWhite ? 1 : 0);
-    editMode().gameInProgress = false;
-}
-
-void claimDrawAtCapacity() {
-    output("1/2-1/2 {game too long}\n");
-    editMode().forceMode = true;
     editMode().gameInProgress = false;
 }
 

@@ -41,10 +41,6 @@ int takeBackGameMove();
 // After a game move: when it mates (and no analysis runs) the result is
 // announced and the game is over (force mode, no game in progress).
 void endGameIfMated();
-// The end of a game that reached its capacity: the engine claims a draw with
-// "1/2-1/2 {game too long}" (neither side can move on) and, as after a mate,
-// the game is over for it.
-void claimDrawAtCapacity();
 
 // Carries out one line (at most 511 characters, NUL-terminated; a trailing
 // newline or carriage return is white space). Installed as the console's line

@@ -133,7 +133,7 @@ void allowTrades() {
 // The partner plays on: its sitting is over, and so is a sit the engine
 // asked of it (the partner decided; no "go" is owed for it).
 void partnerPlaysOn() {
-    if (partner().request.why != SitAsk::None) editPartner().request.end(gameBoard.ply);
+    if (partner().request.why != SitAsk::None) editPartner().request.end(gameBoard.gamePly());
     if (!partner().told.dead) editPartner().sitting = false;
 }
 
@@ -365,7 +365,7 @@ void normalSpeed() { editPartner().told.wantsFast = 0; }
 
 void cancelAll() {
     editPartner().sitting = false;
-    editPartner().request.end(gameBoard.ply);
+    editPartner().request.end(gameBoard.gamePly());
     clearSitting();
     clearRequests();
 }

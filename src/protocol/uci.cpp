@@ -276,10 +276,8 @@ void position(const char* args) {
         p = nextWord(p, word);
         if (!word[0]) break;
         const Move m = textToMove(gameBoard, word);
-        // A legal move is refused only when the game has reached its capacity.
-        const bool legal = isRealMove(m) && isLegalMove(gameBoard, m);
-        if (!legal || playMove(m, 0) != 0) {
-            send("info string illegal move%s %s\n", legal ? " (game too long)" : "", word);
+        if (!isRealMove(m) || playMove(m, 0) != 0) {
+            send("info string illegal move %s\n", word);
             positionUsable = false;
             break;
         }
@@ -449,7 +447,7 @@ void takeClocks(SearchContext& ctx, const GoLimits& g) {
     // A game's first go gives its starting clock (ucinewgame starts a game);
     // a GUI that sends no ucinewgame still has a new one at ply 1 or 2.
     setIncrement(ctx, g.increment[us]);
-    if (gameBoard.ply < 3)
+    if (gameBoard.gamePly() < 3)
         setStartingClock(ctx, realClock[kBlack]);
     else
         takeStartingClock(ctx, realClock[kBlack]);

@@ -16,7 +16,7 @@ bool handsChanged(const ArrivalWatch& w) { return std::memcmp(w.hands, gameBoard
 // The watch belongs to the turn on the board now: the same ply of the same
 // move decision.
 bool sameTurn(const SearchContext& ctx) {
-    return ctx.arrivals.ply == gameBoard.ply && ctx.arrivals.decision == moveDecisionsMade(ctx);
+    return ctx.arrivals.ply == gameBoard.gamePly() && ctx.arrivals.decision == moveDecisionsMade(ctx);
 }
 
 // A root search of the engine's own move is under way in a game (not an
@@ -31,7 +31,7 @@ bool moveSearchRunning(const SearchContext& ctx) {
 void watchArrivals(SearchContext& ctx) {
     ArrivalWatch& w = ctx.arrivals;
     if (!sameTurn(ctx)) {
-        w.ply = gameBoard.ply;
+        w.ply = gameBoard.gamePly();
         w.decision = moveDecisionsMade(ctx);
         w.restarts = 0;
     }
@@ -49,9 +49,9 @@ void followArrivals(SearchContext& ctx) {
     ctx.signals.searchAgain = !pondering;
     char note[96];
     if (pondering)
-        std::snprintf(note, sizeof note, "new hands at ply %d in the pondering: restart %d", gameBoard.ply, w.restarts);
+        std::snprintf(note, sizeof note, "new hands at ply %d in the pondering: restart %d", gameBoard.gamePly(), w.restarts);
     else
-        std::snprintf(note, sizeof note, "new hands at ply %d, %d ms into the move: restart %d", gameBoard.ply,
+        std::snprintf(note, sizeof note, "new hands at ply %d, %d ms into the move: restart %d", gameBoard.gamePly(),
                       nowMs() - int(gameBoard.clockStamp), w.restarts);
     logNote(note);
 }

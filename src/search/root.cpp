@@ -30,13 +30,13 @@ namespace {
 
 const char* moodOf(int score) {
     if (score > 500) {
-        if (learnHorizon == 0) learnHorizon = gameBoard.ply;
+        if (learnHorizon == 0) learnHorizon = gameBoard.gamePly();
         return ":-))";
     }
     if (score > 140) return ":-)";
     if (score > -140) return ":-|";
     if (score > -500) return ":-(";
-    if (learnHorizon == 0) learnHorizon = -gameBoard.ply;
+    if (learnHorizon == 0) learnHorizon = -gameBoard.gamePly();
     return ":-((";
 }
 

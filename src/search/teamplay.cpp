@@ -144,7 +144,7 @@ void askPartnerToSit(SitAsk why) {
     p.request.why = why;
     p.request.sinceMs = p.request.toldAtMs = nowMs();
     p.request.allowedMs = askedSitAllowanceMs(clock, opponent);
-    p.request.askedPly = gameBoard.ply;
+    p.request.askedPly = gameBoard.gamePly();
     tellPartner(askTell(why));
 }
 
@@ -152,7 +152,7 @@ void releaseSitRequest(const char* tell) {
     if (!partner().sitRequested && partner().request.why == SitAsk::None) return;
     PartnerState& p = editPartner();
     if (p.request.why != SitAsk::None) p.sitting = false;
-    p.request.end(gameBoard.ply);
+    p.request.end(gameBoard.gamePly());
     p.sitRequested = false;
     tellPartner(tell);
 }
@@ -183,19 +183,19 @@ bool opponentWaitsForPiece(Board& b) {
 void followOpponentTurn(SearchContext& ctx) {
     TeamPlayState& tp = ctx.teamPlay;
     const SitRequest& r = partner().request;
-    if (!sameHands(tp.handsJudged, gameBoard.holdings) || tp.plyJudged != gameBoard.ply) {
+    if (!sameHands(tp.handsJudged, gameBoard.holdings) || tp.plyJudged != gameBoard.gamePly()) {
         std::memcpy(tp.handsJudged, gameBoard.holdings, sizeof(Holdings));
-        tp.plyJudged = gameBoard.ply;
+        tp.plyJudged = gameBoard.gamePly();
         gameBoard.copyBoard(ctx.board);
         tp.opponentWaits = opponentWaitsForPiece(ctx.board);
     }
-    if (r.why == SitAsk::OpponentWaits && (r.askedPly != gameBoard.ply || !tp.opponentWaits)) {
+    if (r.why == SitAsk::OpponentWaits && (r.askedPly != gameBoard.gamePly() || !tp.opponentWaits)) {
         releaseSitRequest(kGoOkTell);  // the wait it stood against is over
         return;
     }
     // Once a turn: a request released this turn is not asked again.
-    if (r.why != SitAsk::None || partner().sitRequested || partner().sitting || r.askedPly == gameBoard.ply ||
-        r.endedPly == gameBoard.ply)
+    if (r.why != SitAsk::None || partner().sitRequested || partner().sitting || r.askedPly == gameBoard.gamePly() ||
+        r.endedPly == gameBoard.gamePly())
         return;
     if (!tp.opponentWaits || nowMs() - gameBoard.clockStamp < kOpponentWaitMs) return;
     askPartnerToSit(SitAsk::OpponentWaits);

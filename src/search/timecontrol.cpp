@@ -51,8 +51,8 @@ void followTurn(SearchContext& ctx) {
     TurnClock& turn = ctx.timeControl.game.turn;
     const Colour me = gameBoard.engineColour;
     const int clock = gameBoard.clockMs[me];
-    if (gameBoard.ply != turn.ply) {
-        turn.ply = gameBoard.ply;
+    if (gameBoard.gamePly() != turn.ply) {
+        turn.ply = gameBoard.gamePly();
         turn.clockMs = clock;
         turn.runsFromMs = int(gameBoard.clockStamp);
         const int opponent = gameBoard.clockMs[opposite(me)];
@@ -158,7 +158,7 @@ void reportNoMove(SearchContext& ctx) {
 Next waitFor(SearchContext& ctx, WaitKind kind, Move& out, Decision& d) {
     const Holdings& hands = d.handsSearched;
     const Colour me = gameBoard.engineColour;
-    const int ply = gameBoard.ply;
+    const int ply = gameBoard.gamePly();
     for (;;) {
         if (!engineOnMove()) {
             out = kNoMove;  // nothing to play for this decision any more
@@ -174,7 +174,7 @@ Next waitFor(SearchContext& ctx, WaitKind kind, Move& out, Decision& d) {
             out = partner().move;
             return Next::Play;
         }
-        if (!sameHands(hands, gameBoard.holdings) || ctx.signals.searchAgain || gameBoard.ply != ply) {
+        if (!sameHands(hands, gameBoard.holdings) || ctx.signals.searchAgain || gameBoard.gamePly() != ply) {
             d.pieceCame = kind == WaitKind::Piece && piecesInHand(gameBoard.holdings, me) > piecesInHand(hands, me);
             break;
         }
@@ -306,7 +306,7 @@ Next bughouseDecision(SearchContext& ctx, Move& out, int score, bool stuck, cons
             editPartner().engineSitting = true;
         }
         if (canWait && !d.mustMove && !partner().told.dead) return waitFor(ctx, WaitKind::Mated, out, d);
-    } else if (score <= -kMateScoreBound && !partner().sitting && partner().request.askedPly != gameBoard.ply) {
+    } else if (score <= -kMateScoreBound && !partner().sitting && partner().request.askedPly != gameBoard.gamePly()) {
         // In trouble: ask the partner to hold on to its pieces, and search
         // again without the pieces it would have passed.
         ctx.signals.searchAgain = true;

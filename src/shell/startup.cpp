@@ -12,7 +12,6 @@
 #include "eval/shared/tables.h"
 #include "eval/nnue/embedded.h"
 #include "eval/nnue/network.h"
-#include "notation/game.h"
 #include "protocol/frontend.h"
 #include "protocol/interpreter.h"
 #include "search/bench.h"
@@ -135,12 +134,6 @@ void moveOrWait(SearchContext& ctx) {
         return;
     }
     if (!mode().gameInProgress || mode().forceMode) return;
-    // A full game record takes no move of either side: the game ends here
-    // instead of searching for a move that cannot be played. Analysis goes on.
-    if (!gameHasRoom() && !mode().analyzeMode) {
-        claimDrawAtCapacity();
-        return;
-    }
     if (gameBoard.sideToMove == gameBoard.engineColour) {
         if (mode().analyzeMode && analysisFinished(ctx)) return;
         Move m = kNoMove;
@@ -156,7 +149,7 @@ void moveOrWait(SearchContext& ctx) {
         followSitRequest();
         return;
     }
-    if (gameBoard.ply != 1 && mode().ponderAllowed && !mode().analyzeMode) ponder(ctx);
+    if (gameBoard.gamePly() != 1 && mode().ponderAllowed && !mode().analyzeMode) ponder(ctx);
 }
 
 void mainLoopIteration(SearchContext& ctx) {

@@ -135,7 +135,7 @@ void learnFromResult(int a) {
     const int h = learnHorizon;
     if ((h > 0 && a < 0) || (h < 0 && a > 0)) a /= 3;
     if (h < 0) learnHorizon = -h;
-    if (learnHorizon == 0) learnHorizon = gameBoard.ply;
+    if (learnHorizon == 0) learnHorizon = gameBoard.gamePly();
     const int g = learnHorizon;
     // With a horizon of ply 1 there is nothing to shrink towards (and g / 2
     // would be a division by zero).
@@ -145,7 +145,7 @@ void learnFromResult(int a) {
     // whichever side moved first.
     while (takeBack() == 0) {
         ttAgeBy(-1);
-        if (gameBoard.ply > g || gameBoard.sideToMove == gameBoard.engineColour) continue;
+        if (gameBoard.gamePly() > g || gameBoard.sideToMove == gameBoard.engineColour) continue;
         if (learnTables[0]) {
             LearnEntry& e = slotOf(gameBoard);
             e.keyLow = keyLowOf(gameBoard.hashKey);

@@ -40,7 +40,7 @@ void reportIllegal(const char* text) {
 
 // Before White's move: the number of the coming move.
 void printMoveNumber() {
-    if (gameBoard.sideToMove == kWhite) outputf("%d.", gameBoard.ply / 2 + 1);
+    if (gameBoard.sideToMove == kWhite) outputf("%d.", gameBoard.gamePly() / 2 + 1);
 }
 
 void printStatistics() {
@@ -121,7 +121,7 @@ int runTestSuite(int argc, char** argv) {
         // The engine searches for whichever side is to move.
         Colour toMove = gameBoard.sideToMove;
         gameBoard.engineColour = toMove;
-        int moveNumber = (gameBoard.ply - 1) / 2 + 1;
+        int moveNumber = (gameBoard.gamePly() - 1) / 2 + 1;
         if (positionNumber == 0 || (positionNumber == moveNumber && (toMove == kBlack) == wantBlack))
             searchAndSuggest();
     }
@@ -141,9 +141,9 @@ int runSpeedTest(int argc, char** argv) {
         return 1;
     }
 
-    // playMove refuses moves beyond the game Board's capacity, so the stored
-    // game always fits.
-    static Move game[kMaxPly];
+    // The passes walk the whole stored game back, so it stops where the game
+    // Board would drop its oldest plies (the move that passes kLastGamePly).
+    static Move game[kLastGamePly];
     static Move scratch[kMaxMoves];
     int n = 0;
     char text[kTextSize];
@@ -154,7 +154,7 @@ int runSpeedTest(int argc, char** argv) {
             output("  EOF \n\n");
             break;
         }
-        if (isOver(text)) break;
+        if (isOver(text) || gameBoard.ply == kLastGamePly) break;
         printMoveNumber();
         Move m = textToMove(gameBoard, text);
         if (playGameMove(m, 0) != 0) {

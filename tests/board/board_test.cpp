@@ -161,6 +161,49 @@ TEST_F(BoardTest, NullMoveNestsWithRealMoves) {
     expectConsistent(b);
 }
 
+// Dropping the oldest plies of the record leaves the position and every move
+// still held as they were: takebacks down to the new first ply give the same
+// positions as on a record that dropped nothing, and the moves made again
+// after them too. The line has captures, drops and an en-passant capture,
+// whose history entries the takebacks read.
+TEST_F(BoardTest, DroppingTheOldestPliesKeepsTheRestOfTheRecord) {
+    static Board whole;
+    static Board cut;
+    const char* const line[] = {"e2e4", "d7d5", "e4d5", "d8d5", "b1c3", "d5a5", "P@e4", "P@d4",
+                                "g1f3", "f7f5", "e4f6", "g8f6", "d2d3", "d4c3", "b2c3", "a5c3"};
+    const int moves = int(sizeof line / sizeof line[0]);
+    for (const int count : {2, 6, moves - 2, moves}) {
+        SCOPED_TRACE(count);
+        whole.resetBoard();
+        useCrazyhouseRules(whole);
+        for (const char* m : line) whole.makeMove(moveOn(whole, m));
+        whole.copyBoard(cut);
+        cut.dropOldestPlies(count);
+        EXPECT_EQ(cut.ply, whole.ply - count);
+        EXPECT_EQ(cut.gamePly(), whole.gamePly());
+        EXPECT_EQ(cut.sideToMove, whole.sideToMove);
+        expectConsistent(cut);
+        // sameBoard compares ply too: the cut record is compared at whole's.
+        const auto expectSame = [&] {
+            char why[kVerifyTextSize] = "";
+            cut.ply += count;
+            EXPECT_TRUE(sameBoard(whole, cut, why)) << why << " at ply " << whole.ply;
+            cut.ply -= count;
+        };
+        while (cut.ply > 1) {
+            whole.unmakeMove();
+            cut.unmakeMove();
+            expectSame();
+        }
+        for (int i = count; i < moves; ++i) {
+            whole.makeMove(moveOn(whole, line[i]));
+            cut.makeMove(moveOn(cut, line[i]));
+            expectSame();
+        }
+        expectConsistent(cut);
+    }
+}
+
 TEST_F(BoardTest, AccessorsAndSetters) {
     Board& b = board();
     b.resetBoard();

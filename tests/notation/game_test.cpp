@@ -1,5 +1,10 @@
 // The game-level move and takeback on gameBoard.
+#include <random>
+#include <vector>
+
+#include "board/verify.h"
 #include "movegen/legality.h"
+#include "movegen/movegen.h"
 #include "notation/game.h"
 #include "notation/notation.h"
 #include "notation_fixture.h"
@@ -86,26 +91,71 @@ TEST_F(GameTest, TakeBackUndoesTheLastMoveOnly) {
     EXPECT_EQ(capturedOutput(), "");
 }
 
-TEST_F(GameTest, RefusesMovesOnceTheBoardHasNoRoomLeft) {
-    const char* shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    int played = 0;
-    while (gameBoard.ply <= kLastGamePly) {
-        ASSERT_EQ(playText(shuffle[played % 4]), 0) << played;
-        ++played;
+// A long crazyhouse game of moves drawn at random (fixed seed) among those
+// that leave the opponent a move: nothing repeats on purpose, and captures,
+// drops and promotions fill the history that takebacks read.
+class LongGame : public GameTest {
+protected:
+    // Plays on until the game's ply is `gamePly`; keys[n] is the key at game
+    // ply n. Every move is checked as it is played.
+    void playTo(int gamePly) {
+        if (keys.empty()) keys = {0, gameBoard.hashKey};
+        Move list[kMaxMoves];
+        while (gameBoard.gamePly() < gamePly) {
+            const int before = gameBoard.ply;
+            int n = generateLegalMoves(gameBoard, list);
+            ASSERT_GT(n, 0);
+            for (;;) {
+                const int pick = int(random() % unsigned(n));
+                ASSERT_EQ(playMove(list[pick], 0), 0) << gameBoard.gamePly();
+                Move replies[kMaxMoves];
+                if (generateLegalMoves(gameBoard, replies) > 0) break;
+                ASSERT_EQ(takeBack(), 0);  // it mated: another one
+                list[pick] = list[--n];
+                ASSERT_GT(n, 0);
+            }
+            ASSERT_LE(gameBoard.ply, kLastGamePly);
+            if (gameBoard.ply < before) {
+                ASSERT_EQ(gameBoard.ply, kKeptPlies + 1);
+            }
+            ASSERT_EQ(gameBoard.sideToMove, (gameBoard.gamePly() - 1) % 2 == 0 ? kWhite : kBlack);
+            keys.push_back(gameBoard.hashKey);
+            ASSERT_EQ(int(keys.size()) - 1, gameBoard.gamePly());
+        }
     }
-    EXPECT_EQ(played, kLastGamePly);
-    EXPECT_LE(kLastGamePly, kMaxPly - 2);
-    // Legal, but no room: refused like an illegal move.
-    const std::uint64_t key = gameBoard.hashKey;
-    const Move next = textToMove(gameBoard, shuffle[played % 4]);
-    ASSERT_TRUE(isLegalMove(gameBoard, next));
-    EXPECT_EQ(playMove(next, 1), -1);
-    EXPECT_EQ(gameBoard.ply, kLastGamePly + 1);
-    EXPECT_EQ(gameBoard.hashKey, key);
+    std::mt19937 random{20240611};
+    std::vector<std::uint64_t> keys;
+};
+
+// The game goes on past what the Board holds, twice over: every move is
+// played, the board never stands above kLastGamePly (the search keeps its
+// headroom) and counts the game's plies whole.
+TEST_F(LongGame, GoesOnPastTheBoardsCapacity) {
+    playTo(2 * kLastGamePly + 100);
+    EXPECT_EQ(gameBoard.gamePly(), 2 * kLastGamePly + 100);
+    EXPECT_EQ(gameBoard.droppedPlies % 2, 0);
+    char why[kVerifyTextSize] = "";
+    EXPECT_TRUE(verifyBoard(gameBoard, why)) << why;
     EXPECT_EQ(capturedOutput(), "");
-    // Taking a move back makes room for one again.
-    EXPECT_EQ(takeBack(), 0);
-    EXPECT_EQ(playMove(textToMove(gameBoard, shuffle[(played - 1) % 4]), 0), 0);
+}
+
+// Right after the record dropped its oldest plies, the game takes back the
+// kKeptPlies moves it kept, each to the position the game had there, and
+// refuses the next one without changing anything.
+TEST_F(LongGame, TakesBackToTheStartOfTheKeptWindowAndNoFurther) {
+    playTo(kLastGamePly + 1);
+    ASSERT_EQ(gameBoard.ply, kKeptPlies + 1);
+    for (int i = 0; i < kKeptPlies; ++i) {
+        ASSERT_EQ(takeBack(), 0) << i;
+        ASSERT_EQ(gameBoard.hashKey, keys[std::size_t(gameBoard.gamePly())]) << i;
+    }
+    const int first = gameBoard.gamePly();
+    EXPECT_EQ(first, kLastGamePly + 1 - kKeptPlies);
+    EXPECT_EQ(takeBack(), -1);
+    EXPECT_EQ(gameBoard.gamePly(), first);
+    EXPECT_EQ(gameBoard.hashKey, keys[std::size_t(first)]);
+    char why[kVerifyTextSize] = "";
+    EXPECT_TRUE(verifyBoard(gameBoard, why)) << why;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "movegen/legality.h"
 #include "notation/game.h"
 #include "notation/notation.h"
+#include "support/coords.h"
 #include "core/clock.h"
 
 namespace qmtest {
@@ -517,22 +518,29 @@ TEST_F(InterpreterTest, HashRefusalIsFollowedByTheDefault) {
     EXPECT_LT(refusal, made);
 }
 
-// A move that is legal but that the game cannot take (it has no room left
-// for another move) is refused for that reason, with the whole line.
-TEST_F(InterpreterTest, MoveTheGameRefuses) {
-    run("variant crazyhouse");
-    run("force");
-    const char* const shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    int i = 0;
-    while (gameBoard.ply <= kLastGamePly) ASSERT_EQ(run(shuffle[i++ % 4]), "");
-    const int ply = gameBoard.ply;
-    const std::string line = std::string(shuffle[i % 4]) + " again";
-    ASSERT_TRUE(isLegalMove(gameBoard, textToMove(gameBoard, shuffle[i % 4])));
-    EXPECT_EQ(run(line), "Illegal move (game too long): " + line + "\n");
-    EXPECT_EQ(run("e2e5"), "Illegal move: e2e5\n");  // an illegal one is still only that
-    EXPECT_EQ(gameBoard.ply, ply);
-    EXPECT_EQ(run("undo"), "");
-    EXPECT_EQ(gameBoard.ply, ply - 1);
+// In force mode the game takes every legal move however long it grows: a
+// shuffle twice as long as the Board holds is played whole (in bughouse,
+// where a repetition is no draw, and in crazyhouse alike), an illegal move is
+// still only that, and undo and remove take back the moves kept.
+TEST_F(InterpreterTest, MovesGoOnPastTheBoardsCapacity) {
+    for (const char* variant : {"variant bughouse", "variant crazyhouse"}) {
+        SCOPED_TRACE(variant);
+        run("new");
+        run(variant);
+        run("force");
+        const int plies = 2 * kLastGamePly + 1;
+        for (int i = 0; i < plies; ++i) ASSERT_EQ(run(qmtest::knightShuffle(i)), "") << i;
+        EXPECT_EQ(gameBoard.gamePly(), plies + 1);
+        EXPECT_LE(gameBoard.ply, kLastGamePly);
+        EXPECT_EQ(gameBoard.sideToMove, kBlack);
+        EXPECT_EQ(run("e2e5"), "Illegal move: e2e5\n");
+        EXPECT_EQ(run("undo"), "");
+        EXPECT_EQ(gameBoard.gamePly(), plies);
+        EXPECT_EQ(run("remove"), "");
+        EXPECT_EQ(gameBoard.gamePly(), plies - 2);
+        EXPECT_EQ(run(qmtest::knightShuffle(plies - 3)), "");
+        EXPECT_EQ(gameBoard.gamePly(), plies - 1);
+    }
 }
 
 // A whole dialogue through the input queue, as the console hands it over.

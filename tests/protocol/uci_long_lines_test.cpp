@@ -17,6 +17,10 @@
 #include "search/search.h"
 #include "search/timecontrol.h"
 #include "core/console.h"
+#include "movegen/legality.h"
+#include "notation/game.h"
+#include "support/coords.h"
+#include "support/legal.h"
 #include "support/engine.h"
 
 namespace {
@@ -100,6 +104,27 @@ TEST_F(UciLongLineTest, APositionLineOfALongGameIsReadWhole) {
     EXPECT_EQ(gameBoard.sideToMove, kBlack);
     EXPECT_EQ(captured.find("info string"), std::string::npos) << captured;
     EXPECT_NE(captured.find("bestmove "), std::string::npos) << captured;
+}
+
+// The position line of a game longer than the Board holds (twice over) is
+// replayed whole and searched: the GUI gets a legal best move.
+TEST_F(UciLongLineTest, AGameLongerThanTheBoardHoldsIsPlayedOn) {
+    std::string line = "position startpos moves";
+    const int plies = 2 * kLastGamePly + 1;
+    for (int i = 0; i < plies; ++i) line += std::string(" ") + qmtest::knightShuffle(i);
+    const std::string text = line + "\ngo depth 2\n";
+    std::size_t fed = 0;
+    for (int guard = 0; guard < 1000 && fed < text.size(); ++guard) {
+        fed += feedInput(text.c_str() + fed, text.size() - fed);
+        pollInput();
+    }
+    ASSERT_EQ(fed, text.size());
+    EXPECT_EQ(gameBoard.gamePly(), plies + 1);
+    EXPECT_EQ(captured.find("info string"), std::string::npos) << captured;
+    const std::size_t at = captured.find("bestmove ");
+    ASSERT_NE(at, std::string::npos) << captured;
+    const std::string best = captured.substr(at + 9, captured.find_first_of(" \n", at + 9) - at - 9);
+    EXPECT_TRUE(isLegalMove(gameBoard, qmtest::findLegalMove(gameBoard, best))) << best;
 }
 
 // An SOH byte is dropped: a line ending in one is the line without it, and

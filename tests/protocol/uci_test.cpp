@@ -85,13 +85,16 @@ TEST_F(UciTest, BadPositionsAndMovesAreReportedAsInfoStrings) {
     EXPECT_EQ(gameBoard.ply, 2);  // the moves before it stand
     EXPECT_EQ(line("position").rfind("info string", 0), 0u);
     EXPECT_EQ(line("frobnicate").rfind("info string unknown command", 0), 0u);
-    // A legal move the game has no room for names the reason.
+    // However long the game, a legal move is no bad one: a line twice as long
+    // as the Board holds is replayed whole.
     std::string full = "position startpos moves";
-    for (int i = 0; i <= kLastGamePly; ++i) full += std::string(" ") + qmtest::knightShuffle(i);
+    const int plies = 2 * kLastGamePly + 1;
+    for (int i = 0; i < plies; ++i) full += std::string(" ") + qmtest::knightShuffle(i);
     captured.clear();
     uciCommand(full.c_str());
-    EXPECT_EQ(captured, std::string("info string illegal move (game too long) ") + qmtest::knightShuffle(kLastGamePly) + "\n");
-    EXPECT_EQ(gameBoard.ply, kLastGamePly + 1);
+    EXPECT_EQ(captured, "");
+    EXPECT_EQ(gameBoard.gamePly(), plies + 1);
+    EXPECT_EQ(gameBoard.sideToMove, kBlack);
 }
 
 // After a position line that could not be set up as given, the board holds

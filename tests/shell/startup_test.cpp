@@ -12,6 +12,8 @@
 
 #include "board/board.h"
 #include "board/setup.h"
+#include "movegen/legality.h"
+#include "movegen/movegen.h"
 #include "notation/game.h"
 #include "protocol/frontend.h"
 #include "protocol/interpreter.h"
@@ -256,11 +258,17 @@ void runMainLoop(int passes) {
     }
 }
 
-// A protocol-2 game filled in force mode to `room` plies below its capacity
-// (search depth 2, so that a search the engine should not start still ends).
-void fillGameInForceMode(int room, const char* ponder) {
-    for (const char* line : {"protocol 2", "new", "variant crazyhouse", "force", ponder, "sd 2"}) command(line);
-    for (int i = 0; i < kLastGamePly - room; ++i) command(qmtest::knightShuffle(i));
+// A protocol-2 game of `plies` knight moves filled in force mode (search
+// depth 2, so that every search ends soon).
+void fillGameInForceMode(const char* variant, int plies, const char* ponder) {
+    for (const char* line : {"protocol 2", "new", variant, "force", ponder, "sd 2"}) command(line);
+    for (int i = 0; i < plies; ++i) command(qmtest::knightShuffle(i));
+}
+
+// The first legal move of gameBoard, as the opponent would send it.
+std::string someLegalMove() {
+    Move list[kMaxMoves];
+    return generateLegalMoves(gameBoard, list) > 0 ? qmtest::coordinateText(list[0]) : "none";
 }
 
 void restoreIdleEngine() {
@@ -273,22 +281,25 @@ void restoreIdleEngine() {
     editMode().ponderAllowed = true;
 }
 
-// A game filled in force mode, then "go": the engine is to move at capacity,
-// or its own move fills the record (with and without pondering, which would follow that move). Either
-// way one draw claim ends the game, no search is started for a move that
-// cannot be played, and the engine goes on answering commands.
-TEST_F(Shell, AGameThatReachesItsCapacityEndsWithOneDrawClaim) {
+// A game longer than the Board holds goes on: after "go" the engine plays a
+// legal move (its own move may be the one that drops the oldest plies of the
+// record), the opponent's answer is taken and the engine answers it, with
+// and without pondering, in crazyhouse and in bughouse (where the shuffle is
+// no draw).
+TEST_F(Shell, AGameLongerThanTheBoardHoldsGoesOn) {
     const struct {
         const char* name;
-        int room;
+        const char* variant;
+        int plies;
         const char* ponder;
-        int foundMoves;
-    } cases[] = {{"engine to move at capacity", 0, "hard", 0},
-                 {"engine's move fills the record", 1, "hard", 1},
-                 {"engine's move fills the record, no pondering", 1, "easy", 1}};
+    } cases[] = {{"the engine's move drops the oldest plies", "variant crazyhouse", kLastGamePly - 1, "hard"},
+                 {"twice the capacity", "variant crazyhouse", 2 * kLastGamePly + 1, "hard"},
+                 {"twice the capacity, no pondering", "variant crazyhouse", 2 * kLastGamePly + 1, "easy"},
+                 {"bughouse, twice the capacity", "variant bughouse", 2 * kLastGamePly + 1, "easy"}};
     for (const auto& c : cases) {
-        fillGameInForceMode(c.room, c.ponder);
-        ASSERT_EQ(gameBoard.ply, kLastGamePly + 1 - c.room) << c.name;
+        SCOPED_TRACE(c.name);
+        fillGameInForceMode(c.variant, c.plies, c.ponder);
+        ASSERT_EQ(gameBoard.gamePly(), c.plies + 1);
         captured.clear();
         freezeClock(100000);
         {
@@ -296,40 +307,46 @@ TEST_F(Shell, AGameThatReachesItsCapacityEndsWithOneDrawClaim) {
             command("go");
             runMainLoop(40);
         }
-        EXPECT_EQ(countOf(captured, "1/2-1/2 {game too long}\n"), 1u) << c.name << captured;
-        EXPECT_EQ(countOf(captured, "Found move"), std::size_t(c.foundMoves)) << c.name;
-        EXPECT_EQ(countOf(captured, "\nmove "), std::size_t(c.foundMoves)) << c.name;
-        EXPECT_EQ(gameBoard.ply, kLastGamePly + 1) << c.name;
-        EXPECT_EQ(mode().gameInProgress, 0) << c.name;
+        EXPECT_EQ(countOf(captured, "\nmove "), 1u) << captured;
+        EXPECT_EQ(gameBoard.gamePly(), c.plies + 2);
+        EXPECT_LE(gameBoard.ply, kLastGamePly);
+        EXPECT_EQ(mode().gameInProgress, 1);
 
+        // Force mode ends any pondering; "go" after the answer.
+        command("force");
+        const std::string answer = someLegalMove();
         captured.clear();
-        feedInput("ping 7\ngo\nf3g1\nping 8\n");
-        runMainLoop(20);
-        EXPECT_EQ(captured, "pong 7\nIllegal move: f3g1\npong 8\n") << c.name;
+        {
+            const qmtest::Watchdog stopPondering("force\n", 3000);
+            feedInput((answer + "\ngo\n").c_str());
+            runMainLoop(40);
+        }
+        EXPECT_EQ(captured.find("Illegal"), std::string::npos) << captured;
+        EXPECT_EQ(countOf(captured, "\nmove "), 1u) << captured;
+        EXPECT_EQ(gameBoard.gamePly(), c.plies + 4);
+        EXPECT_EQ(countOf(captured, "1/2-1/2"), 0u);
         restoreIdleEngine();
     }
 }
 
-// Analysis is no game: at capacity it analyses the position as anywhere (the
-// side to move, which protocol-1 analysis follows) and claims nothing, and a
-// move is refused for the game's length; a "go" after it claims the draw.
-TEST_F(Shell, AnalysisAtCapacityAnalysesWithoutAClaim) {
+// Analysis past the Board's capacity analyses the position as anywhere (the
+// side to move, which protocol-1 analysis follows), takes the moves given and
+// claims nothing.
+TEST_F(Shell, AnalysisPastTheBoardsCapacityGoesOn) {
     command("analyze");
     command("variant crazyhouse");
-    for (int i = 0; i < kLastGamePly; ++i) command(qmtest::knightShuffle(i));
+    for (int i = 0; i < 2 * kLastGamePly; ++i) command(qmtest::knightShuffle(i));
     ASSERT_EQ(gameBoard.engineColour, gameBoard.sideToMove);
     captured.clear();
     freezeClock(100000);
-    const std::string next = qmtest::knightShuffle(kLastGamePly);
+    const std::string next = qmtest::knightShuffle(2 * kLastGamePly);
     feedInput((next + "\nforce\n").c_str());  // taken by the analysis search's first poll
     runMainLoop(10);
     EXPECT_EQ(captured.rfind("  1  ", 0), 0u) << captured;  // a thinking line first
-    EXPECT_NE(captured.find("Illegal move (game too long): " + next + "\n"), std::string::npos) << captured;
+    EXPECT_EQ(captured.find("Illegal"), std::string::npos) << captured;
+    EXPECT_EQ(gameBoard.gamePly(), 2 * kLastGamePly + 2);
     EXPECT_EQ(countOf(captured, "1/2-1/2"), 0u);
     EXPECT_EQ(mode().analyzeMode, 0);
-    command("go");
-    runMainLoop(10);
-    EXPECT_EQ(countOf(captured, "1/2-1/2 {game too long}\n"), 1u);
     restoreIdleEngine();
 }
 

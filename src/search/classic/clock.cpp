@@ -23,7 +23,7 @@ void allocateTime(SearchContext& ctx) {
         // Bughouse moves come quickly; a little noise keeps the engine from
         // moving in a rhythm the opponents can read.
         int r = drawRandom();
-        ctx.times.allotted = (gameBoard.ply < 5 ? 350 + r % 300 : 700 + r % 600) * partnerPaceShare();
+        ctx.times.allotted = (gameBoard.gamePly() < 5 ? 350 + r % 300 : 700 + r % 600) * partnerPaceShare();
         // Never more than a share of what is left on the engine's clock this
         // turn (its waits included), so a move after a long sit still arrives.
         const double cap = ownClockLeftMs(ctx) / kLowClockShare;

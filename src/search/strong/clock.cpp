@@ -62,7 +62,7 @@ void allocateStrongTime(SearchContext& ctx) {
         const Colour me = gameBoard.engineColour;
         const BughouseClocks clocks{ownClockLeftMs(ctx) - mode().moveOverheadMs, gameBoard.clockMs[opposite(me)],
                                     partner().told.clockMs, partner().told.opponentClockMs};
-        const MoveBudget b = bughouseMoveBudget(clocks, gameBoard.ply);
+        const MoveBudget b = bughouseMoveBudget(clocks, gameBoard.gamePly());
         const double pace = partnerPaceShare();
         ctx.times.allotted = b.cap * pace;
         ctx.times.target = b.target * pace;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 
+#include "notation/game.h"
 #include "notation/notation.h"
 #include "search/strong/search.h"
 #include "search/strong/clock.h"
@@ -143,6 +144,32 @@ TEST_F(StrongSearch, WinsMaterial) {
         EXPECT_EQ(qmtest::coordinateText(best), c.move);
         EXPECT_GE(score, c.atLeast);
     }
+}
+
+// --- Repetitions in a long game --------------------------------------------------
+
+// With four queens in Black's hand White is lost, unless Ng1-f3 repeats a
+// position. Here the kings shuffle until the game is about to outgrow the
+// Board, a pawn move cuts that shuffle off from what follows, then the knight
+// goes out and back and the last move of that loop drops the oldest plies of
+// the record: the search still finds the position after Ng1-f3 in the
+// history kept, and takes the draw.
+TEST_F(StrongSearch, SeesARepetitionAcrossTheDropOfTheOldestPlies) {
+    setPosition("8/k7/8/8/8/P7/8/6NK[qqqq] w - - 0 1");
+    int score = 0;
+    searchToDepth(4, score);
+    EXPECT_LT(score, -1000);
+
+    setPosition("k7/8/8/8/8/8/P7/6NK[qqqq] w - - 0 1");
+    const char* const kings[] = {"h1h2", "a8a7", "h2h1", "a7a8"};
+    for (int i = 0; i < kLastGamePly - 6; ++i)
+        ASSERT_EQ(playMove(findLegalMove(gameBoard, kings[i % 4]), 0), 0) << i;
+    for (const char* m : {"a2a3", "a8a7", "g1f3", "a7b7", "f3g1", "b7a7"})
+        ASSERT_EQ(playMove(findLegalMove(gameBoard, m), 0), 0) << m;
+    ASSERT_EQ(gameBoard.droppedPlies, kLastGamePly - kKeptPlies);
+    const Move best = searchToDepth(4, score);
+    EXPECT_EQ(qmtest::coordinateText(best), "g1f3");
+    EXPECT_EQ(score, 0);
 }
 
 // --- Legal answers and the stop -------------------------------------------------
