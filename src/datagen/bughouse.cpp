@@ -66,8 +66,7 @@ BughouseStep judgeBoards(BughouseBoards& boards, const int waited[2], int waitPl
 }
 
 bool keepsBughousePosition(const Board& b, int ply, int score, Move best, const SelfPlaySettings& play) {
-    const bool judged = score == kNoScore || (score <= kStrongEvalBound && score >= -kStrongEvalBound);
-    return judged && keepsPosition(b, ply, score, best, play);
+    return score <= kStrongEvalBound && score >= -kStrongEvalBound && keepsPosition(b, ply, score, best, play);
 }
 
 BughouseOutcome playBughouseGame(SearchContext& ctx, const SelfPlaySettings& play, const BughouseSettings& rules,
