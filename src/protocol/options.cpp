@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <strings.h>
 
 #include "core/console.h"
@@ -26,6 +27,14 @@ std::string netInUse() {
     return source.empty() ? kNoNet : source;
 }
 
+// The slot whose built-in net has this file name, if any: either slot's
+// name loads that net, the one the options show for it.
+std::optional<nnue::NetSlot> builtInNetNamed(const char* text) {
+    for (const nnue::NetSlot s : {nnue::NetSlot::Crazyhouse, nnue::NetSlot::Bughouse})
+        if (nnue::hasEmbeddedNetwork(s) && std::strcmp(text, nnue::embeddedNetName(s)) == 0) return s;
+    return std::nullopt;
+}
+
 template <nnue::NetSlot slot>
 bool loadEvalFile(const char* text, std::string& message) {
     std::string error;
@@ -36,9 +45,10 @@ bool loadEvalFile(const char* text, std::string& message) {
                                                   : "no net: the strong profile evaluates by hand";
         return true;
     }
-    if (strcasecmp(text, "embedded") == 0 ||
-        (nnue::hasEmbeddedNetwork() && std::strcmp(text, nnue::embeddedNetName()) == 0))
+    if (strcasecmp(text, "embedded") == 0)
         loaded = nnue::loadEmbeddedNetwork(error, slot);
+    else if (const auto builtIn = builtInNetNamed(text))
+        loaded = nnue::loadEmbeddedNetwork(error, slot, *builtIn);
     else
         loaded = nnue::loadNetworkFile(text, error, slot);
     if (!loaded) {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "board/attacks.h"
 #include "board/board.h"
@@ -57,12 +58,15 @@ void reportRejectedOption(const char* firstWord) {
 }
 
 
-// The net built into the binary, if any, for the strong profile; a broken
-// one is reported and the engine evaluates by hand.
+// The nets built into the binary, if any, for the strong profile; a broken
+// one is reported and its boards are evaluated by hand.
 void loadBuiltInNet() {
-    std::string error;
-    if (nnue::hasEmbeddedNetwork() && !nnue::loadEmbeddedNetwork(error))
-        outputf("Error (EvalFile): the built-in net %s: %s\n", nnue::embeddedNetName(), error.c_str());
+    for (const auto& [slot, option] : {std::pair{nnue::NetSlot::Crazyhouse, "EvalFile"},
+                                      std::pair{nnue::NetSlot::Bughouse, "BughouseEvalFile"}}) {
+        std::string error;
+        if (nnue::hasEmbeddedNetwork(slot) && !nnue::loadEmbeddedNetwork(error, slot))
+            outputf("Error (%s): the built-in net %s: %s\n", option, nnue::embeddedNetName(slot), error.c_str());
+    }
 }
 
 // The self-play generator: the tables and the start-up settings, none of

@@ -262,11 +262,12 @@ TEST_F(DatagenRun, ABughouseRunWithANetIsItsOwnGeneration) {
         << contents((root / "hand" / "datagen.cfg").string()) << netLine("crazyhouse");
     refused(bughouseRun("old", net));
 
-    if (nnue::hasEmbeddedNetwork()) {
+    // "builtin" is the net built in for bughouse boards.
+    if (nnue::hasEmbeddedNetwork(nnue::NetSlot::Bughouse)) {
+        const std::string name = nnue::embeddedNetName(nnue::NetSlot::Bughouse);
         ASSERT_EQ(runDatagen(ctx(), bughouseRun("builtin", "builtin")), 0);
-        EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Bughouse), nnue::embeddedNetName());
-        EXPECT_EQ(netLine("builtin").rfind(std::string("bughouse-net ") + nnue::embeddedNetName() + " ", 0), 0u)
-            << netLine("builtin");
+        EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Bughouse), name);
+        EXPECT_EQ(netLine("builtin").rfind("bughouse-net " + name + " ", 0), 0u) << netLine("builtin");
         EXPECT_TRUE(chunks((root / "builtin").string()) != byHand) << "the built-in net's games are the games by hand";
     }
 }

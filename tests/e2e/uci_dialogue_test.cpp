@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "eval/nnue/embedded.h"
 #include "support/engine_process.h"
 
 namespace fs = std::filesystem;
@@ -182,8 +183,11 @@ TEST_F(FrontEndE2E, ProtocolTwoAnswersFeaturesPingsAndKeepsRunningOnExit) {
     EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"UCI_Elo -spin 1500 1270 3000\"");
     // The net file in use (the built-in one's name, or <none>) and the choice of the net.
     EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)).rfind("feature option=\"EvalFile -file ", 0), 0u);
-    // The bughouse boards' net: nothing is built in for it.
-    EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"BughouseEvalFile -file <none>\"");
+    // The bughouse boards' net: the one built in for them, or <none>.
+    const std::string bughouseNet =
+        nnue::hasEmbeddedNetwork(nnue::NetSlot::Bughouse) ? nnue::embeddedNetName(nnue::NetSlot::Bughouse) : "<none>";
+    EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)),
+              "feature option=\"BughouseEvalFile -file " + bughouseNet + "\"");
     EXPECT_EQ(e.waitLine("feature ", at, milliseconds(2000)), "feature option=\"UseNet -check 1\"");
     const std::string features = e.waitLine("feature ", at, milliseconds(2000));
     EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count(), 1000);

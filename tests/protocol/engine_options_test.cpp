@@ -127,14 +127,28 @@ TEST_F(EngineOptions, TheConsoleLoadsRefusesAndDropsTheBughouseNet) {
         EXPECT_EQ(nnue::activeNetwork(nnue::NetSlot::Crazyhouse), crazyhouse);
         EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Crazyhouse), "good.nnue");
     }
-    // The built-in net goes into the bughouse slot too, when the build has one.
-    if (nnue::hasEmbeddedNetwork()) {
-        EXPECT_EQ(run("bughouseevalfile embedded"),
-                  std::string("BughouseEvalFile: net ") + nnue::embeddedNetName() + " loaded\n");
-        EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Bughouse), nnue::embeddedNetName());
+    // "embedded" is the bughouse slot's own built-in net; the crazyhouse one
+    // goes in by its name.
+    const char* bughouseBuiltIn = nnue::embeddedNetName(nnue::NetSlot::Bughouse);
+    if (nnue::hasEmbeddedNetwork(nnue::NetSlot::Bughouse)) {
+        EXPECT_EQ(run("bughouseevalfile embedded"), std::string("BughouseEvalFile: net ") + bughouseBuiltIn + " loaded\n");
+        EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Bughouse), bughouseBuiltIn);
+        EXPECT_EQ(run("bughouseevalfile none"),
+                  "BughouseEvalFile: no net: the strong profile evaluates bughouse boards by hand\n");
+        EXPECT_EQ(run(std::string("bughouseevalfile ") + bughouseBuiltIn),
+                  std::string("BughouseEvalFile: net ") + bughouseBuiltIn + " loaded\n");
+        EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Bughouse), bughouseBuiltIn);
     } else {
+        EXPECT_EQ(run("bughouseevalfile none"),
+                  "BughouseEvalFile: no net: the strong profile evaluates bughouse boards by hand\n");
         EXPECT_EQ(run("bughouseevalfile embedded"),
-                  "Error (BughouseEvalFile): no net is built into this binary; the net in use stays (<none>)\n");
+                  "Error (BughouseEvalFile): no bughouse net is built into this binary; the net in use stays (<none>)\n");
+    }
+    if (nnue::hasEmbeddedNetwork()) {
+        const std::string name = nnue::embeddedNetName();
+        EXPECT_EQ(run("bughouseevalfile " + name), "BughouseEvalFile: net " + name + " loaded\n");
+        EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Bughouse), name);
+        EXPECT_NE(nnue::activeNetwork(nnue::NetSlot::Bughouse), nnue::activeNetwork(nnue::NetSlot::Crazyhouse));
     }
     EXPECT_EQ(nnue::networkSource(nnue::NetSlot::Crazyhouse), "good.nnue");
     // And EvalFile's "none" leaves the bughouse slot alone.

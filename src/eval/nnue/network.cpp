@@ -158,14 +158,22 @@ bool loadNetworkFile(const char* path, std::string& error, NetSlot slot) {
     return true;
 }
 
-bool hasEmbeddedNetwork() { return embeddedNetData() != nullptr; }
+EmbeddedImage embeddedNet(NetSlot slot) {
+    return slot == NetSlot::Bughouse ? embeddedBughouseNet() : embeddedCrazyhouseNet();
+}
 
-bool loadEmbeddedNetwork(std::string& error, NetSlot slot) {
-    if (!hasEmbeddedNetwork()) {
-        error = "no net is built into this binary";
+bool hasEmbeddedNetwork(NetSlot slot) { return embeddedNetData(slot) != nullptr; }
+
+bool loadEmbeddedNetwork(std::string& error, NetSlot slot) { return loadEmbeddedNetwork(error, slot, slot); }
+
+bool loadEmbeddedNetwork(std::string& error, NetSlot slot, NetSlot builtIn) {
+    const EmbeddedImage image = embeddedNet(builtIn);
+    if (!image.data) {
+        error = builtIn == NetSlot::Bughouse ? "no bughouse net is built into this binary"
+                                             : "no net is built into this binary";
         return false;
     }
-    return loadNetworkImage(embeddedNetData(), embeddedNetSize(), embeddedNetName(), error, slot);
+    return loadNetworkImage(image.data, image.size, image.name, error, slot);
 }
 
 void unloadNetwork(NetSlot slot) {

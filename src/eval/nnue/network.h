@@ -37,9 +37,8 @@ struct Network {
 bool readNetwork(const unsigned char* data, std::size_t size, Network& into, std::string& error);
 
 // The slots a net is installed in: the strong search evaluates a board with
-// the net of its rules' slot. The crazyhouse slot takes the built-in net at
-// start-up; the bughouse slot starts empty (nothing is built in for it), and
-// bughouse boards are evaluated by hand while it is.
+// the net of its rules' slot. Each slot takes its built-in net at start-up,
+// if the binary has one; a board whose slot is empty is evaluated by hand.
 enum class NetSlot { Crazyhouse, Bughouse };
 constexpr int kNetSlots = 2;
 
@@ -62,9 +61,12 @@ const std::string& networkSource(NetSlot slot = NetSlot::Crazyhouse);
 bool loadNetworkFile(const char* path, std::string& error, NetSlot slot = NetSlot::Crazyhouse);
 bool loadNetworkImage(const unsigned char* data, std::size_t size, const char* source, std::string& error,
                       NetSlot slot = NetSlot::Crazyhouse);
-// The net built into the binary, if there is one (false otherwise).
+// A slot's built-in net, if the binary has one (false otherwise); the
+// three-word form installs the net built in for `builtIn` (to try the
+// crazyhouse net on bughouse boards).
 bool loadEmbeddedNetwork(std::string& error, NetSlot slot = NetSlot::Crazyhouse);
-bool hasEmbeddedNetwork();
+bool loadEmbeddedNetwork(std::string& error, NetSlot slot, NetSlot builtIn);
+bool hasEmbeddedNetwork(NetSlot slot = NetSlot::Crazyhouse);
 // Empties a slot: its boards go back to the hand-written evaluation.
 void unloadNetwork(NetSlot slot = NetSlot::Crazyhouse);
 
