@@ -43,6 +43,7 @@ const struct Shipped {
     int scores[kRecorded];  // centipawns for the side to move
 } kShipped[] = {
     {nnue::NetSlot::Crazyhouse, "qm-1d353d8a7dfe.nnue", {18, 6, 17, 184, 106, 337}},
+    {nnue::NetSlot::Bughouse, "qm-b015d9672029.nnue", {29, 62, -609, -301, 311, 709}},
 };
 
 struct SlotCase {
