@@ -84,6 +84,16 @@ protected:
         frontendInputLine(uci);
         captured.clear();
     }
+    // Feeds text as the reader would, the engine's polls taking its lines
+    // between feeds; true once all of it went in within `polls` polls.
+    static bool feedWhilePolling(const std::string& text, int polls) {
+        std::size_t fed = 0;
+        for (int guard = 0; guard < polls && fed < text.size(); ++guard) {
+            fed += feedInput(text.c_str() + fed, text.size() - fed);
+            pollInput();
+        }
+        return fed == text.size();
+    }
 };
 
 TEST_F(UciLongLineTest, APositionLineOfALongGameIsReadWhole) {
@@ -94,12 +104,7 @@ TEST_F(UciLongLineTest, APositionLineOfALongGameIsReadWhole) {
     line += " e2e4";
     ASSERT_GT(line.size(), std::size_t(2 * kLineSize));
     const std::string text = line + "\ngo depth 2\n";
-    std::size_t fed = 0;
-    for (int guard = 0; guard < 100 && fed < text.size(); ++guard) {
-        fed += feedInput(text.c_str() + fed, text.size() - fed);
-        pollInput();
-    }
-    ASSERT_EQ(fed, text.size());
+    ASSERT_TRUE(feedWhilePolling(text, 100));
     EXPECT_EQ(gameBoard.ply, plies + 2) << captured;
     EXPECT_EQ(gameBoard.sideToMove, kBlack);
     EXPECT_EQ(captured.find("info string"), std::string::npos) << captured;
@@ -113,12 +118,7 @@ TEST_F(UciLongLineTest, AGameLongerThanTheBoardHoldsIsPlayedOn) {
     const int plies = 2 * kLastGamePly + 1;
     for (int i = 0; i < plies; ++i) line += std::string(" ") + qmtest::knightShuffle(i);
     const std::string text = line + "\ngo depth 2\n";
-    std::size_t fed = 0;
-    for (int guard = 0; guard < 1000 && fed < text.size(); ++guard) {
-        fed += feedInput(text.c_str() + fed, text.size() - fed);
-        pollInput();
-    }
-    ASSERT_EQ(fed, text.size());
+    ASSERT_TRUE(feedWhilePolling(text, 1000));
     EXPECT_EQ(gameBoard.gamePly(), plies + 1);
     EXPECT_EQ(captured.find("info string"), std::string::npos) << captured;
     const std::size_t at = captured.find("bestmove ");

@@ -21,8 +21,6 @@ EmbeddedImage embeddedCrazyhouseNet();
 EmbeddedImage embeddedBughouseNet();
 
 EmbeddedImage embeddedNet(NetSlot slot = NetSlot::Crazyhouse);
-inline const unsigned char* embeddedNetData(NetSlot slot = NetSlot::Crazyhouse) { return embeddedNet(slot).data; }
-inline std::size_t embeddedNetSize(NetSlot slot = NetSlot::Crazyhouse) { return embeddedNet(slot).size; }
 inline const char* embeddedNetName(NetSlot slot = NetSlot::Crazyhouse) { return embeddedNet(slot).name; }
 
 }  // namespace nnue

@@ -162,7 +162,7 @@ EmbeddedImage embeddedNet(NetSlot slot) {
     return slot == NetSlot::Bughouse ? embeddedBughouseNet() : embeddedCrazyhouseNet();
 }
 
-bool hasEmbeddedNetwork(NetSlot slot) { return embeddedNetData(slot) != nullptr; }
+bool hasEmbeddedNetwork(NetSlot slot) { return embeddedNet(slot).data != nullptr; }
 
 bool loadEmbeddedNetwork(std::string& error, NetSlot slot) { return loadEmbeddedNetwork(error, slot, slot); }
 
